@@ -1,0 +1,249 @@
+// The case-insensitive path resolver, atomic writes and the XDG folders.
+#include "platform/files.h"
+
+#include "platform/big5.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+static int ascii_lower(int c)
+{
+    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+}
+
+static int equal_ignoring_ascii_case(const std::string &a, const char *b)
+{
+    size_t n = strlen(b);
+    if (a.size() != n)
+        return 0;
+    for (size_t i = 0; i < n; i++)
+        if (ascii_lower((unsigned char)a[i]) != ascii_lower((unsigned char)b[i]))
+            return 0;
+    return 1;
+}
+
+// Splits an engine path at '\' and '/' (not at a trail byte 0x5C).
+static std::vector<std::string> split_engine_path(const char *path, int *absolute)
+{
+    std::vector<std::string> parts;
+    std::string current;
+    size_t len = strlen(path);
+    *absolute = len > 0 && (path[0] == '/' || path[0] == '\\');
+    for (size_t i = 0; i < len;) {
+        size_t n = big5_char_bytes(path + i, len - i);
+        if (n == 1 && (path[i] == '\\' || path[i] == '/')) {
+            if (!current.empty())
+                parts.push_back(current);
+            current.clear();
+        } else {
+            current.append(path + i, n);
+        }
+        i += n;
+    }
+    if (!current.empty())
+        parts.push_back(current);
+    return parts;
+}
+
+static int path_exists(const std::string &p)
+{
+    struct stat st;
+    return stat(p.c_str(), &st) == 0;
+}
+
+int resolve_game_path(const char *path, std::string *out)
+{
+    int absolute = 0;
+    std::vector<std::string> parts = split_engine_path(path, &absolute);
+    std::string result = absolute ? "/" : "";
+    int found = 1;
+    for (size_t i = 0; i < parts.size(); i++) {
+        std::string name = big5_to_utf8(parts[i].c_str(), parts[i].size());
+        std::string candidate = result + name;
+        if (found && !path_exists(candidate) && name != "." && name != "..") {
+            // Look for the entry that differs only in ASCII letter case.
+            std::string folder = result.empty() ? "." : result;
+            DIR *dir = opendir(folder.c_str());
+            int matched = 0;
+            if (dir) {
+                while (dirent *e = readdir(dir)) {
+                    if (equal_ignoring_ascii_case(name, e->d_name)) {
+                        candidate = result + e->d_name;
+                        matched = 1;
+                        break;
+                    }
+                }
+                closedir(dir);
+            }
+            if (!matched)
+                found = 0;
+        }
+        result = candidate;
+        if (i + 1 < parts.size())
+            result += "/";
+    }
+    if (parts.empty() && !absolute)
+        result = ".";
+    *out = result;
+    return found && path_exists(result);
+}
+
+FILE *open_game_file(const char *path, const char *mode)
+{
+    std::string native;
+    int exists = resolve_game_path(path, &native);
+    if (!exists && mode[0] == 'r')
+        return nullptr;
+    return fopen(native.c_str(), mode);
+}
+
+int is_plain_file_name(const char *name)
+{
+    size_t len = strlen(name);
+    if (len == 0 || strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
+        return 0;
+    for (size_t i = 0; i < len;) {
+        size_t n = big5_char_bytes(name + i, len - i);
+        if (n == 1 && (name[i] == '/' || name[i] == '\\' || name[i] == ':'))
+            return 0;
+        i += n;
+    }
+    return 1;
+}
+
+int write_file_atomically(const std::string &native_path, const void *data, size_t size)
+{
+    std::string temp = native_path + ".tmp-XXXXXX";
+    std::vector<char> templ(temp.begin(), temp.end());
+    templ.push_back('\0');
+    int fd = mkstemp(templ.data());
+    if (fd < 0)
+        return 0;
+    const char *p = static_cast<const char *>(data);
+    size_t left = size;
+    int ok = 1;
+    while (left > 0) {
+        ssize_t w = write(fd, p, left);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = 0;
+            break;
+        }
+        p += w;
+        left -= (size_t)w;
+    }
+    if (ok && fsync(fd) != 0)
+        ok = 0;
+    if (close(fd) != 0)
+        ok = 0;
+    if (ok) {
+        struct stat st;
+        ok = stat(templ.data(), &st) == 0 && (size_t)st.st_size == size;
+    }
+    // The temporary file is made 0600; the kept file is readable like any other.
+    if (ok)
+        chmod(templ.data(), 0644);
+    if (ok && rename(templ.data(), native_path.c_str()) != 0)
+        ok = 0;
+    if (!ok)
+        unlink(templ.data());
+    return ok;
+}
+
+int read_whole_file(const std::string &native_path, std::string *data)
+{
+    FILE *f = fopen(native_path.c_str(), "rb");
+    if (!f)
+        return 0;
+    data->clear();
+    char buffer[65536];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+        data->append(buffer, n);
+    int ok = !ferror(f);
+    fclose(f);
+    return ok;
+}
+
+int make_directory(const std::string &native_path)
+{
+    if (mkdir(native_path.c_str(), 0755) == 0)
+        return 1;
+    struct stat st;
+    return errno == EEXIST && stat(native_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int make_directories(const std::string &native_path)
+{
+    for (size_t i = 1; i < native_path.size(); i++) {
+        if (native_path[i] == '/' && !make_directory(native_path.substr(0, i)))
+            return 0;
+    }
+    return make_directory(native_path);
+}
+
+static std::string get_home()
+{
+    const char *home = getenv("HOME");
+    if (home && home[0])
+        return home;
+    struct passwd *pw = getpwuid(getuid());
+    if (pw && pw->pw_dir)
+        return pw->pw_dir;
+    return "";
+}
+
+static std::string get_xdg_folder(const char *variable, const char *fallback)
+{
+    const char *value = getenv(variable);
+    if (value && value[0] == '/')
+        return value;
+    std::string home = get_home();
+    if (home.empty())
+        return "";
+    return home + fallback;
+}
+
+std::string get_config_home()
+{
+    return get_xdg_folder("XDG_CONFIG_HOME", "/.config");
+}
+
+std::string get_data_home()
+{
+    return get_xdg_folder("XDG_DATA_HOME", "/.local/share");
+}
+
+std::string get_runtime_dir()
+{
+    const char *value = getenv("XDG_RUNTIME_DIR");
+    if (value && value[0] == '/')
+        return value;
+    return "/tmp";
+}
+
+int get_current_directory(std::string *out)
+{
+    char buffer[PATH_MAX];
+    if (!getcwd(buffer, sizeof buffer))
+        return 0;
+    *out = buffer;
+    return 1;
+}
+
+int set_current_directory(const char *path)
+{
+    std::string native;
+    if (!resolve_game_path(path, &native))
+        return 0;
+    return chdir(native.c_str()) == 0;
+}

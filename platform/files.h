@@ -1,0 +1,47 @@
+// Files and folders: the one resolver every game file open goes through (what
+// the case-insensitive Windows file system with backslash separators gave the
+// design), atomic writes for the files the engine keeps, and the XDG folders
+// that stand in for the registry's and the Saved Games folder's places.
+// Engine-side paths are Big5 text; on disk names are UTF-8 (converted here).
+#pragma once
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+// Maps an engine path to a path on disk: '\' and '/' separate components (a
+// Big5 trail byte 0x5C does not), each component is converted to UTF-8 and
+// matched against the folder's entries without regard to ASCII letter case.
+// Returns 1 when the whole path exists; 0 otherwise, with out holding the
+// matched prefix followed by the rest as given (a place to create a file).
+int resolve_game_path(const char *path, std::string *out);
+
+// fopen through resolve_game_path. A read mode needs the file to exist.
+FILE *open_game_file(const char *path, const char *mode);
+
+// 1 when name is a plain file name: not empty, not "." or "..", and without
+// '/', '\' (outside Big5 pairs) or ':'. Names from scripts and save files must
+// pass before they become paths.
+int is_plain_file_name(const char *name);
+
+// Writes data to a temporary file beside native_path, flushes and syncs it and
+// renames it over native_path. Returns 1, or 0 with the old file left whole.
+int write_file_atomically(const std::string &native_path, const void *data, size_t size);
+
+// Reads a whole file on disk (a native path). Returns 1, or 0 when it cannot be read.
+int read_whole_file(const std::string &native_path, std::string *data);
+
+// Creates a folder on disk (a native path); an existing folder is fine. 1 or 0.
+int make_directory(const std::string &native_path);
+
+// Creates native_path and every missing folder above it. 1 or 0.
+int make_directories(const std::string &native_path);
+
+// $XDG_CONFIG_HOME, else ~/.config; $XDG_DATA_HOME, else ~/.local/share;
+// $XDG_RUNTIME_DIR, else /tmp. Empty when no home folder can be found.
+std::string get_config_home();
+std::string get_data_home();
+std::string get_runtime_dir();
+
+// The process's current directory (native) and changing it. 1 or 0.
+int get_current_directory(std::string *out);
+int set_current_directory(const char *path);

@@ -1,0 +1,92 @@
+// The path resolver, plain-name check, atomic writes and Big5 handling.
+#include <gtest/gtest.h>
+
+#include "platform/big5.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/random.h"
+#include "tests/support/test_support.h"
+
+TEST(Files, ResolverMatchesComponentsIgnoringCase)
+{
+    std::string dir = make_test_folder("resolve");
+    make_directories(dir + "/Data/Sub");
+    write_test_file(dir + "/Data/Sub/File.GUX", "x");
+    std::string native;
+    EXPECT_TRUE(resolve_game_path((dir + "\\data\\SUB\\file.gux").c_str(), &native));
+    EXPECT_EQ(native, dir + "/Data/Sub/File.GUX");
+    EXPECT_FALSE(resolve_game_path((dir + "/data/none/new.txt").c_str(), &native));
+    EXPECT_EQ(native, dir + "/Data/none/new.txt");
+    FILE *f = open_game_file((dir + "/DATA/sub/FILE.gux").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    EXPECT_EQ(open_game_file((dir + "/missing").c_str(), "rb"), nullptr);
+}
+
+TEST(Files, Big5TrailBackslashIsNotASeparator)
+{
+    std::string dir = make_test_folder("big5");
+    // A4 5C is a Big5 character whose trail byte is a backslash.
+    std::string name = std::string("\xA4\x5C") + ".txt";
+    std::string on_disk = big5_to_utf8(name.c_str());
+    write_test_file(dir + "/" + on_disk, "y");
+    std::string native;
+    EXPECT_TRUE(resolve_game_path((dir + "/" + name).c_str(), &native));
+    EXPECT_EQ(native, dir + "/" + on_disk);
+    EXPECT_TRUE(is_plain_file_name(name.c_str()));
+}
+
+TEST(Files, PlainNames)
+{
+    struct { const char *name; int plain; } cases[] = {
+        {"save001", 1}, {"", 0}, {".", 0}, {"..", 0}, {"a/b", 0}, {"a\\b", 0}, {"c:x", 0}, {"..x", 1},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(is_plain_file_name(c.name), c.plain) << c.name;
+}
+
+TEST(Files, AtomicWriteReplacesWholeFile)
+{
+    std::string dir = make_test_folder("atomic");
+    std::string path = dir + "/save000";
+    ASSERT_TRUE(write_file_atomically(path, "old", 3));
+    ASSERT_TRUE(write_file_atomically(path, "newer", 5));
+    EXPECT_EQ(read_test_file(path), "newer");
+    // A folder that does not exist fails and leaves nothing behind.
+    EXPECT_FALSE(write_file_atomically(dir + "/no/such", "x", 1));
+}
+
+TEST(Big5, ClassifierAndConversion)
+{
+    EXPECT_TRUE(is_big5_lead(0x81));
+    EXPECT_FALSE(is_big5_lead(0x80));
+    EXPECT_TRUE(is_big5_trail(0x5C));
+    EXPECT_FALSE(is_big5_trail(0x7F));
+    EXPECT_EQ(big5_char_bytes("\xA4", 1), 1u);
+    EXPECT_EQ(big5_char_bytes("\xA4\xA4", 2), 2u);
+    EXPECT_EQ(big5_to_utf8("\xA4\xA4\xA4\xE5"), "中文");
+    EXPECT_EQ(big5_to_utf8("\xA1\x69\xA1\x6A\xA1\xBD"), "【】■");
+    EXPECT_EQ(utf8_to_big5("中文"), "\xA4\xA4\xA4\xE5");
+    // The user-defined area is refused by iconv: replaced, the rest kept.
+    EXPECT_EQ(big5_to_utf8("a\x81\x40" "b"), "a\xEF\xBF\xBD" "b");
+}
+
+TEST(Clock, VirtualClockMovesOnlyWhenTold)
+{
+    enable_virtual_clock(1, 0xfffffff0u);
+    EXPECT_EQ(get_clock_ms(), 0xfffffff0u);
+    sleep_ms(15);
+    advance_virtual_clock(16);
+    EXPECT_EQ(get_clock_ms(), 15u); // wrapped
+    EXPECT_EQ(get_clock_ms() - 0xfffffff0u, 31u);
+    enable_virtual_clock(0, 0);
+}
+
+TEST(Random, RunTimeSequence)
+{
+    // The classic run time's first values after srand(1).
+    seed_random(1);
+    EXPECT_EQ(next_random(), 41);
+    EXPECT_EQ(next_random(), 18467);
+    EXPECT_EQ(next_random(), 6334);
+}

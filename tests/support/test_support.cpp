@@ -1,0 +1,136 @@
+// Test environment and helpers.
+#include "tests/support/test_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+static std::string root_folder;
+
+static void remove_root()
+{
+    if (root_folder.empty() || getenv("SORVANE_KEEP_TEST_ROOT"))
+        return;
+    std::string cmd = "rm -rf '" + root_folder + "'";
+    if (system(cmd.c_str()) != 0)
+        fprintf(stderr, "could not remove %s\n", root_folder.c_str());
+}
+
+void prepare_test_environment()
+{
+    char templ[] = "/tmp/sorvane-test-XXXXXX";
+    char *dir = mkdtemp(templ);
+    if (!dir) {
+        perror("mkdtemp");
+        exit(2);
+    }
+    root_folder = dir;
+    atexit(remove_root);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("HOME", (root_folder + "/home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root_folder + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root_folder + "/data").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (root_folder + "/runtime").c_str(), 1);
+    for (const char *sub : {"/home", "/config", "/data", "/runtime"})
+        mkdir((root_folder + sub).c_str(), 0700);
+}
+
+const std::string &test_root()
+{
+    return root_folder;
+}
+
+std::string make_test_folder(const std::string &name)
+{
+    std::string path = root_folder + "/" + name;
+    std::string cmd = "rm -rf '" + path + "' && mkdir -p '" + path + "'";
+    if (system(cmd.c_str()) != 0)
+        throw std::runtime_error("cannot make " + path);
+    return path;
+}
+
+std::string tool_path(const std::string &name)
+{
+    return std::string(SORVANE_BINARY_DIR) + "/" + name;
+}
+
+static std::string read_fd(int fd)
+{
+    std::string data;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0)
+        data.append(buffer, (size_t)n);
+    return data;
+}
+
+int run_command(const std::vector<std::string> &argv, std::string *out, std::string *err)
+{
+    std::string out_path = root_folder + "/.cmd-out-" + std::to_string(getpid());
+    std::string err_path = root_folder + "/.cmd-err-" + std::to_string(getpid());
+    pid_t pid = fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        int o = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int e = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(o, 1);
+        dup2(e, 2);
+        std::vector<char *> args;
+        std::string program = argv[0].find('/') == std::string::npos ? tool_path(argv[0]) : argv[0];
+        args.push_back(const_cast<char *>(program.c_str()));
+        for (size_t i = 1; i < argv.size(); i++)
+            args.push_back(const_cast<char *>(argv[i].c_str()));
+        args.push_back(nullptr);
+        execv(program.c_str(), args.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    int o = open(out_path.c_str(), O_RDONLY);
+    int e = open(err_path.c_str(), O_RDONLY);
+    std::string o_data = o >= 0 ? read_fd(o) : "";
+    std::string e_data = e >= 0 ? read_fd(e) : "";
+    if (o >= 0)
+        close(o);
+    if (e >= 0)
+        close(e);
+    unlink(out_path.c_str());
+    unlink(err_path.c_str());
+    if (out)
+        *out = o_data;
+    if (err)
+        *err = e_data;
+    if (!WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+void write_test_file(const std::string &path, const std::string &data)
+{
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f)
+        throw std::runtime_error("cannot write " + path);
+    fwrite(data.data(), 1, data.size(), f);
+    fclose(f);
+}
+
+std::string read_test_file(const std::string &path)
+{
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f)
+        return "";
+    std::string data;
+    char buffer[65536];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+        data.append(buffer, n);
+    fclose(f);
+    return data;
+}
