@@ -1,0 +1,325 @@
+// The graphics device over CPU surfaces and SDL_Renderer: creation, release,
+// restore after a renderer reset, presentation and the three end-of-frame
+// paths. Owns `graphics_device` and `mmx_channel_masks`.
+#include "graphics/device.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "graphics/planes.h"
+#include "graphics/stretch.h"
+#include "platform/render.h"
+#include "shell/display_scaler.h"
+
+GraphicsDevice graphics_device;
+uint64_t mmx_channel_masks[3];
+
+static SurfaceFormat forced_format;
+static int format_forced;
+
+void force_screen_format(const SurfaceFormat *format)
+{
+    format_forced = format != nullptr;
+    if (format)
+        forced_format = *format;
+}
+
+// The screen's layout: the forced one, the setting in the environment, else
+// the desktop's XRGB8888.
+static SurfaceFormat screen_format()
+{
+    if (format_forced)
+        return forced_format;
+    const char *depth = getenv("SORVANE_SCREEN_DEPTH");
+    if (depth) {
+        int bits = atoi(depth);
+        if (bits == 16)
+            return FORMAT_RGB565;
+        if (bits == 15)
+            return FORMAT_RGB555;
+        if (bits == 24)
+            return FORMAT_RGB888;
+    }
+    return FORMAT_XRGB8888;
+}
+
+static int channel_bits(uint32_t mask)
+{
+    return __builtin_popcount(mask);
+}
+
+int read_pixel_format(const Surface *surface, PixelFormat *out)
+{
+    if (!surface)
+        return 0;
+    const SurfaceFormat &f = surface->format;
+    // A zero mask has no lowest bit: such screens (under 16 bits) are refused.
+    if (!f.red_mask || !f.green_mask || !f.blue_mask)
+        return 0;
+    PixelFormat p = {};
+    p.red_shift = (uint8_t)__builtin_ctz(f.red_mask);
+    p.green_shift = (uint8_t)__builtin_ctz(f.green_mask);
+    p.blue_shift = (uint8_t)__builtin_ctz(f.blue_mask);
+    if (f.bits_per_pixel == 16) {
+        p.red_mask = f.red_mask * 65537u;
+        p.green_mask = f.green_mask * 65537u;
+        p.blue_mask = f.blue_mask * 65537u;
+        p.red_max = (uint8_t)(f.red_mask >> p.red_shift);
+        p.green_max = (uint8_t)(f.green_mask >> p.green_shift);
+        p.blue_max = (uint8_t)(f.blue_mask >> p.blue_shift);
+        p.red_loss = (uint8_t)(8 - channel_bits(f.red_mask));
+        p.green_loss = (uint8_t)(8 - channel_bits(f.green_mask));
+        p.blue_loss = (uint8_t)(8 - channel_bits(f.blue_mask));
+    } else {
+        p.red_mask = f.red_mask;
+        p.green_mask = f.green_mask;
+        p.blue_mask = f.blue_mask;
+        p.red_max = p.green_max = p.blue_max = 8;
+    }
+    *out = p;
+    return 1;
+}
+
+int query_cpu_flags()
+{
+    __builtin_cpu_init();
+    int flags = 0;
+    if (__builtin_cpu_supports("sse2"))
+        flags |= 1;
+    if (__builtin_cpu_supports("sse"))
+        flags |= 2;
+    return flags;
+}
+
+void build_mmx_masks()
+{
+    const PixelFormat &f = graphics_device.format;
+    uint32_t masks[3] = {f.red_mask, f.green_mask, f.blue_mask};
+    for (int i = 0; i < 3; i++) {
+        if (graphics_device.bits_per_pixel == 24)
+            mmx_channel_masks[i] = (uint64_t)masks[i] | ((uint64_t)masks[i] << 24);
+        else
+            mmx_channel_masks[i] = (uint64_t)masks[i] | ((uint64_t)masks[i] << 32);
+    }
+}
+
+uint32_t colour_to_pixel(uint32_t colour)
+{
+    const PixelFormat &f = graphics_device.format;
+    uint32_t r = colour & 0xFF, g = (colour >> 8) & 0xFF, b = (colour >> 16) & 0xFF;
+    return ((r >> f.red_loss) << f.red_shift) | ((g >> f.green_loss) << f.green_shift) |
+           ((b >> f.blue_loss) << f.blue_shift);
+}
+
+static void clear_plane_tables()
+{
+    memset(plane_info_table, 0, sizeof plane_info_table);
+    memset(plane_source_table, 0, sizeof plane_source_table);
+}
+
+// The steps both creations share once the back buffer's size is known:
+// surfaces, pixel format, processor features and the plane tables.
+static int finish_device(PlatformWindow *window, int width, int height, int windowed, int reload)
+{
+    graphics_device.surface_format = screen_format();
+    graphics_device.bits_per_pixel = graphics_device.surface_format.bits_per_pixel;
+    graphics_device.back_buffer_width = width;
+    graphics_device.back_buffer_height = height;
+    graphics_device.back_buffer = create_surface(width, height, &graphics_device.surface_format);
+    if (!graphics_device.back_buffer || !read_pixel_format(graphics_device.back_buffer, &graphics_device.format)) {
+        release_device();
+        return 0;
+    }
+    graphics_device.window = window;
+    graphics_device.windowed = windowed;
+    graphics_device.ready = 1;
+    int cpu = query_cpu_flags();
+    graphics_device.mmx_usable = windowed ? (cpu & 1) : (cpu != 0);
+    if (graphics_device.mmx_usable)
+        build_mmx_masks();
+    graphics_device.sse_usable = windowed ? (cpu >> 1) & 1 : 0;
+    if (!reload) {
+        clear_plane_tables();
+    } else if (!reload_planes()) {
+        release_device();
+        return 0;
+    }
+    // Plane 0 receives the finished frame: always the back buffer's size.
+    if (!create_plane(0, width, height)) {
+        release_device();
+        return 0;
+    }
+    return 1;
+}
+
+int create_windowed_device(PlatformWindow *window, int reload)
+{
+    // 1. A fresh record.
+    memset(&graphics_device, 0, sizeof graphics_device);
+    // 2.-11. The renderer on the window; the back buffer has its client size.
+    int width = 800, height = 600;
+    if (window) {
+        graphics_device.renderer = create_render_device(window, graphics_device.vsync);
+        if (!graphics_device.renderer || !get_render_output_size(graphics_device.renderer, &width, &height)) {
+            release_device();
+            return 0;
+        }
+    }
+    // 12.-14.
+    return finish_device(window, width, height, 1, reload);
+}
+
+int create_exclusive_device(PlatformWindow *window, int bits_per_pixel, int reload)
+{
+    (void)bits_per_pixel;  // the screen keeps its own depth; planes use the screen format
+    memset(&graphics_device, 0, sizeof graphics_device);
+    int width = 800, height = 600;
+    if (window) {
+        graphics_device.renderer = create_render_device(window, graphics_device.vsync);
+        if (!graphics_device.renderer || !get_render_output_size(graphics_device.renderer, &width, &height)) {
+            release_device();
+            return 0;
+        }
+    }
+    return finish_device(window, width, height, 0, reload);
+}
+
+void release_device()
+{
+    for (int plane = 0; plane < PLANE_COUNT; plane++) {
+        destroy_surface(graphics_device.planes[plane]);
+        graphics_device.planes[plane] = nullptr;
+    }
+    destroy_surface(graphics_device.back_buffer);
+    graphics_device.back_buffer = nullptr;
+    destroy_render_device(graphics_device.renderer);
+    graphics_device.renderer = nullptr;
+    graphics_device.ready = 0;
+}
+
+// A renderer reset loses what lives on the renderer's side: the back buffer
+// and the frame texture (plane 0). System-memory planes survive it.
+static void note_render_resets()
+{
+    if (!take_render_resets(graphics_device.renderer))
+        return;
+    mark_surface_lost(graphics_device.back_buffer);
+    mark_surface_lost(graphics_device.planes[0]);
+}
+
+int restore_surfaces()
+{
+    // 1.
+    if (!graphics_device.ready)
+        return 1;
+    note_render_resets();
+    // 2.-3. The back buffer comes back black.
+    Surface *back = graphics_device.back_buffer;
+    if (back && back->lost) {
+        if (!restore_surface(back))
+            return 0;
+        fill_surface(back, 0);
+        graphics_device.quad_on_back_buffer = 0;
+    }
+    // 4. Lost planes come back black; planes that were not lost keep their contents.
+    for (int plane = 0; plane < PLANE_COUNT; plane++) {
+        Surface *surface = graphics_device.planes[plane];
+        if (!surface || !surface->lost)
+            continue;
+        if (!restore_surface(surface))
+            return 0;
+        fill_surface(surface, 0);
+    }
+    return 1;
+}
+
+int present_frame(PlatformWindow *window)
+{
+    (void)window;
+    // 1.
+    if (!graphics_device.ready || !graphics_device.back_buffer || !graphics_device.renderer)
+        return 0;
+    // A minimised window has nothing to show; a reset renderer first gets its
+    // surfaces back (it can happen without any change of activation).
+    if (render_window_minimised(graphics_device.renderer))
+        return 0;
+    note_render_resets();
+    if (graphics_device.back_buffer->lost || (graphics_device.planes[0] && graphics_device.planes[0]->lost)) {
+        restore_surfaces();
+        return 0;
+    }
+    // 3.-6. Draw what the back buffer holds and show it (SDL waits for the
+    // vertical blank itself when the renderer was made with V-sync).
+    int drawn;
+    if (graphics_device.quad_on_back_buffer && graphics_device.planes[0])
+        drawn = render_frame_quad(graphics_device.renderer, graphics_device.planes[0], graphics_device.quad_corners,
+                                  &graphics_device.quad_source);
+    else
+        drawn = render_surface_copy(graphics_device.renderer, graphics_device.back_buffer);
+    if (!drawn)
+        return 0;
+    return render_present(graphics_device.renderer);
+}
+
+void clear_screen(PlatformWindow *window)
+{
+    if (!graphics_device.back_buffer)
+        return;
+    fill_plane(PLANE_BACK_BUFFER, 0);
+    present_frame(window);
+}
+
+void copy_composed_frame()
+{
+    static const Rect frame = {0, 0, 800, 600};
+    BlitListEntry list[2] = {{graphics_device.windowed ? 0 : PLANE_BACK_BUFFER, 1, &frame, &frame, 0},
+                             {PLANE_LIST_END, 0, nullptr, nullptr, 0}};
+    blt_fast_list(list);
+}
+
+void draw_frame_quad()
+{
+    if (!graphics_device.ready || !display_scaler)
+        return;
+    // The renderer draws plane 0 at present time; the back buffer records it.
+    for (int i = 0; i < 4; i++) {
+        graphics_device.quad_corners[i][0] = display_scaler->corners[i].x;
+        graphics_device.quad_corners[i][1] = display_scaler->corners[i].y;
+    }
+    graphics_device.quad_source = display_scaler->source_clip;
+    graphics_device.quad_on_back_buffer = 1;
+}
+
+void stretch_frame_to_back_buffer()
+{
+    static const Rect frame = {0, 0, 800, 600};
+    int bw = graphics_device.back_buffer_width, bh = graphics_device.back_buffer_height;
+    if (bw == 800 && bh == 600) {
+        BlitListEntry list[2] = {{PLANE_BACK_BUFFER, 1, &frame, &frame, 0}, {PLANE_LIST_END, 0, nullptr, nullptr, 0}};
+        blt_fast_list(list);
+        return;
+    }
+    if (!display_scaler || !create_plane(0, bw, bh))
+        return;
+    // The output rectangle from the scaler's quad: each sum in floating point, then truncated.
+    const ScalerPoint *c = display_scaler->corners;
+    Rect out;
+    out.left = (int)c[0].x;
+    out.top = (int)c[0].y;
+    out.right = (int)((float)out.left + (c[2].x - c[0].x));
+    out.bottom = (int)((float)out.top + (c[2].y - c[0].y));
+    // The quad may start half a pixel outside; the stretch keeps to the plane.
+    if (out.left < 0)
+        out.left = 0;
+    if (out.top < 0)
+        out.top = 0;
+    if (out.right > bw)
+        out.right = bw;
+    if (out.bottom > bh)
+        out.bottom = bh;
+    fill_plane(PLANE_BACK_BUFFER, 0);
+    if (!stretch_plane(0, 1, &out, &display_scaler->source_clip, nullptr, nullptr, 0))
+        return;
+    BlitListEntry list[2] = {{PLANE_BACK_BUFFER, 0, &out, &out, 0}, {PLANE_LIST_END, 0, nullptr, nullptr, 0}};
+    blt_fast_list(list);
+}

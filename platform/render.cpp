@@ -1,0 +1,220 @@
+// Presentation over SDL_Renderer. Owns the renderer and frame texture of each
+// RenderDevice and the last captured frame.
+#include "platform/render.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+#include "platform/sdl_bridge.h"
+
+struct RenderDevice {
+    SDL_Window *window;
+    SDL_Renderer *renderer;
+    SDL_Texture *texture;          // streaming texture of the frame
+    uint32_t texture_format;
+    int texture_width, texture_height;
+    std::atomic<int> resets;
+};
+
+static std::vector<uint32_t> captured_pixels;
+static int captured_width, captured_height;
+static int capture_frames;
+
+// Renderer resets arrive as events; they are noted whoever pumps the queue.
+static int SDLCALL watch_render_events(void *data, SDL_Event *event)
+{
+    RenderDevice *device = (RenderDevice *)data;
+    if (event->type == SDL_RENDER_TARGETS_RESET)
+        device->resets |= 1;
+    else if (event->type == SDL_RENDER_DEVICE_RESET)
+        device->resets |= 3;
+    return 1;
+}
+
+RenderDevice *create_render_device(PlatformWindow *window, int vsync)
+{
+    SDL_Window *sdl = sdl_window_of(window);
+    if (!sdl)
+        return nullptr;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    uint32_t flags = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    SDL_Renderer *renderer = SDL_CreateRenderer(sdl, -1, flags | SDL_RENDERER_ACCELERATED);
+    if (!renderer)
+        renderer = SDL_CreateRenderer(sdl, -1, flags | SDL_RENDERER_SOFTWARE);
+    if (!renderer)
+        return nullptr;
+    RenderDevice *device = new RenderDevice{};
+    device->window = sdl;
+    device->renderer = renderer;
+    SDL_AddEventWatch(watch_render_events, device);
+    return device;
+}
+
+void destroy_render_device(RenderDevice *device)
+{
+    if (!device)
+        return;
+    SDL_DelEventWatch(watch_render_events, device);
+    if (device->texture)
+        SDL_DestroyTexture(device->texture);
+    SDL_DestroyRenderer(device->renderer);
+    delete device;
+}
+
+int get_render_output_size(RenderDevice *device, int *width, int *height)
+{
+    if (!device || SDL_GetRendererOutputSize(device->renderer, width, height) != 0)
+        return 0;
+    return 1;
+}
+
+int render_window_minimised(RenderDevice *device)
+{
+    return device && (SDL_GetWindowFlags(device->window) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
+static uint32_t sdl_format_of(const SurfaceFormat &f)
+{
+    if (f.bits_per_pixel == 32)
+        return SDL_PIXELFORMAT_RGB888;  // XRGB8888
+    if (f.bits_per_pixel == 24)
+        return SDL_PIXELFORMAT_BGR24;   // bytes blue, green, red
+    return f.red_mask == 0x7C00u ? SDL_PIXELFORMAT_RGB555 : SDL_PIXELFORMAT_RGB565;
+}
+
+// Uploads the surface into the frame texture, re-creating it when its size or
+// format changed or the device was reset.
+static int upload_frame(RenderDevice *device, const Surface *frame)
+{
+    uint32_t format = sdl_format_of(frame->format);
+    if (device->texture && (device->texture_width != frame->width || device->texture_height != frame->height ||
+                            device->texture_format != format)) {
+        SDL_DestroyTexture(device->texture);
+        device->texture = nullptr;
+    }
+    if (!device->texture) {
+        device->texture =
+            SDL_CreateTexture(device->renderer, format, SDL_TEXTUREACCESS_STREAMING, frame->width, frame->height);
+        if (!device->texture)
+            return 0;
+        SDL_SetTextureBlendMode(device->texture, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(device->texture, SDL_ScaleModeLinear);
+        device->texture_width = frame->width;
+        device->texture_height = frame->height;
+        device->texture_format = format;
+    }
+    return SDL_UpdateTexture(device->texture, nullptr, frame->pixels, frame->pitch) == 0;
+}
+
+static void clear_target(RenderDevice *device)
+{
+    SDL_SetRenderTarget(device->renderer, nullptr);
+    SDL_RenderSetViewport(device->renderer, nullptr);
+    SDL_SetRenderDrawColor(device->renderer, 0, 0, 0, 255);
+    SDL_RenderClear(device->renderer);
+}
+
+int render_frame_quad(RenderDevice *device, const Surface *frame, const float corners[4][2], const Rect *src_rect)
+{
+    if (!device || !frame || !upload_frame(device, frame))
+        return 0;
+    clear_target(device);
+    // The design's pixel centres sit at integer coordinates: SDL's at +0.5.
+    float x[4], y[4];
+    for (int i = 0; i < 4; i++) {
+        x[i] = corners[i][0] + 0.5f;
+        y[i] = corners[i][1] + 0.5f;
+    }
+    SDL_Rect src = {src_rect->left, src_rect->top, src_rect->right - src_rect->left,
+                    src_rect->bottom - src_rect->top};
+    int axis_aligned = y[0] == y[1] && y[2] == y[3] && x[0] == x[3] && x[1] == x[2];
+    if (axis_aligned) {
+        SDL_FRect dst = {x[0], y[0], x[2] - x[0], y[2] - y[0]};
+        return SDL_RenderCopyF(device->renderer, device->texture, &src, &dst) == 0;
+    }
+    float u0 = (float)src_rect->left / frame->width, u1 = (float)src_rect->right / frame->width;
+    float v0 = (float)src_rect->top / frame->height, v1 = (float)src_rect->bottom / frame->height;
+    SDL_Vertex vertices[4];
+    const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+    for (int i = 0; i < 4; i++)
+        vertices[i] = SDL_Vertex{{x[i], y[i]}, {255, 255, 255, 255}, {uv[i][0], uv[i][1]}};
+    const int indices[6] = {0, 1, 2, 0, 2, 3};
+    return SDL_RenderGeometry(device->renderer, device->texture, vertices, 4, indices, 6) == 0;
+}
+
+int render_surface_copy(RenderDevice *device, const Surface *surface)
+{
+    if (!device || !surface || !upload_frame(device, surface))
+        return 0;
+    clear_target(device);
+    SDL_Rect dst = {0, 0, surface->width, surface->height};
+    return SDL_RenderCopy(device->renderer, device->texture, nullptr, &dst) == 0;
+}
+
+int render_present(RenderDevice *device)
+{
+    if (!device)
+        return 0;
+    if (capture_frames) {
+        int w = 0, h = 0;
+        if (SDL_GetRendererOutputSize(device->renderer, &w, &h) == 0 && w > 0 && h > 0) {
+            captured_pixels.assign((size_t)w * h, 0);
+            if (SDL_RenderReadPixels(device->renderer, nullptr, SDL_PIXELFORMAT_RGB888, captured_pixels.data(),
+                                     w * 4) == 0) {
+                captured_width = w;
+                captured_height = h;
+            } else {
+                captured_pixels.clear();
+                captured_width = captured_height = 0;
+            }
+        }
+    }
+    SDL_RenderPresent(device->renderer);
+    return 1;
+}
+
+int take_render_resets(RenderDevice *device)
+{
+    if (!device)
+        return 0;
+    int resets = device->resets.exchange(0);
+    if ((resets & 2) && device->texture) {
+        SDL_DestroyTexture(device->texture);
+        device->texture = nullptr;
+    }
+    return resets;
+}
+
+void enable_frame_capture(int on)
+{
+    capture_frames = on;
+    if (!on) {
+        captured_pixels.clear();
+        captured_width = captured_height = 0;
+    }
+}
+
+int read_presented_frame(std::vector<uint32_t> *pixels, int *width, int *height)
+{
+    if (captured_pixels.empty())
+        return 0;
+    *pixels = captured_pixels;
+    *width = captured_width;
+    *height = captured_height;
+    return 1;
+}
+
+int enter_exclusive_full_screen(RenderDevice *device, int width, int height)
+{
+    if (!device)
+        return 0;
+    SDL_DisplayMode mode = {};
+    int display = SDL_GetWindowDisplayIndex(device->window);
+    SDL_DisplayMode wanted = {SDL_PIXELFORMAT_UNKNOWN, width, height, 0, nullptr};
+    if (display < 0 || !SDL_GetClosestDisplayMode(display, &wanted, &mode))
+        return 0;
+    if (SDL_SetWindowDisplayMode(device->window, &mode) != 0)
+        return 0;
+    return SDL_SetWindowFullscreen(device->window, SDL_WINDOW_FULLSCREEN) == 0;
+}

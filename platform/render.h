@@ -1,0 +1,50 @@
+// Presentation through SDL_Renderer: what the Direct3D device, its back buffer
+// and the primary surface's Blt gave the design. One renderer per window; the
+// frame is a CPU surface uploaded into a streaming texture and drawn either as
+// a quad (with linear filtering) or copied 1:1. Corners are given with the
+// design's pixel centres (at integer coordinates, corners at -0.5) and moved
+// here once onto SDL's (+0.5), so that an 800 x 600 frame shown at 800 x 600
+// is bit-identical to its source. Renderer resets (SDL_RENDER_TARGETS_RESET,
+// SDL_RENDER_DEVICE_RESET) are noted here and reported as lost surfaces.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "platform/surface.h"
+#include "platform/window.h"
+
+struct RenderDevice;
+
+// Creates the renderer on the window (accelerated, else software), with V-sync
+// when asked. Null on failure.
+RenderDevice *create_render_device(PlatformWindow *window, int vsync);
+void destroy_render_device(RenderDevice *device);
+
+// The size of the window's drawable area in pixels. 0 when it cannot be read.
+int get_render_output_size(RenderDevice *device, int *width, int *height);
+
+// 1 while the window is minimised (nothing is presented then).
+int render_window_minimised(RenderDevice *device);
+
+// Clears the target black and draws src_rect of frame through the four
+// corners (top-left, top-right, bottom-right, bottom-left; x, y in output
+// pixels with the design's pixel centres). 1 or 0.
+int render_frame_quad(RenderDevice *device, const Surface *frame, const float corners[4][2], const Rect *src_rect);
+
+// Puts the surface on the target 1:1 at the top-left corner (the rest black).
+int render_surface_copy(RenderDevice *device, const Surface *surface);
+
+// Shows the target. With frame capture on, the shown pixels are kept first.
+int render_present(RenderDevice *device);
+
+// Bit 0: the render targets were reset; bit 1: the whole device was reset
+// (its textures are re-created here on the next draw). Cleared by the call.
+int take_render_resets(RenderDevice *device);
+
+// Frame capture for tests and the end-to-end driver: when on, every presented
+// frame is read back (XRGB8888) and kept until the next one.
+void enable_frame_capture(int on);
+int read_presented_frame(std::vector<uint32_t> *pixels, int *width, int *height);
+
+// Makes the window exclusive full screen at width x height (safe mode). 1 or 0.
+int enter_exclusive_full_screen(RenderDevice *device, int width, int height);

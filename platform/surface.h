@@ -1,0 +1,73 @@
+// CPU drawing surfaces: what DirectDraw's surfaces gave the design. Every plane
+// and the back buffer is one of these {width, height, pitch, pixel format,
+// colour key, pixels}; rows start 16-byte aligned. Blits and fills follow
+// DirectDraw's rules: an empty rectangle, or one that is not inside its
+// surface, fails and draws nothing; a copy within one surface acts like memmove.
+#pragma once
+#include <cstdint>
+
+// Rectangle {left, top, right, bottom}; right and bottom are exclusive.
+struct Rect {
+    int32_t left, top, right, bottom;
+};
+
+// A pixel layout: 16 (565 or 555 in the low 16 bits), 24 (packed blue, green,
+// red bytes) or 32 bits per pixel (XRGB8888), with its channel masks.
+struct SurfaceFormat {
+    int bits_per_pixel;
+    uint32_t red_mask, green_mask, blue_mask;
+};
+
+extern const SurfaceFormat FORMAT_XRGB8888;
+extern const SurfaceFormat FORMAT_RGB888;
+extern const SurfaceFormat FORMAT_RGB565;
+extern const SurfaceFormat FORMAT_RGB555;
+
+struct Surface {
+    int width, height;
+    int pitch;                 // bytes from one row to the next, a multiple of 16
+    SurfaceFormat format;
+    uint32_t colour_key;       // source colour key (low value) for keyed copies
+    uint8_t *pixels;           // first row, 16-byte aligned
+    int lost;                  // contents went with the renderer; see restore_surface
+};
+
+// The largest width or height a surface may have.
+enum { SURFACE_MAX_SIDE = 16384 };
+
+// A new surface filled with zero bits and with colour key 0, or null when the
+// size is not within 1..SURFACE_MAX_SIDE or memory runs out.
+Surface *create_surface(int width, int height, const SurfaceFormat *format);
+
+// Frees the surface (null is allowed).
+void destroy_surface(Surface *surface);
+
+// Bytes per pixel of the format (2, 3 or 4).
+int format_bytes_per_pixel(const SurfaceFormat *format);
+
+// The pixel pointer for reading and writing and its pitch, or null while the
+// surface is lost (restore it first).
+uint8_t *lock_surface(Surface *surface, int *pitch);
+void unlock_surface(Surface *surface);
+
+// Marks a surface lost (its renderer was reset) / restores it: a restored
+// surface is usable again with its contents undefined (the caller refills it).
+void mark_surface_lost(Surface *surface);
+int restore_surface(Surface *surface);
+
+// 1 when r is non-empty and lies inside the surface.
+int rect_inside_surface(const Surface *surface, const Rect *r);
+
+// Copies src_rect of src to (x, y) of dst (BltFast). With keyed, source pixels
+// equal to src's colour key (compared on the colour channels) are skipped.
+// Both surfaces must have the same format. Returns 1, or 0 when a rectangle
+// is empty or outside its surface, a surface is lost, or the formats differ.
+int blit_surface(Surface *dst, int x, int y, Surface *src, const Rect *src_rect, int keyed);
+
+// Fills rect (null: the whole surface) with a pixel value of the surface's
+// format (Blt with a colour fill). 0 when the rectangle is empty or outside.
+int fill_surface_rect(Surface *surface, const Rect *rect, uint32_t pixel);
+
+// Reads / writes one pixel value (x, y must be inside; for tests and tools).
+uint32_t read_surface_pixel(const Surface *surface, int x, int y);
+void write_surface_pixel(Surface *surface, int x, int y, uint32_t pixel);
