@@ -152,19 +152,29 @@ static int finish_device(PlatformWindow *window, int width, int height, int wind
     return 1;
 }
 
+// A fresh record and the renderer on the window; the back buffer gets the
+// window's drawable size (800 x 600 without a window).
+static int open_renderer(PlatformWindow *window, int *width, int *height)
+{
+    memset(&graphics_device, 0, sizeof graphics_device);
+    *width = 800;
+    *height = 600;
+    if (!window)
+        return 1;
+    graphics_device.renderer = create_render_device(window, graphics_device.vsync);
+    if (!graphics_device.renderer || !get_render_output_size(graphics_device.renderer, width, height)) {
+        release_device();
+        return 0;
+    }
+    return 1;
+}
+
 int create_windowed_device(PlatformWindow *window, int reload)
 {
-    // 1. A fresh record.
-    memset(&graphics_device, 0, sizeof graphics_device);
-    // 2.-11. The renderer on the window; the back buffer has its client size.
-    int width = 800, height = 600;
-    if (window) {
-        graphics_device.renderer = create_render_device(window, graphics_device.vsync);
-        if (!graphics_device.renderer || !get_render_output_size(graphics_device.renderer, &width, &height)) {
-            release_device();
-            return 0;
-        }
-    }
+    // 1.-11. A fresh record, the renderer, the back buffer's size.
+    int width, height;
+    if (!open_renderer(window, &width, &height))
+        return 0;
     // 12.-14.
     return finish_device(window, width, height, 1, reload);
 }
@@ -172,15 +182,9 @@ int create_windowed_device(PlatformWindow *window, int reload)
 int create_exclusive_device(PlatformWindow *window, int bits_per_pixel, int reload)
 {
     (void)bits_per_pixel;  // the screen keeps its own depth; planes use the screen format
-    memset(&graphics_device, 0, sizeof graphics_device);
-    int width = 800, height = 600;
-    if (window) {
-        graphics_device.renderer = create_render_device(window, graphics_device.vsync);
-        if (!graphics_device.renderer || !get_render_output_size(graphics_device.renderer, &width, &height)) {
-            release_device();
-            return 0;
-        }
-    }
+    int width, height;
+    if (!open_renderer(window, &width, &height))
+        return 0;
     return finish_device(window, width, height, 0, reload);
 }
 

@@ -139,18 +139,7 @@ static void convert_row_plain(uint8_t *dst, int bytes, const uint8_t *b, const u
                               int count)
 {
     for (int x = 0; x < count; x++) {
-        uint32_t v = convert_bgr(b[x], g[x], r[x]);
-        uint8_t *p = dst + (size_t)x * bytes;
-        if (bytes == 4) {
-            memcpy(p, &v, 4);
-        } else if (bytes == 2) {
-            uint16_t w = (uint16_t)v;
-            memcpy(p, &w, 2);
-        } else {
-            p[0] = (uint8_t)v;
-            p[1] = (uint8_t)(v >> 8);
-            p[2] = (uint8_t)(v >> 16);
-        }
+        store_pixel_bytes(dst + (size_t)x * bytes, bytes, convert_bgr(b[x], g[x], r[x]));
     }
 }
 
@@ -285,6 +274,19 @@ int reload_planes()
     return 1;
 }
 
+// A negative destination edge moves the source edge in by the overhang.
+static void clip_negative_destination(Rect *s, Rect *d)
+{
+    if (d->left < 0) {
+        s->left -= d->left;
+        d->left = 0;
+    }
+    if (d->top < 0) {
+        s->top -= d->top;
+        d->top = 0;
+    }
+}
+
 // Width and height of a blit destination as the table records them.
 static int destination_size(int plane, int *width, int *height)
 {
@@ -311,14 +313,7 @@ void blt_fast_list(const BlitListEntry *entries)
         Rect s = *e->src_rect;
         Rect d = *e->dst_rect;
         // 2. Negative destination edges move the source in; then negative source edges move the destination.
-        if (d.left < 0) {
-            s.left -= d.left;
-            d.left = 0;
-        }
-        if (d.top < 0) {
-            s.top -= d.top;
-            d.top = 0;
-        }
+        clip_negative_destination(&s, &d);
         if (s.left < 0) {
             d.left -= s.left;
             s.left = 0;
@@ -353,14 +348,7 @@ void stretch_blt_list(const BlitListEntry *entries)
         // 1. Negative destination edges move the source edges by the same amount.
         Rect s = *e->src_rect;
         Rect d = *e->dst_rect;
-        if (d.left < 0) {
-            s.left -= d.left;
-            d.left = 0;
-        }
-        if (d.top < 0) {
-            s.top -= d.top;
-            d.top = 0;
-        }
+        clip_negative_destination(&s, &d);
         // 2. Right and bottom edges past the destination move both rectangles.
         int width, height;
         if (!destination_size(e->dst_plane, &width, &height))

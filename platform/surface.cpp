@@ -81,45 +81,16 @@ int rect_inside_surface(const Surface *surface, const Rect *r)
            r->right <= surface->width && r->bottom <= surface->height;
 }
 
-static inline uint32_t load_pixel(const uint8_t *p, int bytes)
-{
-    if (bytes == 4) {
-        uint32_t v;
-        memcpy(&v, p, 4);
-        return v;
-    }
-    if (bytes == 2) {
-        uint16_t v;
-        memcpy(&v, p, 2);
-        return v;
-    }
-    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16);
-}
-
-static inline void store_pixel(uint8_t *p, int bytes, uint32_t v)
-{
-    if (bytes == 4) {
-        memcpy(p, &v, 4);
-    } else if (bytes == 2) {
-        uint16_t w = (uint16_t)v;
-        memcpy(p, &w, 2);
-    } else {
-        p[0] = (uint8_t)v;
-        p[1] = (uint8_t)(v >> 8);
-        p[2] = (uint8_t)(v >> 16);
-    }
-}
-
 uint32_t read_surface_pixel(const Surface *surface, int x, int y)
 {
     int bytes = format_bytes_per_pixel(&surface->format);
-    return load_pixel(surface->pixels + (size_t)y * surface->pitch + (size_t)x * bytes, bytes);
+    return load_pixel_bytes(surface->pixels + (size_t)y * surface->pitch + (size_t)x * bytes, bytes);
 }
 
 void write_surface_pixel(Surface *surface, int x, int y, uint32_t pixel)
 {
     int bytes = format_bytes_per_pixel(&surface->format);
-    store_pixel(surface->pixels + (size_t)y * surface->pitch + (size_t)x * bytes, bytes, pixel);
+    store_pixel_bytes(surface->pixels + (size_t)y * surface->pitch + (size_t)x * bytes, bytes, pixel);
 }
 
 static int same_format(const SurfaceFormat *a, const SurfaceFormat *b)
@@ -143,9 +114,9 @@ static void copy_rows_keyed(uint8_t *d, int dpitch, const uint8_t *s, int spitch
                     d32[x] = s32[x];
         } else {
             for (int x = 0; x < w; x++) {
-                uint32_t v = load_pixel(sp + (size_t)x * bytes, bytes);
+                uint32_t v = load_pixel_bytes(sp + (size_t)x * bytes, bytes);
                 if ((v & colour_bits) != key)
-                    store_pixel(dp + (size_t)x * bytes, bytes, v);
+                    store_pixel_bytes(dp + (size_t)x * bytes, bytes, v);
             }
         }
     }
@@ -210,7 +181,7 @@ int fill_surface_rect(Surface *surface, const Rect *rect, uint32_t pixel)
                 q[x] = (uint16_t)pixel;
         } else {
             for (int x = 0; x < w; x++)
-                store_pixel(p + (size_t)x * 3, 3, pixel);
+                store_pixel_bytes(p + (size_t)x * 3, 3, pixel);
         }
     }
     return 1;

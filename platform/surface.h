@@ -68,6 +68,27 @@ int blit_surface(Surface *dst, int x, int y, Surface *src, const Rect *src_rect,
 // format (Blt with a colour fill). 0 when the rectangle is empty or outside.
 int fill_surface_rect(Surface *surface, const Rect *rect, uint32_t pixel);
 
+// One pixel value of 2, 3 or 4 bytes at p (little-endian; 3 bytes are blue,
+// green, red).
+inline uint32_t load_pixel_bytes(const uint8_t *p, int bytes)
+{
+    if (bytes == 4)
+        return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
+    if (bytes == 2)
+        return (uint32_t)p[0] | ((uint32_t)p[1] << 8);
+    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16);
+}
+
+inline void store_pixel_bytes(uint8_t *p, int bytes, uint32_t v)
+{
+    p[0] = (uint8_t)v;
+    p[1] = (uint8_t)(v >> 8);
+    if (bytes >= 3)
+        p[2] = (uint8_t)(v >> 16);
+    if (bytes == 4)
+        p[3] = (uint8_t)(v >> 24);
+}
+
 // Reads / writes one pixel value (x, y must be inside; for tests and tools).
 uint32_t read_surface_pixel(const Surface *surface, int x, int y);
 void write_surface_pixel(Surface *surface, int x, int y, uint32_t pixel);
