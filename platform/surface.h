@@ -11,6 +11,15 @@ struct Rect {
     int32_t left, top, right, bottom;
 };
 
+// A position {x, y} and a size {width, height} in pixels.
+struct Point {
+    int32_t x, y;
+};
+
+struct Size {
+    int32_t width, height;
+};
+
 // A pixel layout: 16 (565 or 555 in the low 16 bits), 24 (packed blue, green,
 // red bytes) or 32 bits per pixel (XRGB8888), with its channel masks.
 struct SurfaceFormat {

@@ -1,0 +1,406 @@
+// Blending and coverage fills on planes, plain and with SSE2. The plain
+// per-pixel rule is the reference; the vector rows compute the same integers.
+// Owns `text_colours_top` (its contents are the text code's).
+#include "graphics/blend.h"
+
+#include <cstring>
+#include <emmintrin.h>
+
+#include "graphics/device.h"
+#include "graphics/planes.h"
+
+uint8_t text_colours_top[16][4];
+
+struct Channel {
+    uint32_t mask;
+    int shift;
+    int max;
+};
+
+// One blend over a clipped area: row pointers, pitches and the rule.
+struct BlendJob {
+    int bytes;
+    Channel channels[3];  // red, green, blue
+    uint8_t *dst;
+    const uint8_t *src1, *src2, *mask;
+    int dst_pitch, src1_pitch, src2_pitch, mask_pitch;
+    int width, height;
+    int alpha;            // 0..255 (global)
+    int mode;
+    uint32_t key, key_bits;
+};
+
+static inline int mask_alpha(uint8_t m)
+{
+    return m ? m + 1 : 0;
+}
+
+static inline uint32_t blend_pixel(const BlendJob &job, uint32_t p1, uint32_t p2, int a)
+{
+    if ((job.mode & BLEND_COLOUR_KEY) && (p2 & job.key_bits) == job.key)
+        return p1;
+    uint32_t out = 0;
+    for (const Channel &c : job.channels) {
+        int a1 = (int)((p1 & c.mask) >> c.shift), a2 = (int)((p2 & c.mask) >> c.shift);
+        int v;
+        if (job.mode & BLEND_ADDITIVE) {
+            v = a1 + ((a2 * a) >> 8);
+            if (v > c.max)
+                v = c.max;
+        } else {
+            // floor((a1 x 256 + (a2 - a1) x A) / 256); the sum is never negative.
+            v = (a1 * (256 - a) + a2 * a) >> 8;
+        }
+        out |= ((uint32_t)v << c.shift) & c.mask;
+    }
+    return out;
+}
+
+// Pixels from..count of one row, one at a time.
+static void blend_row_plain(const BlendJob &job, int row, int from)
+{
+    uint8_t *d = job.dst + (size_t)row * job.dst_pitch;
+    const uint8_t *s1 = job.src1 + (size_t)row * job.src1_pitch;
+    const uint8_t *s2 = job.src2 + (size_t)row * job.src2_pitch;
+    const uint8_t *m = job.mask ? job.mask + (size_t)row * job.mask_pitch : nullptr;
+    int b = job.bytes;
+    for (int x = from; x < job.width; x++) {
+        int a = m ? mask_alpha(m[x]) : job.alpha;
+        uint32_t p1 = load_pixel_bytes(s1 + (size_t)x * b, b);
+        uint32_t p2 = load_pixel_bytes(s2 + (size_t)x * b, b);
+        store_pixel_bytes(d + (size_t)x * b, b, blend_pixel(job, p1, p2, a));
+    }
+}
+
+// The per-pixel alpha of 8 mask bytes as 16-bit lanes: m + 1, or 0 for 0.
+static inline __m128i mask_alphas_8(const uint8_t *m)
+{
+    __m128i v = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)m), _mm_setzero_si128());
+    __m128i zero = _mm_cmpeq_epi16(v, _mm_setzero_si128());
+    return _mm_andnot_si128(zero, _mm_add_epi16(v, _mm_set1_epi16(1)));
+}
+
+static inline __m128i mix_lanes(const BlendJob &job, __m128i a1, __m128i a2, __m128i a, __m128i max)
+{
+    if (job.mode & BLEND_ADDITIVE)
+        return _mm_min_epi16(_mm_add_epi16(a1, _mm_srli_epi16(_mm_mullo_epi16(a2, a), 8)), max);
+    __m128i inv = _mm_sub_epi16(_mm_set1_epi16(256), a);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a1, inv), _mm_mullo_epi16(a2, a)), 8);
+}
+
+// XRGB8888, four pixels a step; returns the pixels done.
+static int blend_row_32(const BlendJob &job, int row)
+{
+    uint8_t *d = job.dst + (size_t)row * job.dst_pitch;
+    const uint8_t *s1 = job.src1 + (size_t)row * job.src1_pitch;
+    const uint8_t *s2 = job.src2 + (size_t)row * job.src2_pitch;
+    const uint8_t *m = job.mask ? job.mask + (size_t)row * job.mask_pitch : nullptr;
+    const __m128i zero = _mm_setzero_si128(), colour = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i key = _mm_set1_epi32((int)job.key), max = _mm_set1_epi16(255);
+    __m128i global = _mm_set1_epi16((short)job.alpha);
+    int x = 0;
+    for (; x + 4 <= job.width; x += 4) {
+        __m128i p1 = _mm_loadu_si128((const __m128i *)(s1 + (size_t)x * 4));
+        __m128i p2 = _mm_loadu_si128((const __m128i *)(s2 + (size_t)x * 4));
+        __m128i a_lo = global, a_hi = global;
+        if (m) {
+            uint32_t four;
+            memcpy(&four, m + x, 4);
+            __m128i v = _mm_unpacklo_epi8(_mm_cvtsi32_si128((int)four), zero);
+            __m128i a = _mm_andnot_si128(_mm_cmpeq_epi16(v, zero), _mm_add_epi16(v, _mm_set1_epi16(1)));
+            __m128i pairs = _mm_unpacklo_epi16(a, a);
+            a_lo = _mm_unpacklo_epi32(pairs, pairs);
+            a_hi = _mm_unpackhi_epi32(pairs, pairs);
+        }
+        __m128i lo = mix_lanes(job, _mm_unpacklo_epi8(p1, zero), _mm_unpacklo_epi8(p2, zero), a_lo, max);
+        __m128i hi = mix_lanes(job, _mm_unpackhi_epi8(p1, zero), _mm_unpackhi_epi8(p2, zero), a_hi, max);
+        __m128i out = _mm_and_si128(_mm_packus_epi16(lo, hi), colour);
+        if (job.mode & BLEND_COLOUR_KEY) {
+            __m128i keyed = _mm_cmpeq_epi32(_mm_and_si128(p2, colour), key);
+            out = _mm_or_si128(_mm_and_si128(keyed, p1), _mm_andnot_si128(keyed, out));
+        }
+        _mm_storeu_si128((__m128i *)(d + (size_t)x * 4), out);
+    }
+    return x;
+}
+
+// 16 bits (565 or 555), eight pixels a step.
+static int blend_row_16(const BlendJob &job, int row)
+{
+    uint8_t *d = job.dst + (size_t)row * job.dst_pitch;
+    const uint8_t *s1 = job.src1 + (size_t)row * job.src1_pitch;
+    const uint8_t *s2 = job.src2 + (size_t)row * job.src2_pitch;
+    const uint8_t *m = job.mask ? job.mask + (size_t)row * job.mask_pitch : nullptr;
+    const __m128i key = _mm_set1_epi16((short)job.key), global = _mm_set1_epi16((short)job.alpha);
+    int x = 0;
+    for (; x + 8 <= job.width; x += 8) {
+        __m128i p1 = _mm_loadu_si128((const __m128i *)(s1 + (size_t)x * 2));
+        __m128i p2 = _mm_loadu_si128((const __m128i *)(s2 + (size_t)x * 2));
+        __m128i a = m ? mask_alphas_8(m + x) : global;
+        __m128i out = _mm_setzero_si128();
+        for (const Channel &c : job.channels) {
+            __m128i shift = _mm_cvtsi32_si128(c.shift), low = _mm_set1_epi16((short)(c.mask >> c.shift));
+            __m128i a1 = _mm_and_si128(_mm_srl_epi16(p1, shift), low);
+            __m128i a2 = _mm_and_si128(_mm_srl_epi16(p2, shift), low);
+            __m128i v = mix_lanes(job, a1, a2, a, _mm_set1_epi16((short)c.max));
+            out = _mm_or_si128(out, _mm_sll_epi16(v, shift));
+        }
+        if (job.mode & BLEND_COLOUR_KEY) {
+            __m128i keyed = _mm_cmpeq_epi16(p2, key);
+            out = _mm_or_si128(_mm_and_si128(keyed, p1), _mm_andnot_si128(keyed, out));
+        }
+        _mm_storeu_si128((__m128i *)(d + (size_t)x * 2), out);
+    }
+    return x;
+}
+
+// 24 bits with one alpha and no key: every byte is a channel, so the row is
+// blended as bytes, sixteen at a time. Returns the whole pixels done.
+static int blend_row_24(const BlendJob &job, int row)
+{
+    if (job.mask || (job.mode & BLEND_COLOUR_KEY))
+        return 0;
+    uint8_t *d = job.dst + (size_t)row * job.dst_pitch;
+    const uint8_t *s1 = job.src1 + (size_t)row * job.src1_pitch;
+    const uint8_t *s2 = job.src2 + (size_t)row * job.src2_pitch;
+    const __m128i zero = _mm_setzero_si128(), a = _mm_set1_epi16((short)job.alpha), max = _mm_set1_epi16(255);
+    // Whole groups of sixteen pixels (three registers), so no pixel is split.
+    int total = job.width / 16 * 48, i = 0;
+    for (; i < total; i += 16) {
+        __m128i p1 = _mm_loadu_si128((const __m128i *)(s1 + i));
+        __m128i p2 = _mm_loadu_si128((const __m128i *)(s2 + i));
+        __m128i lo = mix_lanes(job, _mm_unpacklo_epi8(p1, zero), _mm_unpacklo_epi8(p2, zero), a, max);
+        __m128i hi = mix_lanes(job, _mm_unpackhi_epi8(p1, zero), _mm_unpackhi_epi8(p2, zero), a, max);
+        _mm_storeu_si128((__m128i *)(d + i), _mm_packus_epi16(lo, hi));
+    }
+    return i / 3;
+}
+
+static void run_blend(const BlendJob &job, int vector)
+{
+    int (*row_routine)(const BlendJob &, int) = nullptr;
+    if (vector) {
+        if (job.bytes == 4 && job.channels[0].shift == 16 && job.channels[1].shift == 8 && job.channels[2].shift == 0)
+            row_routine = blend_row_32;
+        else if (job.bytes == 2)
+            row_routine = blend_row_16;
+        else if (job.bytes == 3)
+            row_routine = blend_row_24;
+    }
+    for (int row = 0; row < job.height; row++)
+        blend_row_plain(job, row, row_routine ? row_routine(job, row) : 0);
+}
+
+// Cuts the area so that it lies inside every rectangle it touches: the
+// destination, both sources and the mask (at the second source's position).
+static int clip_blend_area(Point *pos[3], const int limits[4][2], int count, Size *size)
+{
+    for (int i = 0; i < count; i++) {
+        Point *p = pos[i < 3 ? i : 2];
+        if (p->x < 0) {
+            int over = -p->x;
+            size->width -= over;
+            for (int k = 0; k < 3; k++)
+                pos[k]->x += over;
+        }
+        if (p->y < 0) {
+            int over = -p->y;
+            size->height -= over;
+            for (int k = 0; k < 3; k++)
+                pos[k]->y += over;
+        }
+    }
+    for (int i = 0; i < count; i++) {
+        Point *p = pos[i < 3 ? i : 2];
+        if (p->x + size->width > limits[i][0])
+            size->width = limits[i][0] - p->x;
+        if (p->y + size->height > limits[i][1])
+            size->height = limits[i][1] - p->y;
+    }
+    return size->width > 0 && size->height > 0;
+}
+
+static int regions_overlap(Point a, Point b, Size s)
+{
+    return a.x < b.x + s.width && b.x < a.x + s.width && a.y < b.y + s.height && b.y < a.y + s.height;
+}
+
+int blend_planes(int dst_plane, int src1_plane, int src2_plane, Point dst_pos, Point src1_pos, Point src2_pos,
+                 Size size, uint16_t alpha, const MaskBuffer *mask, int mode)
+{
+    // 1. Alpha above 255 counts as 255; the destination must exist.
+    if (alpha > 255)
+        alpha = 255;
+    Surface *dst = plane_surface(dst_plane);
+    if (!dst)
+        return 0;
+    Surface *src1 = plane_surface(src1_plane), *src2 = plane_surface(src2_plane);
+    if (!src1 || !src2)
+        return 0;
+    if ((mode & BLEND_MASK) && (!mask || !mask->bytes))
+        return 0;
+    if (src1->format.bits_per_pixel != dst->format.bits_per_pixel ||
+        src2->format.bits_per_pixel != dst->format.bits_per_pixel)
+        return 0;
+    // 2. Clip against every plane and the mask.
+    Point *pos[3] = {&dst_pos, &src1_pos, &src2_pos};
+    const int limits[4][2] = {{dst->width, dst->height},
+                              {src1->width, src1->height},
+                              {src2->width, src2->height},
+                              {mask ? mask->width : 0, mask ? mask->height : 0}};
+    if (!clip_blend_area(pos, limits, (mode & BLEND_MASK) ? 4 : 3, &size))
+        return 1;
+    // 4. Lock the three (a surface that serves two roles is one lock).
+    int pitch;
+    if (!lock_surface(dst, &pitch) || !lock_surface(src1, &pitch) || !lock_surface(src2, &pitch))
+        return 0;
+    // The mask is addressed at the second source's place in its own plane.
+    BlendJob job = {};
+    if (mode & BLEND_MASK) {
+        job.mask = mask->bytes + (size_t)src2_pos.y * mask->width + src2_pos.x;
+        job.mask_pitch = mask->width;
+    }
+    // A source that is the destination at another, overlapping place is read
+    // from a copy, so the result does not depend on the order of the pixels.
+    Surface *copies[2] = {nullptr, nullptr};
+    Surface **sources[2] = {&src1, &src2};
+    Point *source_pos[2] = {&src1_pos, &src2_pos};
+    for (int i = 0; i < 2; i++) {
+        Surface *s = *sources[i];
+        Point p = *source_pos[i];
+        if (s != dst || (p.x == dst_pos.x && p.y == dst_pos.y) || !regions_overlap(p, dst_pos, size))
+            continue;
+        copies[i] = create_surface(size.width, size.height, &dst->format);
+        Rect r = {p.x, p.y, p.x + size.width, p.y + size.height};
+        if (!copies[i] || !blit_surface(copies[i], 0, 0, s, &r, 0)) {
+            destroy_surface(copies[0]);
+            destroy_surface(copies[1]);
+            return 0;
+        }
+        copies[i]->colour_key = s->colour_key;
+        *sources[i] = copies[i];
+        *source_pos[i] = Point{0, 0};
+    }
+    // 3., 5. The job in the screen format.
+    const SurfaceFormat &f = dst->format;
+    job.bytes = format_bytes_per_pixel(&f);
+    const uint32_t masks[3] = {f.red_mask, f.green_mask, f.blue_mask};
+    for (int i = 0; i < 3; i++) {
+        int shift = __builtin_ctz(masks[i]);
+        job.channels[i] = Channel{masks[i], shift, (int)(masks[i] >> shift)};
+    }
+    job.dst = dst->pixels + (size_t)dst_pos.y * dst->pitch + (size_t)dst_pos.x * job.bytes;
+    job.src1 = src1->pixels + (size_t)src1_pos.y * src1->pitch + (size_t)src1_pos.x * job.bytes;
+    job.src2 = src2->pixels + (size_t)src2_pos.y * src2->pitch + (size_t)src2_pos.x * job.bytes;
+    job.dst_pitch = dst->pitch;
+    job.src1_pitch = src1->pitch;
+    job.src2_pitch = src2->pitch;
+    job.width = size.width;
+    job.height = size.height;
+    job.alpha = alpha;
+    job.mode = mode;
+    job.key_bits = job.bytes == 2 ? 0xFFFFu : 0xFFFFFFu;
+    job.key = src2->colour_key & job.key_bits;
+    run_blend(job, graphics_device.mmx_usable);
+    // 6.
+    destroy_surface(copies[0]);
+    destroy_surface(copies[1]);
+    unlock_surface(src2);
+    unlock_surface(src1);
+    unlock_surface(dst);
+    if (dst_plane == PLANE_BACK_BUFFER)
+        graphics_device.quad_on_back_buffer = 0;
+    return 1;
+}
+
+void fill_words_16(uint16_t *destination, uint16_t value, int count)
+{
+    for (int i = 0; i < count; i++)
+        destination[i] = value;
+}
+
+void fill_dwords(uint32_t *destination, uint32_t value, int count)
+{
+    for (int i = 0; i < count; i++)
+        destination[i] = value;
+}
+
+// Sixteen coverage bytes a step at 32 and 16 bits: non-zero bytes take the colour.
+static int fill_row_vector(uint8_t *d, int bytes, const uint8_t *bits, int count, uint32_t pixel)
+{
+    const __m128i zero = _mm_setzero_si128();
+    int x = 0;
+    if (bytes == 4) {
+        const __m128i colour = _mm_set1_epi32((int)pixel);
+        for (; x + 4 <= count; x += 4) {
+            uint32_t word;
+            memcpy(&word, bits + x, 4);
+            __m128i b = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128((int)word), zero), zero);
+            __m128i paint = _mm_xor_si128(_mm_cmpeq_epi32(b, zero), _mm_set1_epi32(-1));
+            __m128i *p = (__m128i *)(d + (size_t)x * 4);
+            __m128i old = _mm_loadu_si128(p);
+            _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(paint, colour), _mm_andnot_si128(paint, old)));
+        }
+    } else if (bytes == 2) {
+        const __m128i colour = _mm_set1_epi16((short)pixel);
+        for (; x + 8 <= count; x += 8) {
+            __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(bits + x)), zero);
+            __m128i paint = _mm_xor_si128(_mm_cmpeq_epi16(b, zero), _mm_set1_epi16(-1));
+            __m128i *p = (__m128i *)(d + (size_t)x * 2);
+            __m128i old = _mm_loadu_si128(p);
+            _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(paint, colour), _mm_andnot_si128(paint, old)));
+        }
+    }
+    return x;
+}
+
+int fill_coverage(int plane, int colour_index, int x, int y, int width, int height, int row_length,
+                  const uint8_t *bitmap)
+{
+    if (!bitmap || colour_index < 0 || colour_index > 15 || row_length < 0)
+        return 0;
+    // 1. Negative positions start the bitmap later.
+    if (x < 0) {
+        width += x;
+        bitmap += -x;
+        x = 0;
+    }
+    if (y < 0) {
+        height += y;
+        bitmap += (size_t)row_length * (size_t)-y;
+        y = 0;
+    }
+    if (width <= 0 || height <= 0)
+        return 0;
+    // 3. The plane; the area is cut at its right and bottom edges.
+    Surface *surface = plane_surface(plane);
+    int pitch;
+    if (!surface || !lock_surface(surface, &pitch))
+        return 0;
+    if (x >= surface->width || y >= surface->height) {
+        unlock_surface(surface);
+        return 0;
+    }
+    if (width > surface->width - x)
+        width = surface->width - x;
+    if (height > surface->height - y)
+        height = surface->height - y;
+    // 4. The table colour in the screen format.
+    const uint8_t *c = text_colours_top[colour_index];
+    uint32_t pixel = colour_to_pixel((uint32_t)c[2] | ((uint32_t)c[1] << 8) | ((uint32_t)c[0] << 16));
+    // 5. Any non-zero byte paints the full colour.
+    int bytes = format_bytes_per_pixel(&surface->format);
+    for (int row = 0; row < height; row++) {
+        uint8_t *d = surface->pixels + (size_t)(y + row) * pitch + (size_t)x * bytes;
+        const uint8_t *bits = bitmap + (size_t)row * row_length;
+        int done = graphics_device.mmx_usable ? fill_row_vector(d, bytes, bits, width, pixel) : 0;
+        for (int i = done; i < width; i++)
+            if (bits[i])
+                store_pixel_bytes(d + (size_t)i * bytes, bytes, pixel);
+    }
+    // 6.
+    unlock_surface(surface);
+    if (plane == PLANE_BACK_BUFFER)
+        graphics_device.quad_on_back_buffer = 0;
+    return 1;
+}

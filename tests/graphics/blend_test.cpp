@@ -1,0 +1,206 @@
+// blend_planes and fill_coverage: the integer rules, clipping, and the vector
+// variants against the plain ones.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "graphics/blend.h"
+#include "tests/graphics/graphics_fixture.h"
+
+enum { P_DST = 200, P_A = 201, P_B = 202 };
+
+// Grey pixel of channel value v at 32 bits.
+static uint32_t grey(uint32_t v)
+{
+    return v * 0x010101u;
+}
+
+static uint32_t blend_one(uint32_t p1, uint32_t p2, int alpha, int mode, uint8_t mask_byte = 0)
+{
+    create_plane(P_A, 1, 1);
+    create_plane(P_B, 1, 1);
+    create_plane(P_DST, 1, 1);
+    write_surface_pixel(plane_surface(P_A), 0, 0, p1);
+    write_surface_pixel(plane_surface(P_B), 0, 0, p2);
+    MaskBuffer mask;
+    create_mask_buffer(&mask, 1, 1);
+    mask.bytes[0] = mask_byte;
+    EXPECT_EQ(blend_planes(P_DST, P_A, P_B, {0, 0}, {0, 0}, {0, 0}, {1, 1}, (uint16_t)alpha,
+                           (mode & BLEND_MASK) ? &mask : nullptr, mode),
+              1);
+    free_mask_buffer(&mask);
+    return read_surface_pixel(plane_surface(P_DST), 0, 0);
+}
+
+TEST(BlendPlanes, IntegerRulesAt32Bits)
+{
+    open_test_device(&FORMAT_XRGB8888);
+    for (int vector = 0; vector < 2; vector++) {
+        graphics_device.mmx_usable = vector;
+        struct Case {
+            const char *what;
+            uint32_t a1, a2;
+            int alpha, mode;
+            uint8_t mask;
+            uint32_t out;
+        } cases[] = {
+            {"alpha 0 keeps the first", grey(77), grey(200), 0, BLEND_MIX, 0, grey(77)},
+            {"10 towards 0 at 128", grey(10), grey(0), 128, BLEND_MIX, 0, grey(5)},
+            {"10 towards 11 at 1", grey(10), grey(11), 1, BLEND_MIX, 0, grey(10)},
+            {"0 to 255 at 255", grey(0), grey(255), 255, BLEND_MIX, 0, grey(254)},
+            {"alpha over 255 counts as 255", grey(0), grey(255), 1000, BLEND_MIX, 0, grey(254)},
+            {"mask 255 gives the second", grey(3), grey(255), 0, BLEND_MASK, 255, grey(255)},
+            {"mask 0 gives the first", grey(3), grey(255), 255, BLEND_MASK, 0, grey(3)},
+            {"mask 127 is alpha 128", grey(10), grey(0), 0, BLEND_MASK, 127, grey(5)},
+            {"additive clamps at 255", grey(250), grey(255), 255, BLEND_ADDITIVE, 0, grey(255)},
+            {"additive adds a2 x A / 256", 0x00102030u, 0x00404040u, 128, BLEND_ADDITIVE, 0, 0x00304050u},
+            {"key shows the first", 0x00123456u, 0x0000FF00u, 200, BLEND_COLOUR_KEY, 0, 0x00123456u},
+            {"key ignores the top byte", 0x00123456u, 0xAB00FF00u, 200, BLEND_COLOUR_KEY, 0, 0x00123456u},
+        };
+        for (const Case &c : cases) {
+            create_plane(P_B, 1, 1);
+            plane_surface(P_B)->colour_key = 0x0000FF00u;
+            EXPECT_EQ(blend_one(c.a1, c.a2, c.alpha, c.mode, c.mask), c.out) << c.what << " vector " << vector;
+            release_plane(P_A);
+            release_plane(P_B);
+            release_plane(P_DST);
+        }
+    }
+    close_test_device();
+}
+
+TEST(BlendPlanes, AdditiveClampsEachChannelAt16Bits)
+{
+    open_test_device(&FORMAT_RGB565);
+    for (int vector = 0; vector < 2; vector++) {
+        graphics_device.mmx_usable = vector;
+        // Red 30 + 31 and blue 30 + 31 clamp at 31, green 60 + 63 at 63.
+        uint32_t a1 = (30u << 11) | (60u << 5) | 30u, a2 = (31u << 11) | (63u << 5) | 31u;
+        EXPECT_EQ(blend_one(a1, a2, 255, BLEND_ADDITIVE), 0xFFFFu);
+        // Mix: 10 towards 0 at 128 in each channel.
+        EXPECT_EQ(blend_one((10u << 11) | (10u << 5) | 10u, 0, 128, BLEND_MIX), (5u << 11) | (5u << 5) | 5u);
+    }
+    close_test_device();
+}
+
+// Every mode at every depth, plain against vector, widths 1..33, with
+// offsets, a mask and a key present in the data.
+TEST(BlendPlanes, VectorVariantsGiveThePlainPixels)
+{
+    const int modes[] = {0, 1, 2, 3, 4, 5, 6, 7};
+    for (const ScreenFormatCase &fc : SCREEN_FORMATS) {
+        open_test_device(fc.format);
+        create_plane(P_A, 40, 3);
+        create_plane(P_B, 40, 3);
+        fill_random_pixels(plane_surface(P_A), 11);
+        fill_random_pixels(plane_surface(P_B), 23);
+        Surface *b = plane_surface(P_B);
+        b->colour_key = read_surface_pixel(b, 5, 1);
+        for (int x = 0; x < 40; x += 3)
+            write_surface_pixel(b, x, 2, b->colour_key);
+        MaskBuffer mask;
+        create_mask_buffer(&mask, 40, 3);
+        for (int i = 0; i < 120; i++)
+            mask.bytes[i] = (uint8_t)(i % 5 == 0 ? 0 : i % 7 == 0 ? 255 : i * 37);
+        for (int mode : modes)
+            for (int w = 1; w <= 33; w++) {
+                Surface *out[2];
+                for (int vector = 0; vector < 2; vector++) {
+                    graphics_device.mmx_usable = vector;
+                    create_plane(P_DST + 10 + vector, 40, 3);
+                    fill_plane(P_DST + 10 + vector, 0x00ABCDEF);
+                    ASSERT_EQ(blend_planes(P_DST + 10 + vector, P_A, P_B, {2, 0}, {1, 0}, {3, 0}, {w, 3}, 97, &mask,
+                                           mode),
+                              1);
+                    out[vector] = plane_surface(P_DST + 10 + vector);
+                }
+                for (int y = 0; y < 3; y++)
+                    ASSERT_EQ(memcmp(out[0]->pixels + y * out[0]->pitch, out[1]->pixels + y * out[1]->pitch,
+                                     (size_t)40 * format_bytes_per_pixel(fc.format)),
+                              0)
+                        << fc.name << " mode " << mode << " width " << w;
+            }
+        free_mask_buffer(&mask);
+        close_test_device();
+    }
+}
+
+TEST(BlendPlanes, InPlaceAndClipping)
+{
+    open_test_device(&FORMAT_XRGB8888);
+    create_plane(P_A, 9, 1);
+    create_plane(P_B, 9, 1);
+    for (int w = 1; w <= 9; w++) {
+        for (int x = 0; x < 9; x++) {
+            write_surface_pixel(plane_surface(P_A), x, 0, grey(10));
+            write_surface_pixel(plane_surface(P_B), x, 0, grey(0));
+        }
+        // The destination is the first source: blended in place, exactly w pixels.
+        ASSERT_EQ(blend_planes(P_A, P_A, P_B, {0, 0}, {0, 0}, {0, 0}, {w, 1}, 128, nullptr, BLEND_MIX), 1);
+        for (int x = 0; x < 9; x++)
+            EXPECT_EQ(read_surface_pixel(plane_surface(P_A), x, 0), x < w ? grey(5) : grey(10)) << w;
+    }
+    // Overlapping in place at another offset reads the source as it was.
+    for (int x = 0; x < 9; x++)
+        write_surface_pixel(plane_surface(P_A), x, 0, grey((uint32_t)x * 10));
+    ASSERT_EQ(blend_planes(P_A, P_B, P_A, {1, 0}, {0, 0}, {0, 0}, {8, 1}, 255, nullptr, BLEND_ADDITIVE), 1);
+    for (int x = 1; x < 9; x++)
+        EXPECT_EQ(read_surface_pixel(plane_surface(P_A), x, 0), grey((uint32_t)(x - 1) * 10 * 255 / 256));
+    // Nothing inside the destination: done, nothing drawn.
+    EXPECT_EQ(blend_planes(P_A, P_A, P_B, {-5, 0}, {0, 0}, {0, 0}, {5, 1}, 128, nullptr, BLEND_MIX), 1);
+    EXPECT_EQ(blend_planes(P_A, P_A, P_B, {9, 0}, {0, 0}, {0, 0}, {5, 1}, 128, nullptr, BLEND_MIX), 1);
+    // Sources and masks are clipped too: a 2 x 1 mask limits the blend to two pixels.
+    for (int x = 0; x < 9; x++)
+        write_surface_pixel(plane_surface(P_A), x, 0, grey(10));
+    MaskBuffer mask;
+    create_mask_buffer(&mask, 2, 1);
+    mask.bytes[0] = mask.bytes[1] = 255;
+    ASSERT_EQ(blend_planes(P_A, P_A, P_B, {0, 0}, {0, 0}, {0, 0}, {9, 1}, 0, &mask, BLEND_MASK), 1);
+    EXPECT_EQ(read_surface_pixel(plane_surface(P_A), 1, 0), grey(0));
+    EXPECT_EQ(read_surface_pixel(plane_surface(P_A), 2, 0), grey(10));
+    ASSERT_EQ(blend_planes(P_A, P_A, P_B, {0, 0}, {0, 0}, {6, 0}, {9, 1}, 255, nullptr, BLEND_ADDITIVE), 1);
+    // Missing planes and a mask mode without a mask fail.
+    EXPECT_EQ(blend_planes(P_A, 1999, P_B, {0, 0}, {0, 0}, {0, 0}, {1, 1}, 1, nullptr, 0), 0);
+    EXPECT_EQ(blend_planes(P_A, P_A, P_B, {0, 0}, {0, 0}, {0, 0}, {1, 1}, 1, nullptr, BLEND_MASK), 0);
+    free_mask_buffer(&mask);
+    close_test_device();
+}
+
+TEST(FillCoverage, PaintsNonZeroBytesAndClips)
+{
+    for (const ScreenFormatCase &fc : SCREEN_FORMATS) {
+        open_test_device(fc.format);
+        text_colours_top[3][0] = 10;   // blue
+        text_colours_top[3][1] = 20;   // green
+        text_colours_top[3][2] = 200;  // red
+        uint32_t colour = colour_to_pixel(200u | (20u << 8) | (10u << 16));
+        std::vector<uint8_t> bits(10 * 33);
+        for (size_t i = 0; i < bits.size(); i++)
+            bits[i] = (uint8_t)((i * 7) % 3);
+        create_plane(P_DST, 800, 40);
+        // At x = 795 with width 10 only five columns are painted; at 800 nothing.
+        EXPECT_EQ(fill_coverage(P_DST, 3, 795, 0, 10, 2, 10, bits.data()), 1);
+        Surface *s = plane_surface(P_DST);
+        EXPECT_EQ(read_surface_pixel(s, 795, 0), bits[0] ? colour : 0u);
+        EXPECT_EQ(read_surface_pixel(s, 796, 0), bits[1] ? colour : 0u);
+        EXPECT_EQ(fill_coverage(P_DST, 3, 800, 0, 10, 2, 10, bits.data()), 0);
+        EXPECT_EQ(fill_coverage(P_DST, 3, -10, 0, 10, 2, 10, bits.data()), 0);
+        // Plain against vector on widths 1..33.
+        for (int w = 1; w <= 33; w++) {
+            Surface *out[2];
+            for (int vector = 0; vector < 2; vector++) {
+                graphics_device.mmx_usable = vector;
+                create_plane(P_A + vector, 40, 10);
+                fill_plane(P_A + vector, 0x00010203);
+                ASSERT_EQ(fill_coverage(P_A + vector, 3, 2, -1, w, 10, 33, bits.data()), 1);
+                out[vector] = plane_surface(P_A + vector);
+            }
+            for (int y = 0; y < 10; y++)
+                ASSERT_EQ(memcmp(out[0]->pixels + y * out[0]->pitch, out[1]->pixels + y * out[1]->pitch,
+                                 (size_t)40 * format_bytes_per_pixel(fc.format)),
+                          0)
+                    << fc.name << " width " << w;
+        }
+        close_test_device();
+    }
+}
