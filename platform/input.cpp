@@ -70,7 +70,6 @@ struct InputDevices {
     int force_feedback;
     uint8_t keys_down[256];
     uint8_t mouse_down[8];
-    int cursor_x, cursor_y;
     SDL_GameController *pad;
     SDL_JoystickID pad_id;
     uint8_t pad_buttons_down[SDL_CONTROLLER_BUTTON_MAX];
@@ -269,12 +268,6 @@ void clear_input_slot()
     start_interval();
 }
 
-void get_cursor_client_position(int *x, int *y)
-{
-    *x = devices.cursor_x;
-    *y = devices.cursor_y;
-}
-
 // SDL's mouse buttons 1..8 by device button: primary, secondary, middle, extras.
 static int device_button_of(int sdl_button)
 {
@@ -313,8 +306,6 @@ static void feed_key(const SDL_KeyboardEvent &key, int down)
 
 static void feed_mouse_button(const SDL_MouseButtonEvent &button, int down)
 {
-    devices.cursor_x = button.x;
-    devices.cursor_y = button.y;
     int b = device_button_of(button.button);
     if (b < 0)
         return;
@@ -360,8 +351,6 @@ void feed_input_event(const SDL_Event *event)
         feed_key(event->key, event->type == SDL_KEYDOWN);
         break;
     case SDL_MOUSEMOTION:
-        devices.cursor_x = event->motion.x;
-        devices.cursor_y = event->motion.y;
         devices.slot.mouse_dx += event->motion.xrel;
         devices.slot.mouse_dy += event->motion.yrel;
         break;

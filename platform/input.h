@@ -55,10 +55,6 @@ void take_input_slot(InputSlot *slot);
 // present state. A controller's opening is kept for the next take.
 void clear_input_slot();
 
-// The cursor in client pixels as the last mouse event placed it (what
-// GetCursorPos and ScreenToClient gave the design).
-void get_cursor_client_position(int *x, int *y);
-
 // A raw SDL axis value (-32768..32767) as DirectInput reported it under a range
 // and dead zone property: 0 inside the dead zone, beyond it scaled so that the
 // edge of the dead zone is 0 and full travel is +-axis_range.

@@ -140,10 +140,6 @@ TEST_F(InputEvents, MouseMotionWheelAndButtons)
     EXPECT_EQ(mouse_input.wheel, 120);
     EXPECT_EQ(mouse_input.buttons, MOUSE_PRIMARY | MOUSE_SECONDARY);
     EXPECT_EQ(mouse_input.pressed, MOUSE_PRIMARY | MOUSE_SECONDARY);
-    int x = 0, y = 0;
-    get_cursor_client_position(&x, &y);
-    EXPECT_EQ(x, 40);
-    EXPECT_EQ(y, 30);
 
     read_input(&key_input, &pad_input);
     EXPECT_EQ(mouse_input.dx, 0);
