@@ -6,29 +6,11 @@
 #include <cstring>
 #include <emmintrin.h>
 
+#include "graphics/blend_rows.h"
 #include "graphics/device.h"
 #include "graphics/planes.h"
 
 uint8_t text_colours_top[16][4];
-
-struct Channel {
-    uint32_t mask;
-    int shift;
-    int max;
-};
-
-// One blend over a clipped area: row pointers, pitches and the rule.
-struct BlendJob {
-    int bytes;
-    Channel channels[3];  // red, green, blue
-    uint8_t *dst;
-    const uint8_t *src1, *src2, *mask;
-    int dst_pitch, src1_pitch, src2_pitch, mask_pitch;
-    int width, height;
-    int alpha;            // 0..255 (global)
-    int mode;
-    uint32_t key, key_bits;
-};
 
 static inline int mask_alpha(uint8_t m)
 {
@@ -40,7 +22,7 @@ static inline uint32_t blend_pixel(const BlendJob &job, uint32_t p1, uint32_t p2
     if ((job.mode & BLEND_COLOUR_KEY) && (p2 & job.key_bits) == job.key)
         return p1;
     uint32_t out = 0;
-    for (const Channel &c : job.channels) {
+    for (const BlendChannel &c : job.channels) {
         int a1 = (int)((p1 & c.mask) >> c.shift), a2 = (int)((p2 & c.mask) >> c.shift);
         int v;
         if (job.mode & BLEND_ADDITIVE) {
@@ -72,121 +54,13 @@ static void blend_row_plain(const BlendJob &job, int row, int from)
     }
 }
 
-// The per-pixel alpha of 8 mask bytes as 16-bit lanes: m + 1, or 0 for 0.
-static inline __m128i mask_alphas_8(const uint8_t *m)
-{
-    __m128i v = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)m), _mm_setzero_si128());
-    __m128i zero = _mm_cmpeq_epi16(v, _mm_setzero_si128());
-    return _mm_andnot_si128(zero, _mm_add_epi16(v, _mm_set1_epi16(1)));
-}
-
-static inline __m128i mix_lanes(const BlendJob &job, __m128i a1, __m128i a2, __m128i a, __m128i max)
-{
-    if (job.mode & BLEND_ADDITIVE)
-        return _mm_min_epi16(_mm_add_epi16(a1, _mm_srli_epi16(_mm_mullo_epi16(a2, a), 8)), max);
-    __m128i inv = _mm_sub_epi16(_mm_set1_epi16(256), a);
-    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a1, inv), _mm_mullo_epi16(a2, a)), 8);
-}
-
-// XRGB8888, four pixels a step; returns the pixels done.
-static int blend_row_32(const BlendJob &job, int row)
-{
-    uint8_t *d = job.dst + (size_t)row * job.dst_pitch;
-    const uint8_t *s1 = job.src1 + (size_t)row * job.src1_pitch;
-    const uint8_t *s2 = job.src2 + (size_t)row * job.src2_pitch;
-    const uint8_t *m = job.mask ? job.mask + (size_t)row * job.mask_pitch : nullptr;
-    const __m128i zero = _mm_setzero_si128(), colour = _mm_set1_epi32(0x00FFFFFF);
-    const __m128i key = _mm_set1_epi32((int)job.key), max = _mm_set1_epi16(255);
-    __m128i global = _mm_set1_epi16((short)job.alpha);
-    int x = 0;
-    for (; x + 4 <= job.width; x += 4) {
-        __m128i p1 = _mm_loadu_si128((const __m128i *)(s1 + (size_t)x * 4));
-        __m128i p2 = _mm_loadu_si128((const __m128i *)(s2 + (size_t)x * 4));
-        __m128i a_lo = global, a_hi = global;
-        if (m) {
-            uint32_t four;
-            memcpy(&four, m + x, 4);
-            __m128i v = _mm_unpacklo_epi8(_mm_cvtsi32_si128((int)four), zero);
-            __m128i a = _mm_andnot_si128(_mm_cmpeq_epi16(v, zero), _mm_add_epi16(v, _mm_set1_epi16(1)));
-            __m128i pairs = _mm_unpacklo_epi16(a, a);
-            a_lo = _mm_unpacklo_epi32(pairs, pairs);
-            a_hi = _mm_unpackhi_epi32(pairs, pairs);
-        }
-        __m128i lo = mix_lanes(job, _mm_unpacklo_epi8(p1, zero), _mm_unpacklo_epi8(p2, zero), a_lo, max);
-        __m128i hi = mix_lanes(job, _mm_unpackhi_epi8(p1, zero), _mm_unpackhi_epi8(p2, zero), a_hi, max);
-        __m128i out = _mm_and_si128(_mm_packus_epi16(lo, hi), colour);
-        if (job.mode & BLEND_COLOUR_KEY) {
-            __m128i keyed = _mm_cmpeq_epi32(_mm_and_si128(p2, colour), key);
-            out = _mm_or_si128(_mm_and_si128(keyed, p1), _mm_andnot_si128(keyed, out));
-        }
-        _mm_storeu_si128((__m128i *)(d + (size_t)x * 4), out);
-    }
-    return x;
-}
-
-// 16 bits (565 or 555), eight pixels a step.
-static int blend_row_16(const BlendJob &job, int row)
-{
-    uint8_t *d = job.dst + (size_t)row * job.dst_pitch;
-    const uint8_t *s1 = job.src1 + (size_t)row * job.src1_pitch;
-    const uint8_t *s2 = job.src2 + (size_t)row * job.src2_pitch;
-    const uint8_t *m = job.mask ? job.mask + (size_t)row * job.mask_pitch : nullptr;
-    const __m128i key = _mm_set1_epi16((short)job.key), global = _mm_set1_epi16((short)job.alpha);
-    int x = 0;
-    for (; x + 8 <= job.width; x += 8) {
-        __m128i p1 = _mm_loadu_si128((const __m128i *)(s1 + (size_t)x * 2));
-        __m128i p2 = _mm_loadu_si128((const __m128i *)(s2 + (size_t)x * 2));
-        __m128i a = m ? mask_alphas_8(m + x) : global;
-        __m128i out = _mm_setzero_si128();
-        for (const Channel &c : job.channels) {
-            __m128i shift = _mm_cvtsi32_si128(c.shift), low = _mm_set1_epi16((short)(c.mask >> c.shift));
-            __m128i a1 = _mm_and_si128(_mm_srl_epi16(p1, shift), low);
-            __m128i a2 = _mm_and_si128(_mm_srl_epi16(p2, shift), low);
-            __m128i v = mix_lanes(job, a1, a2, a, _mm_set1_epi16((short)c.max));
-            out = _mm_or_si128(out, _mm_sll_epi16(v, shift));
-        }
-        if (job.mode & BLEND_COLOUR_KEY) {
-            __m128i keyed = _mm_cmpeq_epi16(p2, key);
-            out = _mm_or_si128(_mm_and_si128(keyed, p1), _mm_andnot_si128(keyed, out));
-        }
-        _mm_storeu_si128((__m128i *)(d + (size_t)x * 2), out);
-    }
-    return x;
-}
-
-// 24 bits with one alpha and no key: every byte is a channel, so the row is
-// blended as bytes, sixteen at a time. Returns the whole pixels done.
-static int blend_row_24(const BlendJob &job, int row)
-{
-    if (job.mask || (job.mode & BLEND_COLOUR_KEY))
-        return 0;
-    uint8_t *d = job.dst + (size_t)row * job.dst_pitch;
-    const uint8_t *s1 = job.src1 + (size_t)row * job.src1_pitch;
-    const uint8_t *s2 = job.src2 + (size_t)row * job.src2_pitch;
-    const __m128i zero = _mm_setzero_si128(), a = _mm_set1_epi16((short)job.alpha), max = _mm_set1_epi16(255);
-    // Whole groups of sixteen pixels (three registers), so no pixel is split.
-    int total = job.width / 16 * 48, i = 0;
-    for (; i < total; i += 16) {
-        __m128i p1 = _mm_loadu_si128((const __m128i *)(s1 + i));
-        __m128i p2 = _mm_loadu_si128((const __m128i *)(s2 + i));
-        __m128i lo = mix_lanes(job, _mm_unpacklo_epi8(p1, zero), _mm_unpacklo_epi8(p2, zero), a, max);
-        __m128i hi = mix_lanes(job, _mm_unpackhi_epi8(p1, zero), _mm_unpackhi_epi8(p2, zero), a, max);
-        _mm_storeu_si128((__m128i *)(d + i), _mm_packus_epi16(lo, hi));
-    }
-    return i / 3;
-}
-
-static void run_blend(const BlendJob &job, int vector)
+static void run_blend(const BlendJob &job)
 {
     int (*row_routine)(const BlendJob &, int) = nullptr;
-    if (vector) {
-        if (job.bytes == 4 && job.channels[0].shift == 16 && job.channels[1].shift == 8 && job.channels[2].shift == 0)
-            row_routine = blend_row_32;
-        else if (job.bytes == 2)
-            row_routine = blend_row_16;
-        else if (job.bytes == 3)
-            row_routine = blend_row_24;
-    }
+    if (graphics_device.avx2_usable)
+        row_routine = blend_row_avx2;
+    else if (graphics_device.mmx_usable)
+        row_routine = blend_row_sse2;
     for (int row = 0; row < job.height; row++)
         blend_row_plain(job, row, row_routine ? row_routine(job, row) : 0);
 }
@@ -287,7 +161,7 @@ int blend_planes(int dst_plane, int src1_plane, int src2_plane, Point dst_pos, P
     const uint32_t masks[3] = {f.red_mask, f.green_mask, f.blue_mask};
     for (int i = 0; i < 3; i++) {
         int shift = __builtin_ctz(masks[i]);
-        job.channels[i] = Channel{masks[i], shift, (int)(masks[i] >> shift)};
+        job.channels[i] = BlendChannel{masks[i], shift, (int)(masks[i] >> shift)};
     }
     job.dst = dst->pixels + (size_t)dst_pos.y * dst->pitch + (size_t)dst_pos.x * job.bytes;
     job.src1 = src1->pixels + (size_t)src1_pos.y * src1->pitch + (size_t)src1_pos.x * job.bytes;
@@ -301,7 +175,7 @@ int blend_planes(int dst_plane, int src1_plane, int src2_plane, Point dst_pos, P
     job.mode = mode;
     job.key_bits = job.bytes == 2 ? 0xFFFFu : 0xFFFFFFu;
     job.key = src2->colour_key & job.key_bits;
-    run_blend(job, graphics_device.mmx_usable);
+    run_blend(job);
     // 6.
     destroy_surface(copies[0]);
     destroy_surface(copies[1]);

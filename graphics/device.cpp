@@ -88,6 +88,8 @@ int query_cpu_flags()
         flags |= 1;
     if (__builtin_cpu_supports("sse"))
         flags |= 2;
+    if (__builtin_cpu_supports("avx2"))
+        flags |= 4;
     return flags;
 }
 
@@ -134,10 +136,11 @@ static int finish_device(PlatformWindow *window, int width, int height, int wind
     graphics_device.windowed = windowed;
     graphics_device.ready = 1;
     int cpu = query_cpu_flags();
-    graphics_device.mmx_usable = windowed ? (cpu & 1) : (cpu != 0);
+    graphics_device.mmx_usable = windowed ? (cpu & 1) : (cpu & 3) != 0;
     if (graphics_device.mmx_usable)
         build_mmx_masks();
     graphics_device.sse_usable = windowed ? (cpu >> 1) & 1 : 0;
+    graphics_device.avx2_usable = graphics_device.mmx_usable && (cpu & 4);
     if (!reload) {
         clear_plane_tables();
     } else if (!reload_planes()) {

@@ -24,6 +24,7 @@ enum { PLANE_COUNT = 2048 };
 struct GraphicsDevice {
     int mmx_usable;          // the vector (SSE2) pixel routines may be used
     int sse_usable;          // the single-precision path of the stretch may be used
+    int avx2_usable;         // the wider (AVX2) blend rows may be used
     int blt_driver_found;    // kept for the record's shape: always 0 here
     int flip_chain;          // always 0: the back buffer is copied, never flipped
     int windowed;            // 1 for a window (also the borderless full-screen one)
@@ -83,7 +84,7 @@ void clear_screen(PlatformWindow *window);
 // 0 when a channel mask is 0 (screens under 16 bits are not supported).
 int read_pixel_format(const Surface *surface, PixelFormat *out);
 
-// Bit 0: the vector pixel routines are available (SSE2); bit 1: SSE.
+// Bit 0: the vector pixel routines are available (SSE2); bit 1: SSE; bit 2: AVX2.
 int query_cpu_flags();
 
 // Fills mmx_channel_masks from graphics_device.format.

@@ -35,8 +35,8 @@ static uint32_t blend_one(uint32_t p1, uint32_t p2, int alpha, int mode, uint8_t
 TEST(BlendPlanes, IntegerRulesAt32Bits)
 {
     open_test_device(&FORMAT_XRGB8888);
-    for (int vector = 0; vector < 2; vector++) {
-        graphics_device.mmx_usable = vector;
+    for (int vector : vector_levels()) {
+        set_vector_level(vector);
         struct Case {
             const char *what;
             uint32_t a1, a2;
@@ -72,8 +72,8 @@ TEST(BlendPlanes, IntegerRulesAt32Bits)
 TEST(BlendPlanes, AdditiveClampsEachChannelAt16Bits)
 {
     open_test_device(&FORMAT_RGB565);
-    for (int vector = 0; vector < 2; vector++) {
-        graphics_device.mmx_usable = vector;
+    for (int vector : vector_levels()) {
+        set_vector_level(vector);
         // Red 30 + 31 and blue 30 + 31 clamp at 31, green 60 + 63 at 63.
         uint32_t a1 = (30u << 11) | (60u << 5) | 30u, a2 = (31u << 11) | (63u << 5) | 31u;
         EXPECT_EQ(blend_one(a1, a2, 255, BLEND_ADDITIVE), 0xFFFFu);
@@ -104,9 +104,10 @@ TEST(BlendPlanes, VectorVariantsGiveThePlainPixels)
             mask.bytes[i] = (uint8_t)(i % 5 == 0 ? 0 : i % 7 == 0 ? 255 : i * 37);
         for (int mode : modes)
             for (int w = 1; w <= 33; w++) {
-                Surface *out[2];
-                for (int vector = 0; vector < 2; vector++) {
-                    graphics_device.mmx_usable = vector;
+                Surface *out[3];
+                std::vector<int> levels = vector_levels();
+                for (int vector : levels) {
+                    set_vector_level(vector);
                     create_plane(P_DST + 10 + vector, 40, 3);
                     fill_plane(P_DST + 10 + vector, 0x00ABCDEF);
                     ASSERT_EQ(blend_planes(P_DST + 10 + vector, P_A, P_B, {2, 0}, {1, 0}, {3, 0}, {w, 3}, 97, &mask,
@@ -114,11 +115,12 @@ TEST(BlendPlanes, VectorVariantsGiveThePlainPixels)
                               1);
                     out[vector] = plane_surface(P_DST + 10 + vector);
                 }
-                for (int y = 0; y < 3; y++)
-                    ASSERT_EQ(memcmp(out[0]->pixels + y * out[0]->pitch, out[1]->pixels + y * out[1]->pitch,
-                                     (size_t)40 * format_bytes_per_pixel(fc.format)),
-                              0)
-                        << fc.name << " mode " << mode << " width " << w;
+                for (size_t v = 1; v < levels.size(); v++)
+                    for (int y = 0; y < 3; y++)
+                        ASSERT_EQ(memcmp(out[0]->pixels + y * out[0]->pitch, out[v]->pixels + y * out[v]->pitch,
+                                         (size_t)40 * format_bytes_per_pixel(fc.format)),
+                                  0)
+                            << fc.name << " mode " << mode << " width " << w << " level " << v;
             }
         free_mask_buffer(&mask);
         close_test_device();

@@ -18,6 +18,22 @@ inline const ScreenFormatCase SCREEN_FORMATS[] = {
     {"rgb565", &FORMAT_RGB565},
 };
 
+// The pixel-routine variants to compare: 0 plain, 1 SSE2, 2 AVX2 (where the
+// processor has it).
+inline std::vector<int> vector_levels()
+{
+    std::vector<int> levels = {0, 1};
+    if (query_cpu_flags() & 4)
+        levels.push_back(2);
+    return levels;
+}
+
+inline void set_vector_level(int level)
+{
+    graphics_device.mmx_usable = level >= 1;
+    graphics_device.avx2_usable = level >= 2;
+}
+
 inline void open_test_device(const SurfaceFormat *format)
 {
     force_screen_format(format);

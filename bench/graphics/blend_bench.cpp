@@ -1,0 +1,112 @@
+// blend_planes over a full 800 x 600 frame per mode and depth, beside a memcpy
+// of the same bytes and pixman's equivalent operation as the peer. Bytes per
+// second count every byte read or written, so the three rates compare directly.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <pixman.h>
+#include <vector>
+
+#include "graphics/blend.h"
+#include "graphics/device.h"
+#include "graphics/planes.h"
+
+enum { W = 800, H = 600, P_DST = 300, P_A = 301, P_B = 302 };
+
+static const SurfaceFormat *format_of_depth(int depth)
+{
+    return depth == 16 ? &FORMAT_RGB565 : depth == 24 ? &FORMAT_RGB888 : &FORMAT_XRGB8888;
+}
+
+static MaskBuffer bench_mask;
+
+static void open_bench_device(int depth)
+{
+    release_device();
+    force_screen_format(format_of_depth(depth));
+    create_windowed_device(nullptr, 0);
+    for (int p : {P_DST, P_A, P_B}) {
+        create_plane(p, W, H);
+        Surface *s = plane_surface(p);
+        for (int i = 0; i < s->pitch * H; i++)
+            s->pixels[i] = (uint8_t)(i * 31 + p);
+    }
+    free_mask_buffer(&bench_mask);
+    create_mask_buffer(&bench_mask, W, H);
+    for (int i = 0; i < W * H; i++)
+        bench_mask.bytes[i] = (uint8_t)((i / 7) % 3 == 0 ? 0 : (i / 7) % 3 == 1 ? 255 : i);
+}
+
+static size_t touched_bytes(int depth, int mode)
+{
+    size_t plane = (size_t)W * H * (depth / 8);
+    return plane * 3 + ((mode & BLEND_MASK) ? (size_t)W * H : 0);
+}
+
+static void BM_blend(benchmark::State &state)
+{
+    int depth = (int)state.range(0), mode = (int)state.range(1);
+    open_bench_device(depth);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            blend_planes(P_DST, P_A, P_B, {0, 0}, {0, 0}, {0, 0}, {W, H}, 100, &bench_mask, mode));
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)touched_bytes(depth, mode));
+}
+
+// The same number of bytes moved by memcpy: half read, half written.
+static void BM_memcpy_same_bytes(benchmark::State &state)
+{
+    int depth = (int)state.range(0), mode = (int)state.range(1);
+    size_t bytes = touched_bytes(depth, mode) / 2;
+    std::vector<uint8_t> a(bytes, 1), b(bytes, 2);
+    for (auto _ : state) {
+        memcpy(b.data(), a.data(), bytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)bytes * 2);
+}
+
+// pixman: mix = OVER of the second source through a solid alpha onto a copy
+// of the first; mask = OVER through an a8 mask; additive = ADD.
+static void BM_pixman(benchmark::State &state)
+{
+    int depth = (int)state.range(0), mode = (int)state.range(1);
+    pixman_format_code_t format = depth == 16 ? PIXMAN_r5g6b5 : depth == 24 ? PIXMAN_r8g8b8 : PIXMAN_x8r8g8b8;
+    int bytes = depth / 8;
+    int stride = (W * bytes + 15) & ~15;
+    std::vector<uint32_t> a((size_t)stride * H / 4 + 4, 0x11223344u), b(a.size(), 0x55667788u), d(a.size());
+    std::vector<uint8_t> mask_bytes((size_t)W * H);
+    for (int i = 0; i < W * H; i++)
+        mask_bytes[i] = (uint8_t)i;
+    pixman_image_t *src1 = pixman_image_create_bits(format, W, H, a.data(), stride);
+    pixman_image_t *src2 = pixman_image_create_bits(format, W, H, b.data(), stride);
+    pixman_image_t *dst = pixman_image_create_bits(format, W, H, d.data(), stride);
+    pixman_color_t grey = {0x6400, 0x6400, 0x6400, 0x6400};
+    pixman_image_t *solid = pixman_image_create_solid_fill(&grey);
+    pixman_image_t *a8 = pixman_image_create_bits(PIXMAN_a8, W, H, (uint32_t *)mask_bytes.data(), W);
+    for (auto _ : state) {
+        // The destination starts as the first source, as blend_planes reads it.
+        pixman_image_composite32(PIXMAN_OP_SRC, src1, nullptr, dst, 0, 0, 0, 0, 0, 0, W, H);
+        if (mode & BLEND_ADDITIVE)
+            pixman_image_composite32(PIXMAN_OP_ADD, src2, solid, dst, 0, 0, 0, 0, 0, 0, W, H);
+        else
+            pixman_image_composite32(PIXMAN_OP_OVER, src2, (mode & BLEND_MASK) ? a8 : solid, dst, 0, 0, 0, 0, 0, 0,
+                                     W, H);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)touched_bytes(depth, mode));
+    for (pixman_image_t *image : {src1, src2, dst, solid, a8})
+        pixman_image_unref(image);
+}
+
+static void blend_cases(benchmark::internal::Benchmark *b)
+{
+    b->ArgNames({"depth", "mode"});
+    for (int depth : {16, 24, 32})
+        for (int mode : {BLEND_MIX, BLEND_MASK, BLEND_COLOUR_KEY, BLEND_ADDITIVE})
+            b->Args({depth, mode});
+}
+
+BENCHMARK(BM_blend)->Apply(blend_cases);
+BENCHMARK(BM_memcpy_same_bytes)->Apply(blend_cases);
+BENCHMARK(BM_pixman)->Apply(blend_cases);

@@ -1,0 +1,29 @@
+// The record of one blend over a clipped area, shared by the plain rule
+// (graphics/blend.cpp) and the vector rows (SSE2 and AVX2 builds of
+// graphics/blend_kernels.h). Kept free of inline code, so that the AVX2 file
+// emits nothing that other files could pick up.
+#pragma once
+#include <cstdint>
+
+struct BlendChannel {
+    uint32_t mask;
+    int shift;
+    int max;
+};
+
+struct BlendJob {
+    int bytes;
+    BlendChannel channels[3];  // red, green, blue
+    uint8_t *dst;
+    const uint8_t *src1, *src2, *mask;
+    int dst_pitch, src1_pitch, src2_pitch, mask_pitch;
+    int width, height;
+    int alpha;                 // 0..255 (global)
+    int mode;                  // BlendMode bits
+    uint32_t key, key_bits;
+};
+
+// Blend the first pixels of a row with vectors; return how many were done
+// (the rest of the row is left to the plain rule).
+int blend_row_sse2(const BlendJob &job, int row);
+int blend_row_avx2(const BlendJob &job, int row);
