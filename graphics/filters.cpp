@@ -1,0 +1,291 @@
+// Pixel filters on planes. Stateless; plane 2005 and OpenCV images live only
+// inside one call.
+#include "graphics/filters.h"
+
+#include <cstring>
+#include <opencv2/imgproc.hpp>
+#include <vector>
+
+#include "graphics/blend.h"
+#include "graphics/device.h"
+#include "graphics/planes.h"
+
+// The 800 x 600 screen and the plane both bound a rectangle filter.
+static Surface *clip_filter_rect(int plane, Rect *r)
+{
+    Surface *s = plane_surface(plane);
+    if (!s || !r)
+        return nullptr;
+    if (r->left < 0)
+        r->left = 0;
+    if (r->top < 0)
+        r->top = 0;
+    if (r->right > 800)
+        r->right = 800;
+    if (r->bottom > 600)
+        r->bottom = 600;
+    Rect inside = *r;
+    if (inside.right > s->width)
+        inside.right = s->width;
+    if (inside.bottom > s->height)
+        inside.bottom = s->height;
+    if (inside.left >= inside.right || inside.top >= inside.bottom || !lock_surface(s, nullptr))
+        return nullptr;
+    return s;
+}
+
+static void clip_to_surface(const Surface *s, Rect *r)
+{
+    if (r->right > s->width)
+        r->right = s->width;
+    if (r->bottom > s->height)
+        r->bottom = s->height;
+}
+
+void unpack_pixel(int depth, uint32_t pixel, int *blue, int *green, int *red)
+{
+    (void)depth;
+    const PixelFormat &f = graphics_device.format;
+    const SurfaceFormat &s = graphics_device.surface_format;
+    *red = (int)(((pixel & s.red_mask) >> f.red_shift) << f.red_loss);
+    *green = (int)(((pixel & s.green_mask) >> f.green_shift) << f.green_loss);
+    *blue = (int)(((pixel & s.blue_mask) >> f.blue_shift) << f.blue_loss);
+}
+
+// 8-bit channels into a pixel, narrowed by their loss.
+static uint32_t pack_channels(int blue, int green, int red)
+{
+    const PixelFormat &f = graphics_device.format;
+    return (((uint32_t)red >> f.red_loss) << f.red_shift) | (((uint32_t)green >> f.green_loss) << f.green_shift) |
+           (((uint32_t)blue >> f.blue_loss) << f.blue_shift);
+}
+
+int invert_plane_rect(Rect *rect, int plane)
+{
+    Surface *s = clip_filter_rect(plane, rect);
+    if (!s)
+        return 0;
+    Rect r = *rect;
+    clip_to_surface(s, &r);
+    int bytes = format_bytes_per_pixel(&s->format);
+    for (int y = r.top; y < r.bottom; y++) {
+        uint8_t *p = s->pixels + (size_t)y * s->pitch + (size_t)r.left * bytes;
+        for (size_t i = 0; i < (size_t)(r.right - r.left) * bytes; i++)
+            p[i] = (uint8_t)~p[i];
+    }
+    unlock_surface(s);
+    return 1;
+}
+
+int filter_plane_rect(int plane, Rect *rect, int type)
+{
+    Surface *s = clip_filter_rect(plane, rect);
+    if (!s)
+        return 0;
+    Rect r = *rect;
+    clip_to_surface(s, &r);
+    for (int y = r.top; y < r.bottom; y++)
+        for (int x = r.left; x < r.right; x++) {
+            int b, g, red;
+            unpack_pixel(s->format.bits_per_pixel, read_surface_pixel(s, x, y), &b, &g, &red);
+            // The single-precision weights 0.11, 0.59 and 0.3, summed in double.
+            int grey = (int)(b * 0.10999999940395355 + g * 0.5899999737739563 + red * 0.30000001192092896);
+            if (type == 1) {
+                red = (int)(grey * 0.9411764740943909);
+                g = (int)(grey * 0.7843137383460999);
+                b = (int)(grey * 0.5686274766921997);
+            } else if (type == 2) {
+                int v = grey;
+                red = v < 128 ? 0 : v < 192 ? (v - 128) * 4 : 255;
+                g = v < 64 ? v * 4 : v < 192 ? 255 : 255 - (v - 192) * 4;
+                b = v < 64 ? 255 : v < 128 ? 255 - (v - 64) * 4 : 0;
+            } else {
+                red = g = b = grey;
+            }
+            write_surface_pixel(s, x, y, pack_channels(b, g, red));
+        }
+    unlock_surface(s);
+    return 1;
+}
+
+int fill_gradient_rect(const uint8_t top[4], const Rect *rect, int plane, const uint8_t bottom[4])
+{
+    Surface *s = plane_surface(plane);
+    if (!s || !rect)
+        return 0;
+    int n = rect->bottom - rect->top;
+    if (n == 0)
+        return 0;
+    int64_t value[3], step[3];
+    for (int c = 0; c < 3; c++) {
+        value[c] = (int64_t)top[c] * 16384;
+        step[c] = (int64_t)((double)(bottom[c] - top[c]) / n * 16384.0);
+    }
+    for (int y = rect->top; y < rect->top + n; y++) {
+        // Rows outside the plane are refused by the fill, as Blt refused them.
+        Rect row = {rect->left, y, rect->right, y + 1};
+        uint32_t pixel = pack_channels((int)(value[0] / 16384), (int)(value[1] / 16384), (int)(value[2] / 16384));
+        fill_surface_rect(s, &row, pixel);
+        for (int c = 0; c < 3; c++)
+            value[c] += step[c];
+    }
+    if (plane == PLANE_BACK_BUFFER)
+        graphics_device.quad_on_back_buffer = 0;
+    return 1;
+}
+
+int tint_plane_rect(Rect *rect, int alpha, int plane, int red, int green, int blue)
+{
+    Surface *s = clip_filter_rect(plane, rect);
+    if (!s)
+        return 0;
+    unlock_surface(s);
+    Rect r = *rect;
+    clip_to_surface(s, &r);
+    int w = r.right - r.left, h = r.bottom - r.top;
+    // 1. The tint colour in a plane of the rectangle's size.
+    if (!create_plane(PLANE_TINT, w, h))
+        return 0;
+    uint32_t colour = (uint32_t)(uint8_t)(red * 17) | ((uint32_t)(uint8_t)(green * 17) << 8) |
+                      ((uint32_t)(uint8_t)(blue * 17) << 16);
+    fill_plane(PLANE_TINT, colour);
+    // 2. Mixed over the rectangle.
+    int done = blend_planes(plane, plane, PLANE_TINT, {r.left, r.top}, {r.left, r.top}, {0, 0}, {w, h},
+                            (uint16_t)(alpha * 17), nullptr, BLEND_MIX);
+    // 3.
+    release_plane(PLANE_TINT);
+    return done;
+}
+
+// The nine samples of a pixel and its mask, coordinates held inside the plane.
+static const int neighbour_offsets[9][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {0, 0},
+                                            {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
+
+int convolve_plane_3x3(const int kernel[9], int plane, int divisor, MaskBuffer *mask)
+{
+    // 1. The plane (at least three rows) and a mask of its size, when given.
+    Surface *s = plane_surface(plane);
+    if (!s || s->height < 3 || divisor == 0 || !lock_surface(s, nullptr))
+        return 0;
+    if (mask && !mask_fits(mask, s->width, s->height)) {
+        unlock_surface(s);
+        return 0;
+    }
+    // 2. Reads come from a copy.
+    Surface *copy = create_surface(s->width, s->height, &s->format);
+    if (!copy) {
+        unlock_surface(s);
+        return 0;
+    }
+    memcpy(copy->pixels, s->pixels, (size_t)s->pitch * s->height);
+    std::vector<uint8_t> mask_copy;
+    if (mask)
+        mask_copy.assign(mask->bytes, mask->bytes + (size_t)mask->width * mask->height);
+    // 3.-5.
+    int depth = s->format.bits_per_pixel;
+    for (int y = 0; y < s->height; y++)
+        for (int x = 0; x < s->width; x++) {
+            double sum[4] = {0, 0, 0, 0};
+            for (int i = 0; i < 9; i++) {
+                int sx = x + neighbour_offsets[i][0], sy = y + neighbour_offsets[i][1];
+                sx = sx < 0 ? 0 : sx >= s->width ? s->width - 1 : sx;
+                sy = sy < 0 ? 0 : sy >= s->height ? s->height - 1 : sy;
+                int b, g, r;
+                unpack_pixel(depth, read_surface_pixel(copy, sx, sy), &b, &g, &r);
+                sum[0] += kernel[i] * b;
+                sum[1] += kernel[i] * g;
+                sum[2] += kernel[i] * r;
+                if (mask)
+                    sum[3] += kernel[i] * mask_copy[(size_t)sy * s->width + sx];
+            }
+            int v[4];
+            for (int c = 0; c < 4; c++) {
+                int t = (int)(sum[c] / divisor);
+                v[c] = t < 0 ? 0 : t > 255 ? 255 : t;
+            }
+            write_surface_pixel(s, x, y, pack_channels(v[0], v[1], v[2]));
+            if (mask)
+                mask->bytes[(size_t)y * s->width + x] = (uint8_t)v[3];
+        }
+    // 6.
+    destroy_surface(copy);
+    unlock_surface(s);
+    return 1;
+}
+
+// At 32 bits per pixel: the plane (and its mask as a fourth channel) through
+// one OpenCV filter, with the border pixels repeated.
+template <class Filter>
+static int filter_plane_with_opencv(int plane, MaskBuffer *mask, Filter filter)
+{
+    Surface *s = plane_surface(plane);
+    if (!s || !lock_surface(s, nullptr))
+        return 0;
+    if (mask && !mask_fits(mask, s->width, s->height)) {
+        unlock_surface(s);
+        return 0;
+    }
+    int channels = mask ? 4 : 3;
+    cv::Mat in(s->height, s->width, CV_8UC(channels)), out;
+    for (int y = 0; y < s->height; y++) {
+        uint8_t *row = in.ptr<uint8_t>(y);
+        const uint8_t *p = s->pixels + (size_t)y * s->pitch;
+        for (int x = 0; x < s->width; x++) {
+            row[x * channels + 0] = p[x * 4 + 0];
+            row[x * channels + 1] = p[x * 4 + 1];
+            row[x * channels + 2] = p[x * 4 + 2];
+            if (mask)
+                row[x * channels + 3] = mask->bytes[(size_t)y * mask->width + x];
+        }
+    }
+    filter(in, out);
+    for (int y = 0; y < s->height; y++) {
+        const uint8_t *row = out.ptr<uint8_t>(y);
+        uint32_t *p = (uint32_t *)(s->pixels + (size_t)y * s->pitch);
+        for (int x = 0; x < s->width; x++) {
+            p[x] = (uint32_t)row[x * channels + 2] * 65536u + (uint32_t)row[x * channels + 1] * 256u +
+                   row[x * channels + 0];
+            if (mask)
+                mask->bytes[(size_t)y * mask->width + x] = row[x * channels + 3];
+        }
+    }
+    unlock_surface(s);
+    return 1;
+}
+
+static int convolve_repeatedly(const int kernel[9], int divisor, int plane, MaskBuffer *mask, int count)
+{
+    if (!plane_surface(plane))
+        return 0;
+    for (int i = 0; i < count; i++)
+        if (!convolve_plane_3x3(kernel, plane, divisor, mask))
+            return 0;
+    return 1;
+}
+
+int blur_plane(int plane, MaskBuffer *mask, int count)
+{
+    static const int box[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+    if (graphics_device.bits_per_pixel != 32)
+        return convolve_repeatedly(box, 9, plane, mask, count);
+    // One box of 2 x count + 3 pixels stands for count passes (count 0 still blurs).
+    int side = 2 * count + 3;
+    return filter_plane_with_opencv(plane, mask, [side](const cv::Mat &in, cv::Mat &out) {
+        cv::blur(in, out, cv::Size(side, side), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+    });
+}
+
+int sharpen_plane(int plane, MaskBuffer *mask, int count)
+{
+    static const int kernel[9] = {-1, -1, -1, -1, 15, -1, -1, -1, -1};
+    if (graphics_device.bits_per_pixel != 32)
+        return convolve_repeatedly(kernel, 7, plane, mask, count);
+    float k[9];
+    for (int i = 0; i < 9; i++)
+        k[i] = (float)count * -0.11111111f;
+    k[4] = (float)count * 0.8888889f + 1.0f;
+    cv::Mat matrix(3, 3, CV_32FC1, k);
+    return filter_plane_with_opencv(plane, mask, [&matrix](const cv::Mat &in, cv::Mat &out) {
+        cv::filter2D(in, out, -1, matrix, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+    });
+}
