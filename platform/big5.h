@@ -36,3 +36,17 @@ std::string big5_to_utf8(const char *text);
 // UTF-8 to Big5. Characters without a Big5 form become '?'.
 std::string utf8_to_big5(const char *text, size_t length);
 std::string utf8_to_big5(const char *text);
+
+// The longest prefix of text (length bytes) that fits room bytes without
+// splitting a character: what a fixed buffer of the design may hold of it.
+inline size_t big5_fit_length(const char *text, size_t length, size_t room)
+{
+    size_t used = 0;
+    while (used < length) {
+        size_t n = big5_char_bytes(text + used, length - used);
+        if (used + n > room)
+            break;
+        used += n;
+    }
+    return used;
+}

@@ -4,6 +4,17 @@
 
 #include "platform/window.h"
 
+// The game window: the SDL window and what the window's events said about it.
+struct PlatformWindow {
+    SDL_Window *sdl = nullptr;
+    uint32_t id = 0;
+    int focused = 1;                // a window starts active, as app_active does
+    int minimised = 0;
+    int deactivated_minimised = 0;  // the last deactivation reported the window minimised
+    int cursor_x = 0, cursor_y = 0; // client pixels, from mouse events and warps
+    int cursor_outside = 0;         // the pointer left the window (leave event)
+};
+
 // The SDL window of a game window, or null.
 SDL_Window *sdl_window_of(PlatformWindow *window);
 
@@ -14,3 +25,6 @@ int sdl_display_available();
 // Every event the window's event pump takes is offered to the input layer
 // (platform/input.cpp), which accumulates it for the next input snapshot.
 void feed_input_event(const SDL_Event *event);
+
+// Updates the window's tracked cursor from one of its mouse events.
+void track_cursor_event(PlatformWindow *window, const SDL_Event *event);

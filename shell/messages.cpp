@@ -55,14 +55,7 @@ int show_message_box(PlatformWindow *owner, unsigned type, const char *caption, 
         text[0] = '\0';
     // "\r\n" is appended and the whole cut to the buffer: a long text loses
     // its end (on a character boundary), never the line break.
-    size_t full = strlen(text);
-    size_t len = 0;
-    while (len < full) {
-        size_t n = big5_char_bytes(text + len, full - len);
-        if (len + n > sizeof text - 3)
-            break;
-        len += n;
-    }
+    size_t len = big5_fit_length(text, strlen(text), sizeof text - 3);
     text[len] = '\r';
     text[len + 1] = '\n';
     text[len + 2] = '\0';

@@ -1,0 +1,342 @@
+// program_main: the start-up steps, the 15 ms frame loop and the shut-down,
+// with the command line, the environment check and the devices. Owns the
+// shell's globals declared in program.h.
+#include "shell/program.h"
+
+#include "common/config_record.h"
+#include "platform/big5.h"
+#include "platform/clock.h"
+#include "platform/instance_lock.h"
+#include "shell/config.h"
+#include "shell/display_settings.h"
+#include "shell/game_window.h"
+#include "shell/messages.h"
+#include "shell/text_entry.h"
+
+#include <cstring>
+
+// 霧之彼方 ("beyond the mist"), the demo game's title, in Big5.
+const char window_title[] = "\xC3\xFA\xA4\xA7\xA9\xBC\xA4\xE8";
+
+PlatformWindow *main_window = nullptr;
+StartOptions start_options;
+int32_t show_dialog_option = 0;
+int32_t ignore_wheel_option = 0;
+int32_t unused_n_option = 0;
+int32_t app_active = 1;
+int32_t run_while_inactive = 0;
+int32_t repaint_pending = 0;
+int32_t quit_requested = 0;
+int32_t full_screen = 0;
+int32_t safe_mode = 0;
+
+// The frame loop's pacing: one pass per 15 ms at most.
+enum { FRAME_PERIOD_MS = 15 };
+
+static uint32_t previous_pass_start = 0;
+static int quit_code = 0;
+
+static int is_printable(uint8_t c)
+{
+    return c >= 0x20 && c < 0x7f;
+}
+
+// Bytes up to the first stop byte, walking whole Big5 pairs (never a stop).
+static int measure_option_text(const char *text, const char *stops)
+{
+    int n = 0;
+    while (text[n]) {
+        if (is_big5_pair((uint8_t)text[n], (uint8_t)text[n + 1])) {
+            n += 2;
+            continue;
+        }
+        uint8_t c = (uint8_t)text[n];
+        if (!is_printable(c) || strchr(stops, c))
+            break;
+        n++;
+    }
+    return n;
+}
+
+int option_token_length(const char *text)
+{
+    return measure_option_text(text, " ,");
+}
+
+int quoted_label_length(const char *text)
+{
+    return measure_option_text(text, "\"");
+}
+
+// The label keeps at most 259 bytes, cut on a character boundary.
+static void set_start_label(StartOptions *options, const char *label, size_t length)
+{
+    size_t n = big5_fit_length(label, length, sizeof options->start_label - 1);
+    memcpy(options->start_label, label, n);
+    options->start_label[n] = '\0';
+    options->explicit_label = 1;
+}
+
+int parse_command_line(const char *command_line, StartOptions *options)
+{
+    memset(options, 0, sizeof *options);
+    size_t length = strlen(command_line);
+    size_t i = 0;
+    while (i < length) {
+        if (command_line[i] != '/') {
+            i++;
+            continue;
+        }
+        i++;
+        const char *token = command_line + i;
+        int n = option_token_length(token);
+        if (n == 0)
+            return -1;
+        if (token[0] == 'l') {
+            if (n == 1)
+                return -1;
+            if (token[1] == '"') {
+                int label = quoted_label_length(token + 2);
+                set_start_label(options, token + 2, (size_t)label);
+                // Past the closing quote; an unclosed quote ends the scan at
+                // the end of the line.
+                i += (size_t)label + 3;
+                if (i > length)
+                    i = length;
+                continue;
+            }
+            set_start_label(options, token + 1, (size_t)n - 1);
+        } else if (token[0] == 'n') {
+            unused_n_option = 1;
+        } else if (token[0] == 's') {
+            show_dialog_option = 1;
+        } else if (token[0] == 'w') {
+            ignore_wheel_option = 1;
+        }
+        i += (size_t)n;
+    }
+    // Without /l the story begins at the script label "START".
+    if (!options->explicit_label)
+        strcpy(options->start_label, "START");
+    return 0;
+}
+
+int check_environment()
+{
+    // 1. Where the design required DirectX 7, the window system must run.
+    if (!window_system_running()) {
+        show_message_box(nullptr, BOX_OK | BOX_ICON_ERROR, window_title, "%s",
+                         load_string_resource(STRING_NEED_DIRECTX));
+        return 0;
+    }
+    // 2. Anti-aliased glyphs need no system extension here: smooth_text_enabled
+    //    is left as it is.
+    // 3.
+    return 1;
+}
+
+int init_devices(int force_feedback)
+{
+    // 1. init_input_devices(main_window, force_feedback) (input devices);
+    //    failure returns 3.
+    (void)force_feedback;
+    // 2. In safe full screen (full_screen && safe_mode): the exclusive device at
+    //    the desktop's depth (at least 16), then sleep_ms(1000); otherwise the
+    //    windowed device without plane reload (graphics device). Failure returns 1.
+    // 3. The sound system for the window, playing while inactive when
+    //    DeactivePlay is set and input_locked is clear (sound system); an
+    //    error returns 2.
+    // 4.
+    return 0;
+}
+
+void shutdown_devices()
+{
+    // In this order: the movie (movie playback), the input devices and their
+    // timer (shutdown_input), the graphics device, the sound system.
+}
+
+int pump_messages(int *quit_code_out)
+{
+    WindowMessage message;
+    while (take_window_message(&message)) {
+        if (message.type == WINDOW_MESSAGE_QUIT) {
+            *quit_code_out = message.value;
+            return 0;
+        }
+        // The accelerator table was applied as the message was taken (F5 came
+        // as its command); the rest goes to the window procedure.
+        window_proc(&message);
+    }
+    return 1;
+}
+
+// What every start-up failure after step 3 undoes.
+static void end_start_up()
+{
+    stop_window_system();
+    release_instance_lock();
+}
+
+// Steps 13 and 14 fail alike: devices released, a box owned by the window,
+// the text entry freed, the window destroyed.
+static void fail_after_window(int string_id)
+{
+    shutdown_devices();
+    show_message_box(main_window, BOX_OK | BOX_ICON_ERROR, window_title, "%s", load_string_resource(string_id));
+    free_text_entry(text_entry);
+    text_entry = nullptr;
+    destroy_platform_window(main_window);
+    main_window = nullptr;
+    end_start_up();
+}
+
+int start_program(const char *command_line, int *exit_code)
+{
+    *exit_code = 0;
+
+    // 1. Single instance: a second start raises the first one's window.
+    if (acquire_instance_lock(window_title) == INSTANCE_SECOND)
+        return 0;
+
+    // 2. A malformed option ends the program without a message.
+    if (parse_command_line(command_line, &start_options) < 0) {
+        release_instance_lock();
+        return 0;
+    }
+
+    // 3. The window system runs for the whole run (COM in the design).
+    start_window_system(WINDOW_CLASS_NAME);
+
+    // 4.
+    if (!check_environment()) {
+        end_start_up();
+        return 0;
+    }
+
+    // 5. show_startup_dialog(): -1 (Cancel) ends the program here (start-up dialog).
+
+    // 6. The arrow and the hand cursor (load_hand_cursor) into cursor_handles (cursor glue).
+
+    // 7.
+    if (!load_config()) {
+        end_start_up();
+        show_message_box(nullptr, BOX_OK | BOX_ICON_ERROR, window_title, "%s",
+                         load_string_resource(STRING_REGISTRY_ERROR));
+        return 0;
+    }
+
+    // 8.
+    if (!register_window_class()) {
+        end_start_up();
+        return 0;
+    }
+
+    // 9. The display settings decide the start mode.
+    DisplaySettings display;
+    load_display_settings(&display);
+    config_values.values[CONFIG_DISPLAY_MODE] = display.full_screen != 0;
+
+    // 10.
+    if (!create_game_window()) {
+        end_start_up();
+        return 0;
+    }
+
+    // 11. The accelerator table (F5) lives in the message pump. Show and paint.
+    show_platform_window(main_window);
+    WindowMessage paint = {};
+    paint.type = WINDOW_MESSAGE_PAINT;
+    window_proc(&paint);
+
+    // 12. The input method is detached from the window for the whole run.
+    text_entry = create_text_entry();
+    if (!text_entry->saved_context)
+        text_entry->saved_context = detach_input_method(main_window);
+
+    // 13.
+    int failed = init_devices(config_values.values[CONFIG_JOYPAD] == 3);
+    if (failed) {
+        fail_after_window(failed + 6);
+        return 0;
+    }
+
+    // 14. game_init(start_options.start_label, start_options.explicit_label)
+    //     (game start-up); 0 ends the program: fail_after_window(STRING_GAME_INIT_FAILED).
+
+    // 15. The mouse snapshot is cleared (input devices), cursor_state.visible
+    //     set (cursor glue) and start_input_timer() called (input devices)
+    //     here; then the loop begins.
+    previous_pass_start = get_clock_ms();
+    return 1;
+}
+
+int run_frame_pass()
+{
+    uint32_t pass_start = get_clock_ms();
+
+    // 1.
+    if (!quit_requested) {
+        // 1.1
+        uint32_t elapsed = pass_start - previous_pass_start;
+        (void)elapsed;
+
+        // 1.2 Input (input devices): while app_active, read_input(key_input,
+        //     pad_input). Inactive: the held bits and pressed edges of key_input
+        //     and pad_input become 0 and their released edges the bits held
+        //     until now; the mouse's held buttons stay, while its pressed and
+        //     released edges, motion and wheel are cleared, so that a stale
+        //     click cannot fire every pass; reset_input().
+
+        // 1.3 The game's frame.
+        if (run_while_inactive || app_active || repaint_pending) {
+            // handle_mouse_input(key_input, pad_input, pass_start, &skip_held)
+            // (cursor glue); update_frame_timers(elapsed, pass_start) (frame
+            // timers); vm_tick(pass_start, skip_held), its result ignored
+            // (interpreter); unless quit_requested became set:
+            // compose_frame(elapsed, pass_start, skip_held) (frame
+            // composition); update_cursor_autohide(elapsed, mouse_active)
+            // (cursor glue).
+            repaint_pending = 0;
+        }
+
+        // 1.4 present_frame(main_window) (graphics device) on every pass,
+        //     except inactive in the exclusive full screen of safe mode.
+        //     Until the device presents, the window shows black.
+        if (app_active || run_while_inactive || !(full_screen && safe_mode))
+            present_black_window_frame(main_window);
+
+        // 1.5 run_auto_save() (save files).
+    }
+
+    // 2.-3. Pump, and sleep out the rest of the 15 ms while pumping.
+    for (;;) {
+        if (!pump_messages(&quit_code))
+            return 0;
+        uint32_t spent = get_clock_ms() - pass_start;
+        if (spent >= FRAME_PERIOD_MS)
+            break;
+        sleep_ms(FRAME_PERIOD_MS - spent);
+    }
+    previous_pass_start = pass_start;
+    return 1;
+}
+
+int finish_program()
+{
+    shutdown_devices();
+    // free_hand_cursor(cursor_handles[1]) (cursor glue).
+    stop_window_system();
+    release_instance_lock();
+    return quit_code;
+}
+
+int program_main(const char *command_line)
+{
+    int exit_code = 0;
+    if (!start_program(command_line, &exit_code))
+        return exit_code;
+    while (run_frame_pass()) {
+    }
+    return finish_program();
+}

@@ -1,0 +1,50 @@
+// The end-to-end driver: the real program's start-up, frame loop and
+// shut-down in this process, run pass by pass on the virtual clock, with SDL
+// events injected as a player's (each test runs in its own process).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+union SDL_Event;
+
+// The installer's step for a test: the configuration key with InstallDir =
+// dir, and DisableDialog in the display settings so that no start waits for
+// the start-up dialog.
+void install_test_game(const std::string &dir);
+
+// Starts the program as `sorvane args...` would, on the virtual clock
+// beginning at start_ms. Returns 1 when the frame loop runs; 0 when the
+// start-up ended the program (game_exit_code() then holds its exit code).
+int start_game(const std::vector<std::string> &args = {}, uint32_t start_ms = 1000);
+
+// Runs up to n frame passes (15 virtual ms each while nothing else moves the
+// clock) and returns how many ran. When the quit message is taken the program
+// shuts down and game_running() becomes 0.
+int run_game_frames(int n);
+
+int game_running();
+int game_exit_code();
+
+// Ends a running game the way a fatal error does (forced close), runs it
+// until it quits and returns its exit code.
+int stop_game();
+
+// Injected events, queued for the next pass's message pump. Keys are SDL
+// scancodes, modifiers SDL's KMOD bits, buttons SDL's (1 left, 3 right).
+void inject_sdl_event(const SDL_Event *event);
+void press_key(int scancode, int modifiers = 0);
+void release_key(int scancode, int modifiers = 0);
+void move_mouse(int x, int y);
+void press_mouse_button(int button, int x, int y);
+void release_mouse_button(int button, int x, int y);
+
+// Window events as the window system sends them.
+void request_window_close();  // the player closes the window
+void minimise_window();
+void restore_window();
+void set_window_focus(int focused);
+void move_window(int x, int y);
+void expose_window();
+
+// The presented frame is read back here once the graphics device presents.
