@@ -82,9 +82,14 @@ static void draw_control(const DialogControl &control, DialogAction *action)
     ImGui::SetCursorPos(place);
     switch (t.kind) {
     case DIALOG_PUSH_BUTTON:
-    case DIALOG_DEFAULT_BUTTON:
         if (ImGui::Button(text.c_str(), size))
             *action = {ACTION_CLICK, t.id, 0};
+        break;
+    case DIALOG_DEFAULT_BUTTON: // framed, as the button Return presses
+        ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
+        if (ImGui::Button(text.c_str(), size))
+            *action = {ACTION_CLICK, t.id, 0};
+        ImGui::PopStyleVar();
         break;
     case DIALOG_LABEL:
         ImGui::TextUnformatted(text.c_str());
