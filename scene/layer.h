@@ -1,0 +1,108 @@
+// The seven scene layers (0 the background, 1..6 the sprites 0..5): the
+// `Layer` records in `layers`, their planes, the saved byte layout of a record,
+// and the operations that show, place, filter, swap, release and restore them.
+// Owns `layers`, `sprite_colour_filters` and `image_filter_routines`.
+#pragma once
+#include <cstdint>
+
+#include "graphics/mask.h"
+#include "platform/surface.h"
+
+enum {
+    LAYER_COUNT = 7,
+    SPRITE_COUNT = 6,
+    LAYER_NAME_CAPACITY = 16,   // with the terminator
+    LAYER_RECORD_SIZE = 336,    // bytes of a saved record
+    LAYER_IMAGE_PLANES = 101,   // planes of a layer's image block
+    LAYER_WORK_PLANE = 1125,    // + L
+    LAYER_TRANSFORM_PLANE = 1132,  // + L
+};
+
+// Layer filter kinds (`filter_kind`).
+enum LayerFilterKind {
+    LAYER_FILTER_SHARPEN = 0,
+    LAYER_FILTER_BLUR = 1,
+};
+
+// `move_fade` and `zoom_fade` values below zero.
+enum {
+    FADE_OUT_BLACK = -1,
+    FADE_OUT_WHITE = -2,
+};
+
+struct Layer {
+    int32_t changed;         // an operation put a new image into the layer
+    int32_t visible;
+    int32_t animated;        // images come from the layer's animation
+    int32_t additive;        // sprites: additive masked blend
+    uint32_t diff_mask;      // diff images drawn over image 1 at load
+    Rect src;                // source rectangle in the base plane
+    Rect dst;                // destination on the 800 x 600 screen
+    MaskBuffer mask;         // sprites: one byte per pixel of the image (saved as two pointer slots)
+    uint32_t backdrop;       // 0x00BBGGRR shown while the background is hidden
+    char name[LAYER_NAME_CAPACITY];  // still image base name, "" for none
+    int32_t colour_filter;   // the colour filter the image and mask were loaded with
+    int32_t filter_kind;     // LayerFilterKind applied by apply_layer_filter
+    int32_t filter_strength; // sum of the strengths applied; 0 unfiltered
+    int32_t move_fade;       // end and fade mode of the move
+    int32_t move_on;         // takes part in motion slot A
+    int32_t shake;           // slot A shakes instead of moving
+    int32_t reserved;
+    int16_t move_dx, move_dy;
+    Rect move_from;
+    uint32_t move_ms, move_fade_ms, move_delay;
+    double zoom_x, zoom_y, angle;
+    int32_t transformed;     // drawn through its zoom or rotation
+    int32_t zoom_fade;
+    int32_t transform_dirty; // the transform plane must be rebuilt
+    int32_t transform_valid; // the transformed destination is on screen and not empty
+    Rect t_src, t_dst;
+    MaskBuffer t_mask;       // the transformed mask (saved as two pointer slots)
+    double half_src_w, half_src_h, pivot_x, pivot_y;
+    int32_t zoom_on;         // takes part in motion slot B
+    double zoom_x_from, zoom_x_to, zoom_y_from, zoom_y_to;
+    int32_t centre_from[2];
+    uint32_t zoom_ms, zoom_fade_ms, zoom_delay;
+    int32_t angle_up;
+    double angle_from, angle_amount;
+};
+
+extern Layer layers[LAYER_COUNT];
+
+// The colour filter the next still-image load of each sprite uses.
+extern int32_t sprite_colour_filters[SPRITE_COUNT];
+
+// The image filters by `filter_kind`: (plane, mask or none, strength) -> 1 or 0.
+typedef int (*ImageFilterRoutine)(int plane, MaskBuffer *mask, int strength);
+extern const ImageFilterRoutine image_filter_routines[2];
+
+// First plane of layer L's image block (14 + 101 L).
+int layer_base_plane(int layer);
+
+// The saved record: pointer slots are written as 0 and never read back.
+void write_layer_record(const Layer *layer, uint8_t out[LAYER_RECORD_SIZE]);
+
+// Reads a saved record into *layer (pointer fields empty). 0, with *layer
+// untouched, when the name has no terminator or the filter state is not one
+// apply_layer_filter could have made.
+int read_layer_record(const uint8_t in[LAYER_RECORD_SIZE], Layer *layer);
+
+// Show or hide: the background's backdrop becomes black; sprite n is layer n + 1.
+void show_background_layer(int on);
+void show_sprite_layer(int n, int on);
+void set_sprite_additive(int n, int on);
+
+// Move the background's source window or a sprite's destination.
+void place_background(int x, int y);
+void place_sprite(int n, int x, int y);
+
+// The colour filter (a signed byte) of sprite n's next still-image load.
+void set_sprite_colour_filter(int n, int filter);
+
+// Applies image filter kind of strength to every image plane of layer L.
+// 1, or 0 when refused (bad layer, kind or strength; another kind already
+// applied) or when a filter fails.
+int apply_layer_filter(int layer, int kind, int strength, int restoring);
+
+// Frees the layer's masks and its animation planes (clearing `animated`).
+void release_layer(int layer);
