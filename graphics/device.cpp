@@ -8,8 +8,13 @@
 
 #include "graphics/planes.h"
 #include "graphics/stretch.h"
+#include "common/config_record.h"
 #include "platform/render.h"
+#include "platform/window.h"
 #include "shell/display_scaler.h"
+#include "shell/display_settings.h"
+#include "shell/game_window.h"
+#include "shell/program.h"
 
 GraphicsDevice graphics_device;
 uint64_t mmx_channel_masks[3];
@@ -164,6 +169,9 @@ static int open_renderer(PlatformWindow *window, int *width, int *height)
     *height = 600;
     if (!window)
         return 1;
+    DisplaySettings display;
+    load_display_settings(&display);
+    graphics_device.vsync = display.vsync;
     graphics_device.renderer = create_render_device(window, graphics_device.vsync);
     if (!graphics_device.renderer || !get_render_output_size(graphics_device.renderer, width, height)) {
         release_device();
@@ -242,7 +250,6 @@ int restore_surfaces()
 
 int present_frame(PlatformWindow *window)
 {
-    (void)window;
     // 1.
     if (!graphics_device.ready || !graphics_device.back_buffer || !graphics_device.renderer)
         return 0;
@@ -254,6 +261,17 @@ int present_frame(PlatformWindow *window)
     if (graphics_device.back_buffer->lost || (graphics_device.planes[0] && graphics_device.planes[0]->lost)) {
         restore_surfaces();
         return 0;
+    }
+    // 4. A window whose client area was made smaller than the configured size
+    //    is put back where it was before the last move; the frame still shows.
+    int width = 0, height = 0;
+    if (window && graphics_device.windowed && !full_screen &&
+        get_render_output_size(graphics_device.renderer, &width, &height) &&
+        (width < client_width || height < client_height)) {
+        config_values.values[CONFIG_WND_POS_X] = previous_window_pos.x;
+        config_values.values[CONFIG_WND_POS_Y] = previous_window_pos.y;
+        set_platform_window_windowed(window, previous_window_pos.x, previous_window_pos.y, client_width,
+                                     client_height);
     }
     // 3.-6. Draw what the back buffer holds and show it (SDL waits for the
     // vertical blank itself when the renderer was made with V-sync).

@@ -4,10 +4,12 @@
 #include "shell/game_window.h"
 
 #include "common/config_record.h"
+#include "graphics/device.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/displays.h"
 #include "platform/mouse_cursor.h"
+#include "shell/display_scaler.h"
 #include "shell/display_settings.h"
 #include "shell/program.h"
 #include "shell/text_entry.h"
@@ -202,16 +204,17 @@ void pause_sounds_on_deactivate()
 
 void set_scaler_output_size(int32_t width, int32_t height)
 {
-    // When display_scaler exists: its output size becomes width x height and
-    // update_display_scaler recomputes it (display scaler).
-    (void)width;
-    (void)height;
+    if (!display_scaler || width < 1 || height < 1)
+        return;
+    display_scaler->output_width = width;
+    display_scaler->output_height = height;
+    update_display_scaler(display_scaler);
 }
 
 void map_window_point(WindowPoint *point)
 {
-    // When display_scaler exists: window_to_logical(point) (display scaler).
-    (void)point;
+    if (display_scaler)
+        window_to_logical(&point->x, &point->y);
 }
 
 void toggle_full_screen()
@@ -224,7 +227,9 @@ void toggle_full_screen()
 
     // 2. A playing movie is stopped with its time kept and closed (movie
     //    playback); the back buffer is filled black and presented, and the
-    //    graphics device is released (graphics device).
+    //    graphics device is released.
+    clear_screen(main_window);
+    release_device();
 
     DisplaySettings display;
     load_display_settings(&display);
@@ -235,8 +240,8 @@ void toggle_full_screen()
         place_windowed(&size, &pos);
         set_platform_window_windowed(main_window, pos.x, pos.y, size.width, size.height);
         full_screen = 0;
-        // The windowed device is created with plane reload (graphics device);
-        // on failure: close_after_device_failure().
+        if (!create_windowed_device(main_window, 1))
+            close_after_device_failure();
     } else {
         // 4. Full screen on the Adapter monitor, or exclusive at (0, 0) in safe mode.
         MonitorList monitors;
@@ -250,7 +255,18 @@ void toggle_full_screen()
         full_screen = 1;
         // In safe mode the exclusive device at the desktop's depth (at least
         // 16) with reload and a 1000 ms sleep, else the windowed device with
-        // reload (graphics device); on failure: close_after_device_failure().
+        // reload.
+        int created;
+        if (safe_mode) {
+            int bits = get_display_bits_per_pixel(0);
+            created = create_exclusive_device(main_window, bits < 16 ? 16 : bits, 1);
+            if (created)
+                sleep_ms(1000);
+        } else {
+            created = create_windowed_device(main_window, 1);
+        }
+        if (!created)
+            close_after_device_failure();
     }
 
     // 5. The cursor goes to the new client centre.
@@ -355,7 +371,8 @@ static void apply_activation(const ActivationOutcome *out)
     // out->timers_shifted: shift_game_timers(out->timer_shift, 0) (clock pause).
     if (out->topmost)
         set_platform_window_topmost(main_window, out->topmost > 0);
-    // out->surfaces_restored: restore_surfaces() (graphics device).
+    if (out->surfaces_restored)
+        restore_surfaces();
     if (out->sounds_resumed)
         resume_sounds_on_activate();
     if (out->sounds_paused)
@@ -427,8 +444,11 @@ static void handle_display_change(int bits_per_pixel)
         restore_platform_window(main_window);
         // The movie is stopped (movie playback), a black frame presented, the
         // graphics device released and the windowed device created with plane
-        // reload (graphics device; on failure close_after_device_failure());
-        // a movie mode reopens the movie at its saved time (movie playback).
+        // reload; a movie mode reopens the movie at its saved time (movie playback).
+        clear_screen(main_window);
+        release_device();
+        if (!create_windowed_device(main_window, 1))
+            close_after_device_failure();
         repaint_pending = 1;
     }
 
@@ -462,10 +482,12 @@ void window_proc(const WindowMessage *message)
         handle_activation(message);
         break;
     case WINDOW_MESSAGE_PAINT:
-        // present_frame(main_window) (graphics device) unless in safe full
-        // screen; when it fails restore_surfaces() and repaint_pending = 1.
-        if (!(full_screen && safe_mode))
-            present_black_window_frame(main_window);
+        // Shown again unless in safe full screen; a failure restores the
+        // surfaces and asks for a repaint.
+        if (!(full_screen && safe_mode) && !present_frame(main_window)) {
+            restore_surfaces();
+            repaint_pending = 1;
+        }
         break;
     case WINDOW_MESSAGE_MOVE:
         if (!full_screen && !display_switching && !platform_window_minimised(main_window)) {

@@ -4,8 +4,10 @@
 #include "shell/program.h"
 
 #include "common/config_record.h"
+#include "graphics/device.h"
 #include "platform/big5.h"
 #include "platform/clock.h"
+#include "platform/displays.h"
 #include "platform/instance_lock.h"
 #include "shell/config.h"
 #include "shell/display_settings.h"
@@ -140,9 +142,16 @@ int init_devices(int force_feedback)
     // 1. init_input_devices(main_window, force_feedback) (input devices);
     //    failure returns 3.
     (void)force_feedback;
-    // 2. In safe full screen (full_screen && safe_mode): the exclusive device at
-    //    the desktop's depth (at least 16), then sleep_ms(1000); otherwise the
-    //    windowed device without plane reload (graphics device). Failure returns 1.
+    // 2. In safe full screen: the exclusive device at the desktop's depth (at
+    //    least 16), then a second's pause; otherwise the windowed device.
+    if (full_screen && safe_mode) {
+        int bits = get_display_bits_per_pixel(0);
+        if (!create_exclusive_device(main_window, bits < 16 ? 16 : bits, 0))
+            return 1;
+        sleep_ms(1000);
+    } else if (!create_windowed_device(main_window, 0)) {
+        return 1;
+    }
     // 3. The sound system for the window, playing while inactive when
     //    DeactivePlay is set and input_locked is clear (sound system); an
     //    error returns 2.
@@ -154,6 +163,7 @@ void shutdown_devices()
 {
     // In this order: the movie (movie playback), the input devices and their
     // timer (shutdown_input), the graphics device, the sound system.
+    release_device();
 }
 
 int pump_messages(int *quit_code_out)
@@ -302,9 +312,8 @@ int run_frame_pass()
 
         // 1.4 present_frame(main_window) (graphics device) on every pass,
         //     except inactive in the exclusive full screen of safe mode.
-        //     Until the device presents, the window shows black.
         if (app_active || run_while_inactive || !(full_screen && safe_mode))
-            present_black_window_frame(main_window);
+            present_frame(main_window);
 
         // 1.5 run_auto_save() (save files).
     }

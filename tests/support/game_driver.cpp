@@ -8,6 +8,7 @@
 #include "platform/big5.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
+#include "platform/render.h"
 #include "shell/config.h"
 #include "shell/game_window.h"
 #include "shell/program.h"
@@ -31,6 +32,7 @@ void install_test_game(const std::string &dir)
 int start_game(const std::vector<std::string> &args, uint32_t start_ms)
 {
     enable_virtual_clock(1, start_ms);
+    enable_frame_capture(1);
     std::string command_line;
     for (size_t i = 0; i < args.size(); i++)
         command_line += (i ? " " : "") + args[i];
@@ -181,4 +183,9 @@ void move_window(int x, int y)
 void expose_window()
 {
     inject_window_event(SDL_WINDOWEVENT_EXPOSED, 0, 0);
+}
+
+int read_game_frame(std::vector<uint32_t> *pixels, int *width, int *height)
+{
+    return read_presented_frame(pixels, width, height);
 }

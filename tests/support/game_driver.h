@@ -47,4 +47,6 @@ void set_window_focus(int focused);
 void move_window(int x, int y);
 void expose_window();
 
-// The presented frame is read back here once the graphics device presents.
+// The last presented frame (XRGB8888, width x height of the window's
+// drawable area). 1, or 0 when nothing was presented yet.
+int read_game_frame(std::vector<uint32_t> *pixels, int *width, int *height);
