@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/displays.h"
 #include "platform/mouse_cursor.h"
+#include "shell/cursor.h"
 #include "shell/display_scaler.h"
 #include "shell/display_settings.h"
 #include "shell/program.h"
@@ -272,9 +273,10 @@ void toggle_full_screen()
     // 5. The cursor goes to the new client centre.
     config_values.values[CONFIG_DISPLAY_MODE] = full_screen;
     int32_t cx = size.width / 2, cy = size.height / 2;
-    // cursor_state's client point becomes (cx, cy) and its logical point the
-    // mapped one (cursor glue).
     set_scaler_output_size(size.width, size.height);
+    cursor_state.client_x = cursor_state.logical_x = cx;
+    cursor_state.client_y = cursor_state.logical_y = cy;
+    window_to_logical(&cursor_state.logical_x, &cursor_state.logical_y);
     client_width = size.width;
     client_height = size.height;
     warp_cursor(main_window, cx, cy);
@@ -361,11 +363,13 @@ static void apply_activation(const ActivationOutcome *out)
     // (message state) go here once they exist.
     if (out->cursor_shown) {
         show_system_cursor(1);
-        // cursor_state: visible = 1, idle = 0 (cursor glue).
+        cursor_state.visible = 1;
+        cursor_state.idle = 0;
     }
     if (out->cursor_centred) {
-        // cursor_state's client point (w / 2, h / 2) and its mapped logical
-        // point (cursor glue).
+        cursor_state.client_x = cursor_state.logical_x = client_width / 2;
+        cursor_state.client_y = cursor_state.logical_y = client_height / 2;
+        window_to_logical(&cursor_state.logical_x, &cursor_state.logical_y);
         warp_cursor(main_window, client_width / 2, client_height / 2);
     }
     // out->timers_shifted: shift_game_timers(out->timer_shift, 0) (clock pause).

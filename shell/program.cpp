@@ -10,6 +10,7 @@
 #include "platform/displays.h"
 #include "platform/instance_lock.h"
 #include "shell/config.h"
+#include "shell/cursor.h"
 #include "shell/display_settings.h"
 #include "shell/game_window.h"
 #include "shell/messages.h"
@@ -226,7 +227,9 @@ int start_program(const char *command_line, int *exit_code)
 
     // 5. show_startup_dialog(): -1 (Cancel) ends the program here (start-up dialog).
 
-    // 6. The arrow and the hand cursor (load_hand_cursor) into cursor_handles (cursor glue).
+    // 6. The arrow and the hand cursor.
+    cursor_handles[0] = create_system_cursor(SYSTEM_CURSOR_ARROW);
+    cursor_handles[1] = load_hand_cursor();
 
     // 7.
     if (!load_config()) {
@@ -275,8 +278,9 @@ int start_program(const char *command_line, int *exit_code)
     //     (game start-up); 0 ends the program: fail_after_window(STRING_GAME_INIT_FAILED).
 
     // 15. The mouse snapshot is cleared (input devices), cursor_state.visible
-    //     set (cursor glue) and start_input_timer() called (input devices)
-    //     here; then the loop begins.
+    //     set and start_input_timer() called (input devices) here; then the
+    //     loop begins.
+    cursor_state.visible = 1;
     previous_pass_start = get_clock_ms();
     return 1;
 }
@@ -289,7 +293,6 @@ int run_frame_pass()
     if (!quit_requested) {
         // 1.1
         uint32_t elapsed = pass_start - previous_pass_start;
-        (void)elapsed;
 
         // 1.2 Input (input devices): while app_active, read_input(key_input,
         //     pad_input). Inactive: the held bits and pressed edges of key_input
@@ -300,13 +303,14 @@ int run_frame_pass()
 
         // 1.3 The game's frame.
         if (run_while_inactive || app_active || repaint_pending) {
-            // handle_mouse_input(key_input, pad_input, pass_start, &skip_held)
-            // (cursor glue); update_frame_timers(elapsed, pass_start) (frame
-            // timers); vm_tick(pass_start, skip_held), its result ignored
+            int skip_held = 0;
+            int mouse_active = handle_mouse_input(&key_input, &pad_input, pass_start, &skip_held);
+            // update_frame_timers(elapsed, pass_start) (frame timers);
+            // vm_tick(pass_start, skip_held), its result ignored
             // (interpreter); unless quit_requested became set:
             // compose_frame(elapsed, pass_start, skip_held) (frame
-            // composition); update_cursor_autohide(elapsed, mouse_active)
-            // (cursor glue).
+            // composition), then:
+            update_cursor_autohide(elapsed, mouse_active);
             repaint_pending = 0;
         }
 
@@ -334,7 +338,9 @@ int run_frame_pass()
 int finish_program()
 {
     shutdown_devices();
-    // free_hand_cursor(cursor_handles[1]) (cursor glue).
+    free_hand_cursor(cursor_handles[1]);
+    free_system_cursor(cursor_handles[0]);
+    cursor_handles[0] = cursor_handles[1] = nullptr;
     stop_window_system();
     release_instance_lock();
     return quit_code;
