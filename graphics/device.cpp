@@ -172,6 +172,9 @@ static int open_renderer(PlatformWindow *window, int *width, int *height)
     DisplaySettings display;
     load_display_settings(&display);
     graphics_device.vsync = display.vsync;
+    // The frame composition asks for UseCV every frame; the setting changes
+    // only where the device is made again, so it is read here once.
+    graphics_device.use_cv = display.use_cv;
     graphics_device.renderer = create_render_device(window, graphics_device.vsync);
     if (!graphics_device.renderer || !get_render_output_size(graphics_device.renderer, width, height)) {
         release_device();

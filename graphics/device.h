@@ -30,6 +30,7 @@ struct GraphicsDevice {
     int windowed;            // 1 for a window (also the borderless full-screen one)
     int ready;               // creation succeeded; present and restore need it
     int vsync;               // the VSync display setting at creation
+    int use_cv;              // the UseCV display setting at creation (CPU stretch at 32 bits)
     PixelFormat format;
     SurfaceFormat surface_format;  // the format of every plane and the back buffer
     PlatformWindow *window;        // null for a device without presentation

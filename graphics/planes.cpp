@@ -8,6 +8,7 @@
 
 #include "graphics/device.h"
 #include "graphics/stretch.h"
+#include "script/compose.h"
 
 PlaneInfo plane_info_table[2048];
 PlaneSource plane_source_table[2048];
@@ -271,6 +272,11 @@ int reload_planes()
         if (!create_plane(plane, info.width, info.height))
             return 0;
     }
+    // 2. A playing movie is reopened at its saved time (movie playback).
+    // 3. What the planes cannot rebuild themselves: the scene (and the
+    //    message text, message window).
+    redraw_after_restore();
+    // 4. The Direct3D effect's textures (effects).
     return 1;
 }
 

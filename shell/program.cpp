@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/displays.h"
 #include "platform/instance_lock.h"
+#include "script/compose.h"
 #include "shell/config.h"
 #include "shell/cursor.h"
 #include "shell/display_settings.h"
@@ -308,8 +309,8 @@ int run_frame_pass()
             // update_frame_timers(elapsed, pass_start) (frame timers);
             // vm_tick(pass_start, skip_held), its result ignored
             // (interpreter); unless quit_requested became set:
-            // compose_frame(elapsed, pass_start, skip_held) (frame
-            // composition), then:
+            if (!quit_requested)
+                compose_frame(elapsed, pass_start, skip_held);
             update_cursor_autohide(elapsed, mouse_active);
             repaint_pending = 0;
         }

@@ -1,0 +1,238 @@
+// Frame composition: the order and conditions of everything drawn per frame.
+// The drawing of each element belongs to its own code; calls into parts that
+// are not built yet stand as comments at their place in the order.
+// Owns `screen_redraw`, `screen_dirty`, `menu_closing`.
+#include "script/compose.h"
+
+#include "common/config_record.h"
+#include "graphics/blend.h"
+#include "graphics/device.h"
+#include "graphics/planes.h"
+#include "graphics/stretch.h"
+#include "platform/clock.h"
+#include "scene/layer.h"
+#include "scene/sprite_draw.h"
+#include "script/transition.h"
+
+int32_t screen_redraw;
+int32_t screen_dirty;
+int32_t menu_closing;
+
+enum {
+    FRAME_MS = 15,
+    MAX_EFFECT_FRAMES = 8,
+    FILTER_NOISE = 18,
+    FILTER_CHAT_NOISE = 19,
+};
+
+static const Rect FULL_SCREEN = {0, 0, 800, 600};
+
+int frames_of_pass(uint32_t elapsed)
+{
+    int frames = (int)(elapsed / FRAME_MS);
+    return frames < 1 ? 1 : frames;
+}
+
+int capped_frames_of_pass(uint32_t elapsed)
+{
+    int frames = frames_of_pass(elapsed);
+    return frames > MAX_EFFECT_FRAMES ? MAX_EFFECT_FRAMES : frames;
+}
+
+static void copy_plane_whole(int dst, int src)
+{
+    BlitListEntry list[2] = {{dst, src, &FULL_SCREEN, &FULL_SCREEN, 0}, {PLANE_LIST_END, 0, nullptr, nullptr, 0}};
+    blt_fast_list(list);
+}
+
+static void copy_front_to_composition()
+{
+    copy_plane_whole(PLANE_COMPOSITION, transition_state.front_plane);
+}
+
+// A sprite whose look changes every frame (the noise filters) keeps the scene
+// being recomposed.
+static int sprite_changes_every_frame()
+{
+    for (int L = 1; L < LAYER_COUNT; L++)
+        if (layers[L].visible &&
+            (layers[L].colour_filter == FILTER_NOISE || layers[L].colour_filter == FILTER_CHAT_NOISE))
+            return 1;
+    return 0;
+}
+
+// The end of every frame: plane 1 to the frame texture and through the
+// scaler, or the CPU stretch at 32 bits with UseCV; safe mode copies plane 1
+// straight to the back buffer.
+static void present_tail()
+{
+    int cpu_stretch = graphics_device.bits_per_pixel == 32 && graphics_device.use_cv;
+    if (!cpu_stretch)
+        copy_composed_frame();
+    if (!graphics_device.windowed)
+        return;
+    if (cpu_stretch)
+        stretch_frame_to_back_buffer();
+    else if (graphics_device.renderer)
+        draw_frame_quad();
+}
+
+void compose_frame(uint32_t elapsed, uint32_t now, int32_t skip_held)
+{
+    (void)now;
+    (void)skip_held;
+    // 1.
+    int frames = frames_of_pass(elapsed);
+    int capped = capped_frames_of_pass(elapsed);
+    (void)frames;
+    (void)capped;
+    // 2. While the Direct3D effect runs it renders plane 0 alone (effects).
+    // 3. Movies drawn into the scene pull their frame (movie playback).
+    // 4. Screen branch: an open system screen draws itself (system screens).
+    // 5. A full-screen movie fills plane 1 (movie playback).
+    // 6. Story branch.
+    int changed = 0;
+    int per_frame = 0;
+    if (transition_state.active) {
+        // 6.1 transition_step draws plane 1 (transition driver).
+    } else {
+        // 6.2 The layer animations report the layers they changed (layer animations).
+        per_frame = sprite_changes_every_frame();
+        // 6.3 The inset panel's glide and scroll (inset panel).
+        // 6.4 Motion slots, movies in the scene, the fog and scene filter 7
+        //     ask for a recomposition (layer motions, effects).
+    }
+    // 6.5 Recompose only when something in the scene changed.
+    if (!transition_state.active) {
+        if (changed || per_frame) {
+            if (changed)
+                for (int L = 0; L < LAYER_COUNT; L++)
+                    if (layers[L].visible && layers[L].transformed)
+                        layers[L].transform_dirty = 1;
+            compose_scene(0);
+            swap_screen_buffers();
+        }
+        copy_front_to_composition();
+    }
+    // 6.6 The fog's timers (effects).
+    // 7. Effects and windows over plane 1: fairy dust, weather, effect
+    //    animations, ticker, crosshairs, screen effects and frames, the
+    //    message or choice window, face picture, click-wait icon, indicators
+    //    and captions (effects, message window).
+    // 8. The top image and the yes/no dialog (effects, system screens).
+    // 9.
+    present_tail();
+}
+
+// Step 1 of compose_scene: the background's source window clipped to plane 14
+// and copied onto the target.
+static void draw_background(int target)
+{
+    Layer &bg = layers[0];
+    int base = layer_base_plane(0);
+    int pw = 0, ph = 0;
+    if (!get_plane_size(base, &pw, &ph)) {
+        fill_plane(target, 0);
+        return;
+    }
+    Rect src = bg.src, dst = bg.dst;
+    int clipped = 0;
+    if (src.left < 0) {
+        dst.left -= src.left;
+        src.left = 0;
+        clipped = 1;
+    }
+    if (src.top < 0) {
+        dst.top -= src.top;
+        src.top = 0;
+        clipped = 1;
+    }
+    if (src.right > pw) {
+        dst.right = pw - src.right + 800;
+        src.right = pw;
+        clipped = 1;
+    }
+    if (src.bottom > ph) {
+        dst.bottom = ph - src.bottom + 600;
+        src.bottom = ph;
+        clipped = 1;
+    }
+    if (clipped || bg.src.left >= pw || bg.src.top >= ph)
+        fill_plane(target, bg.move_fade == FADE_OUT_WHITE ? 0x00FFFFFF : 0);
+    // The animation's tracks follow in the same list (layer animations).
+    BlitListEntry list[2] = {{target, base, &src, &dst, 0}, {PLANE_LIST_END, 0, nullptr, nullptr, 0}};
+    blt_fast_list(list);
+}
+
+// Step 4: the zoomed background from the work plane into the back plane.
+static void draw_transformed_background(int back, int reload_mask)
+{
+    Layer &bg = layers[0];
+    if (bg.transform_dirty) {
+        Rect s = {bg.t_src.left - bg.src.left, bg.t_src.top - bg.src.top, bg.t_src.right - bg.src.left,
+                  bg.t_src.bottom - bg.src.top};
+        int w = 0, h = 0;
+        get_plane_size(PLANE_BACKGROUND_WORK, &w, &h);
+        if (s.left < 0)
+            s.left = 0;
+        if (s.top < 0)
+            s.top = 0;
+        if (s.right > w)
+            s.right = w;
+        if (s.bottom > h)
+            s.bottom = h;
+        stretch_plane(PLANE_BACKGROUND_ZOOM, PLANE_BACKGROUND_WORK, &bg.t_dst, &s, nullptr, nullptr,
+                      config_values.values[CONFIG_USE_FILT]);
+        if (!reload_mask)
+            bg.transform_dirty = 0;
+        // A loaded weather occlusion mask is zoomed the same way (weather).
+    }
+    // The zoom fade of motion slot B blends over plane 2015 (layer motions).
+    if (bg.visible) {
+        BlitListEntry list[2] = {{back, PLANE_BACKGROUND_ZOOM, &bg.dst, &bg.dst, 0},
+                                 {PLANE_LIST_END, 0, nullptr, nullptr, 0}};
+        blt_fast_list(list);
+    }
+}
+
+void compose_scene(int32_t reload_mask)
+{
+    int back = transition_state.back_plane;
+    Layer &bg = layers[0];
+    int target = bg.transformed ? PLANE_BACKGROUND_WORK : back;
+    // 1. The background, or its backdrop colour while it is hidden.
+    if (bg.visible)
+        draw_background(target);
+    else
+        fill_plane(back, bg.backdrop);
+    // 2. The background's move fade (layer motions).
+    // 3. The ".mos" highlight mask (image loading) when asked to reload it.
+    // 4.
+    if (bg.transformed)
+        draw_transformed_background(back, reload_mask);
+    // 5. The fog; 6. the overlay bound behind the sprites (effects, sprite drawing).
+    // 7. Sprites 5 down to 0, sprite 0 on top (a grouped fade needs motion slot A).
+    uint32_t t = get_clock_ms();
+    for (int n = SPRITE_COUNT - 1; n >= 0; n--)
+        draw_sprite_layer(back, n, t, 0);
+    // 8. Parts images; 9. the inset panel; 10. the face picture and the
+    //    window redraw (layer instructions, inset panel, message window).
+    // 11.-12. The scene filter of variable 999 and the zoom of variable 984.
+}
+
+void redraw_after_restore()
+{
+    // 1.-2. Snapshot, face and transition flags; captions, fog and the tint
+    //       plane render again (system screens, effects).
+    transition_state.active = 0;
+    // 3. Filtered layers are filtered again; transformed ones rebuilt.
+    for (int L = 0; L < LAYER_COUNT; L++) {
+        if (layers[L].filter_strength != 0)
+            apply_layer_filter(L, layers[L].filter_kind, layers[L].filter_strength, 1);
+        if (layers[L].transformed)
+            layers[L].transform_dirty = 1;
+    }
+    // 4. With no screen open (the screens redraw themselves in step 5).
+    compose_scene(0);
+    swap_screen_buffers();
+}
