@@ -1,0 +1,95 @@
+// Temporary scaling of mask rectangles with their backups.
+#include "scene/mask_rect.h"
+
+#include <cstdlib>
+#include <cstring>
+
+// Saves the rectangle (cut to the mask) into a new copy; 0 when nothing can be saved.
+static int save_mask_rect(const Rect *rect, MaskRectBackup *backup, MaskBuffer *mask)
+{
+    *backup = MaskRectBackup{};
+    if (!rect || !mask || !mask->bytes)
+        return 0;
+    Rect r = *rect;
+    if (r.left < 0)
+        r.left = 0;
+    if (r.top < 0)
+        r.top = 0;
+    if (r.right > mask->width)
+        r.right = mask->width;
+    if (r.bottom > mask->height)
+        r.bottom = mask->height;
+    backup->rect = r;
+    backup->stride = mask->width;
+    backup->mask = mask->bytes;
+    if (r.left >= r.right || r.top >= r.bottom)
+        return 0;
+    size_t w = (size_t)(r.right - r.left);
+    backup->saved = (uint8_t *)malloc(w * (size_t)(r.bottom - r.top));
+    if (!backup->saved)
+        return 0;
+    for (int y = r.top; y < r.bottom; y++)
+        memcpy(backup->saved + (size_t)(y - r.top) * w, mask->bytes + (size_t)y * mask->width + r.left, w);
+    return 1;
+}
+
+MaskRectBackup *scale_mask_rect(const Rect *rect, MaskRectBackup *backup, int alpha, MaskBuffer *mask)
+{
+    if (!save_mask_rect(rect, backup, mask))
+        return backup;
+    const Rect &r = backup->rect;
+    for (int y = r.top; y < r.bottom; y++) {
+        uint8_t *p = backup->mask + (size_t)y * backup->stride;
+        for (int x = r.left; x < r.right; x++)
+            p[x] = (uint8_t)((p[x] * alpha) >> 8);
+    }
+    return backup;
+}
+
+MaskRectBackup *ramp_mask_rect(const Rect *rect, MaskRectBackup *backup, int a, MaskBuffer *mask, int direction,
+                               int b)
+{
+    // 1. Both ends at most 256.
+    if (a > 256)
+        a = 256;
+    if (b > 256)
+        b = 256;
+    int lo = a < b ? a : b, hi = a < b ? b : a;
+    // 2. The width of the rectangle as asked, which sets the step.
+    int width = rect ? rect->right - rect->left : 0;
+    if (!save_mask_rect(rect, backup, mask) || width <= 0)
+        return backup;
+    // 3. The factor steps by (hi - lo) div width per column, at most 255.
+    int step = (hi - lo) / width;
+    const Rect &r = backup->rect;
+    for (int y = r.top; y < r.bottom; y++) {
+        uint8_t *p = backup->mask + (size_t)y * backup->stride;
+        for (int x = r.left; x < r.right; x++) {
+            int i = x - rect->left;
+            int factor = direction == 0 ? lo + step * i : direction == 1 ? lo + step * (width - 1 - i) : lo;
+            if (factor > 255)
+                factor = 255;
+            p[x] = (uint8_t)((p[x] * factor) >> 8);
+        }
+    }
+    return backup;
+}
+
+int restore_mask_rect(MaskRectBackup *backup)
+{
+    if (!backup || !backup->saved)
+        return 0;
+    const Rect &r = backup->rect;
+    size_t w = (size_t)(r.right - r.left);
+    for (int y = r.top; y < r.bottom; y++)
+        memcpy(backup->mask + (size_t)y * backup->stride + r.left, backup->saved + (size_t)(y - r.top) * w, w);
+    free(backup->saved);
+    backup->saved = nullptr;
+    return 1;
+}
+
+void free_mask_backup(MaskRectBackup *backup)
+{
+    restore_mask_rect(backup);
+    delete backup;
+}

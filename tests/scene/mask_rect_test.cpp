@@ -1,0 +1,51 @@
+// Mask rectangles scaled for one draw and put back.
+#include <gtest/gtest.h>
+
+#include "scene/mask_rect.h"
+
+TEST(MaskRect, ScaleAndRestoreKeepOutsideBytesAndCutToTheMask)
+{
+    MaskBuffer mask;
+    ASSERT_EQ(create_mask_buffer(&mask, 10, 4), 1);
+    for (int i = 0; i < 40; i++)
+        mask.bytes[i] = 200;
+    Rect r = {8, 2, 20, 9};  // reaches past the mask
+    MaskRectBackup backup;
+    scale_mask_rect(&r, &backup, 128, &mask);
+    EXPECT_EQ(mask.bytes[2 * 10 + 8], 100);
+    EXPECT_EQ(mask.bytes[3 * 10 + 9], 100);
+    EXPECT_EQ(mask.bytes[2 * 10 + 7], 200);
+    EXPECT_EQ(restore_mask_rect(&backup), 1);
+    EXPECT_EQ(mask.bytes[3 * 10 + 9], 200);
+    EXPECT_EQ(restore_mask_rect(&backup), 0);
+    // Without a mask the backup comes back empty and nothing happens.
+    scale_mask_rect(&r, &backup, 0, nullptr);
+    EXPECT_EQ(restore_mask_rect(&backup), 0);
+    free_mask_buffer(&mask);
+}
+
+TEST(MaskRect, RampGrowsAwayFromTheNamedEdge)
+{
+    MaskBuffer mask;
+    ASSERT_EQ(create_mask_buffer(&mask, 300, 1), 1);
+    for (int i = 0; i < 300; i++)
+        mask.bytes[i] = 255;
+    // Over 32 columns from 0 to 256: column i by 8i (column 31: 248).
+    Rect r = {0, 0, 32, 1};
+    MaskRectBackup backup;
+    ramp_mask_rect(&r, &backup, 256, &mask, 0, 0);
+    EXPECT_EQ(mask.bytes[0], 0);
+    EXPECT_EQ(mask.bytes[31], (255 * 248) >> 8);
+    restore_mask_rect(&backup);
+    ramp_mask_rect(&r, &backup, 0, &mask, 1, 256);
+    EXPECT_EQ(mask.bytes[0], (255 * 248) >> 8);
+    EXPECT_EQ(mask.bytes[31], 0);
+    restore_mask_rect(&backup);
+    // Over 300 columns the step is 0: every byte scaled by 0.
+    Rect wide = {0, 0, 300, 1};
+    ramp_mask_rect(&wide, &backup, 0, &mask, 0, 256);
+    EXPECT_EQ(mask.bytes[299], 0);
+    restore_mask_rect(&backup);
+    EXPECT_EQ(mask.bytes[299], 255);
+    free_mask_buffer(&mask);
+}
