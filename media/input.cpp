@@ -3,6 +3,7 @@
 #include "media/input.h"
 
 #include "common/config_record.h"
+#include "shell/program.h"
 
 // The DirectInput key code of each bit of the key word (F5 is absent: it
 // toggles full screen through the window's accelerator).
@@ -143,7 +144,7 @@ int read_input(ButtonInput *key, ButtonInput *pad)
         return 0;
     InputSlot slot;
     take_input_slot(&slot);
-    decode_input_snapshot(&slot, config_values.values[CONFIG_JOYPAD], 0, &left_latch, key, pad, &mouse_input);
+    decode_input_snapshot(&slot, config_values.values[CONFIG_JOYPAD], ignore_wheel_option, &left_latch, key, pad, &mouse_input);
     return 1;
 }
 

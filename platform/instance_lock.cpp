@@ -17,6 +17,7 @@
 static int lock_fd = -1;
 static int raise_fd = -1;
 static std::string raise_path;
+static pid_t raise_owner = 0; // a forked child never removes its parent's socket
 
 // The lock's name as a file name: UTF-8, with '/' made harmless.
 static std::string lock_base_path(const char *name)
@@ -69,6 +70,7 @@ static void open_raise_socket(const std::string &path)
     }
     raise_fd = fd;
     raise_path = path;
+    raise_owner = getpid();
 }
 
 int acquire_instance_lock(const char *name)
@@ -96,7 +98,8 @@ void release_instance_lock()
 {
     if (raise_fd >= 0) {
         close(raise_fd);
-        unlink(raise_path.c_str());
+        if (raise_owner == getpid())
+            unlink(raise_path.c_str());
         raise_fd = -1;
         raise_path.clear();
     }

@@ -43,9 +43,6 @@ int start_window_system(const char *class_name)
     SDL_SetHint(SDL_HINT_APP_NAME, class_name);
     // Closing the window is a close request the game answers, not a quit.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    // A window surface must not tie a renderer to the window (the graphics
-    // device creates its own).
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         fprintf(stderr, "window system: %s\n", SDL_GetError());
         return 0;
@@ -184,18 +181,6 @@ int platform_window_minimised(PlatformWindow *window)
 uint32_t platform_window_id(PlatformWindow *window)
 {
     return window ? window->id : 0;
-}
-
-void present_black_window_frame(PlatformWindow *window)
-{
-    // Under the dummy driver nothing is shown, so nothing is drawn.
-    if (!window || !sdl_display_available())
-        return;
-    SDL_Surface *surface = SDL_GetWindowSurface(window->sdl);
-    if (!surface)
-        return;
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    SDL_UpdateWindowSurface(window->sdl);
 }
 
 void post_window_message(int type, int value)

@@ -58,11 +58,6 @@ int platform_window_minimised(PlatformWindow *window);
 // SDL's id of the window (for tests that inject events for it).
 uint32_t platform_window_id(PlatformWindow *window);
 
-// Until a graphics device presents frames: fills the client area black where a
-// display exists (a framebuffer of the window system, not a renderer, so the
-// graphics device can still create its renderer on the window).
-void present_black_window_frame(PlatformWindow *window);
-
 // Window messages (the WM_ values the window procedure handles).
 enum WindowMessageType {
     WINDOW_MESSAGE_ACTIVATE = 1,   // WM_ACTIVATE: active, click_activated, minimised

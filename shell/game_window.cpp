@@ -176,7 +176,11 @@ PlatformWindow *create_fullscreen_window()
     if (!safe_mode)
         adapter_monitor_rect(&display, &monitors, &rect);
     free_monitor_list(&monitors);
-    return create_platform_window(window_title, 1, safe_mode, index, rect.left, rect.top, size.width, size.height);
+    PlatformWindow *window = create_platform_window(window_title, 1, safe_mode, index, rect.left, rect.top,
+                                                    size.width, size.height);
+    // The full-screen window stays above the others.
+    set_platform_window_topmost(window, 1);
+    return window;
 }
 
 int create_game_window()
@@ -185,6 +189,12 @@ int create_game_window()
     full_screen = config_values.values[CONFIG_DISPLAY_MODE] != 0;
     main_window = full_screen ? create_fullscreen_window() : create_windowed_window();
     return main_window != nullptr;
+}
+
+int desktop_bits_per_pixel()
+{
+    int bits = get_display_bits_per_pixel(0);
+    return bits < 16 ? 16 : bits;
 }
 
 void close_after_device_failure()
@@ -254,15 +264,10 @@ void toggle_full_screen()
         if (!safe_mode)
             set_platform_window_topmost(main_window, 1);
         full_screen = 1;
-        // In safe mode the exclusive device at the desktop's depth (at least
-        // 16) with reload and a 1000 ms sleep, else the windowed device with
-        // reload.
         int created;
         if (safe_mode) {
-            int bits = get_display_bits_per_pixel(0);
-            created = create_exclusive_device(main_window, bits < 16 ? 16 : bits, 1);
-            if (created)
-                sleep_ms(1000);
+            created = create_exclusive_device(main_window, desktop_bits_per_pixel(), 1);
+            sleep_ms(1000);
         } else {
             created = create_windowed_device(main_window, 1);
         }
@@ -446,9 +451,7 @@ static void handle_display_change(int bits_per_pixel)
         close_after_device_failure();
     } else {
         restore_platform_window(main_window);
-        // The movie is stopped (movie playback), a black frame presented, the
-        // graphics device released and the windowed device created with plane
-        // reload; a movie mode reopens the movie at its saved time (movie playback).
+        // The movie is stopped first (movie playback).
         clear_screen(main_window);
         release_device();
         if (!create_windowed_device(main_window, 1))

@@ -74,6 +74,9 @@ void pause_sounds_on_deactivate();
 void set_scaler_output_size(int32_t width, int32_t height);
 void map_window_point(WindowPoint *point);
 
+// The desktop's bits per pixel for the exclusive device: at least 16.
+int desktop_bits_per_pixel();
+
 // A graphics device that cannot be made again ends the game: the forced-close
 // flag is set before WM_CLOSE is posted, so no quit question is asked that
 // could not be drawn.

@@ -4,10 +4,11 @@
 #include "shell/program.h"
 
 #include "common/config_record.h"
+#include "common/input_records.h"
 #include "graphics/device.h"
+#include "media/input.h"
 #include "platform/big5.h"
 #include "platform/clock.h"
-#include "platform/displays.h"
 #include "platform/instance_lock.h"
 #include "script/compose.h"
 #include "shell/config.h"
@@ -141,14 +142,12 @@ int check_environment()
 
 int init_devices(int force_feedback)
 {
-    // 1. init_input_devices(main_window, force_feedback) (input devices);
-    //    failure returns 3.
-    (void)force_feedback;
-    // 2. In safe full screen: the exclusive device at the desktop's depth (at
-    //    least 16), then a second's pause; otherwise the windowed device.
+    // 1.
+    if (!init_input_devices(main_window, force_feedback))
+        return 3;
+    // 2.
     if (full_screen && safe_mode) {
-        int bits = get_display_bits_per_pixel(0);
-        if (!create_exclusive_device(main_window, bits < 16 ? 16 : bits, 0))
+        if (!create_exclusive_device(main_window, desktop_bits_per_pixel(), 0))
             return 1;
         sleep_ms(1000);
     } else if (!create_windowed_device(main_window, 0)) {
@@ -163,9 +162,10 @@ int init_devices(int force_feedback)
 
 void shutdown_devices()
 {
-    // In this order: the movie (movie playback), the input devices and their
-    // timer (shutdown_input), the graphics device, the sound system.
+    // The movie is released first (movie playback).
+    shutdown_input();
     release_device();
+    // Then the sound system (sound system).
 }
 
 int pump_messages(int *quit_code_out)
@@ -183,9 +183,18 @@ int pump_messages(int *quit_code_out)
     return 1;
 }
 
+// The cursors of step 6 (also freed when the start-up fails after them).
+static void free_cursors()
+{
+    free_hand_cursor(cursor_handles[1]);
+    free_system_cursor(cursor_handles[0]);
+    cursor_handles[0] = cursor_handles[1] = nullptr;
+}
+
 // What every start-up failure after step 3 undoes.
 static void end_start_up()
 {
+    free_cursors();
     stop_window_system();
     release_instance_lock();
 }
@@ -278,12 +287,30 @@ int start_program(const char *command_line, int *exit_code)
     // 14. game_init(start_options.start_label, start_options.explicit_label)
     //     (game start-up); 0 ends the program: fail_after_window(STRING_GAME_INIT_FAILED).
 
-    // 15. The mouse snapshot is cleared (input devices), cursor_state.visible
-    //     set and start_input_timer() called (input devices) here; then the
-    //     loop begins.
+    // 15.
+    mouse_input = MouseInput{};
     cursor_state.visible = 1;
+    start_input_timer();
     previous_pass_start = get_clock_ms();
     return 1;
+}
+
+// While the window is inactive, held keys and buttons report their release
+// once and nothing is held; the mouse keeps its held buttons but loses its
+// edges and motion, so that a stale click cannot fire on every pass of a game
+// that runs while inactive.
+static void release_inactive_input()
+{
+    for (ButtonInput *input : {&key_input, &pad_input}) {
+        input->released = input->bits;
+        input->bits = 0;
+        input->pressed = 0;
+    }
+    mouse_input.pressed = 0;
+    mouse_input.released = 0;
+    mouse_input.dx = 0;
+    mouse_input.dy = 0;
+    mouse_input.wheel = 0;
 }
 
 int run_frame_pass()
@@ -295,12 +322,13 @@ int run_frame_pass()
         // 1.1
         uint32_t elapsed = pass_start - previous_pass_start;
 
-        // 1.2 Input (input devices): while app_active, read_input(key_input,
-        //     pad_input). Inactive: the held bits and pressed edges of key_input
-        //     and pad_input become 0 and their released edges the bits held
-        //     until now; the mouse's held buttons stay, while its pressed and
-        //     released edges, motion and wheel are cleared, so that a stale
-        //     click cannot fire every pass; reset_input().
+        // 1.2
+        if (app_active) {
+            read_input(&key_input, &pad_input);
+        } else {
+            release_inactive_input();
+            reset_input();
+        }
 
         // 1.3 The game's frame.
         if (run_while_inactive || app_active || repaint_pending) {
@@ -315,8 +343,7 @@ int run_frame_pass()
             repaint_pending = 0;
         }
 
-        // 1.4 present_frame(main_window) (graphics device) on every pass,
-        //     except inactive in the exclusive full screen of safe mode.
+        // 1.4 On every pass, except inactive in the exclusive full screen of safe mode.
         if (app_active || run_while_inactive || !(full_screen && safe_mode))
             present_frame(main_window);
 
@@ -339,9 +366,7 @@ int run_frame_pass()
 int finish_program()
 {
     shutdown_devices();
-    free_hand_cursor(cursor_handles[1]);
-    free_system_cursor(cursor_handles[0]);
-    cursor_handles[0] = cursor_handles[1] = nullptr;
+    free_cursors();
     stop_window_system();
     release_instance_lock();
     return quit_code;

@@ -36,6 +36,17 @@ TEST(Program, RunsFramesOnTheVirtualClockAndClosesCleanly)
     EXPECT_EQ(run_game_frames(40), 40);
     EXPECT_EQ(get_clock_ms(), 1000u + 40 * 15);
 
+    // Every pass presents the 800 x 600 frame: black before a game draws into it.
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    ASSERT_TRUE(read_game_frame(&pixels, &width, &height));
+    EXPECT_EQ(width, 800);
+    EXPECT_EQ(height, 600);
+    size_t lit = 0;
+    for (uint32_t p : pixels)
+        lit += (p & 0xffffff) != 0;
+    EXPECT_EQ(lit, 0u);
+
     // The player's close goes to the game's quit question: it only asks.
     request_window_close();
     EXPECT_EQ(run_game_frames(3), 3);

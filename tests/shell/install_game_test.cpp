@@ -1,0 +1,51 @@
+// install-game: the configuration key with InstallDir, as the game's installer made it.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "platform/registry.h"
+#include "tests/support/test_support.h"
+
+static std::string config_ini()
+{
+    return read_test_file(get_registry_key_file("software\\Varnholt\\sorvane_c"));
+}
+
+TEST(InstallGame, WritesOnlyInstallDirAsAnAbsolutePath)
+{
+    std::string game = make_test_folder("games/demo");
+    std::string err;
+    EXPECT_EQ(run_command({"install-game", game + "/../demo/."}, nullptr, &err), 0) << err;
+    EXPECT_EQ(config_ini(), "; software\\Varnholt\\sorvane_c\nInstallDir = sz:" + game + "\n");
+
+    // A folder that does not exist yet, given relative to the current folder.
+    std::string cwd = get_current_dir_name();
+    EXPECT_EQ(run_command({"install-game", "not/yet/../there"}, nullptr, &err), 0) << err;
+    EXPECT_NE(config_ini().find("InstallDir = sz:" + cwd + "/not/there\n"), std::string::npos) << config_ini();
+}
+
+TEST(InstallGame, KeepsThePlayersSettings)
+{
+    RegistryKey *key = open_registry_key("software\\Varnholt\\sorvane_c", 1);
+    int32_t speed = 3;
+    write_registry_value(key, "MsgSpeed", REGISTRY_BINARY, &speed, 4);
+    close_registry_key(key);
+    EXPECT_EQ(run_command({"install-game", make_test_folder("g")}), 0);
+    EXPECT_NE(config_ini().find("MsgSpeed = hex:03,00,00,00"), std::string::npos);
+    EXPECT_NE(config_ini().find("InstallDir = sz:"), std::string::npos);
+}
+
+TEST(InstallGame, RefusesWithOneLine)
+{
+    std::string err;
+    for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
+             {"install-game"},
+             {"install-game", "a", "b"},
+             {"install-game", "/" + std::string(300, 'x')},
+             {"install-game", "/games/\xF0\x9F\x98\x80"},
+         }) {
+        EXPECT_EQ(run_command(args, nullptr, &err), 1) << args.size();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+    EXPECT_EQ(config_ini(), "");
+}
