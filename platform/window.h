@@ -24,7 +24,8 @@ void stop_window_system();
 int window_system_running();
 
 // Creates the window with a Big5 title. Windowed: a captioned window whose
-// client area is width x height with its client's top-left at (x, y).
+// client area is width x height with its top-left at (x, y) (positions are
+// the client area's throughout: the window system adds its frame around it).
 // Full screen: a window covering display display_index; with exclusive the
 // display switches to width x height (safe mode), else the window takes the
 // display's own size. Null on failure.
@@ -34,8 +35,8 @@ PlatformWindow *create_platform_window(const char *title, int full_screen, int e
 // Destroys the window (null is fine). Its queued events are dropped.
 void destroy_platform_window(PlatformWindow *window);
 
-// Switches an existing window to windowed mode (client width x height with its
-// client's top-left at (x, y)) or to full screen on a display as above. 1 or 0.
+// Switches an existing window to windowed mode (client width x height at
+// (x, y) as above) or to full screen on a display. 1 or 0.
 int set_platform_window_windowed(PlatformWindow *window, int x, int y, int width, int height);
 int set_platform_window_full_screen(PlatformWindow *window, int exclusive, int display_index, int width, int height);
 
@@ -61,7 +62,7 @@ uint32_t platform_window_id(PlatformWindow *window);
 // Window messages (the WM_ values the window procedure handles).
 enum WindowMessageType {
     WINDOW_MESSAGE_ACTIVATE = 1,   // WM_ACTIVATE: active, click_activated, minimised
-    WINDOW_MESSAGE_MOVE,           // WM_MOVE: x, y (client top-left on the desktop)
+    WINDOW_MESSAGE_MOVE,           // WM_MOVE: x, y (the client area's top-left on the desktop)
     WINDOW_MESSAGE_PAINT,          // WM_PAINT: the window was exposed
     WINDOW_MESSAGE_CLOSE,          // WM_CLOSE: the player or the game asks to close;
                                    // value 1: a termination signal, which is not asked about

@@ -1,8 +1,9 @@
 // install-game: the configuration key with InstallDir, as the game's installer made it.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include <algorithm>
 
+#include "platform/files.h"
 #include "platform/registry.h"
 #include "tests/support/test_support.h"
 
@@ -19,7 +20,8 @@ TEST(InstallGame, WritesOnlyInstallDirAsAnAbsolutePath)
     EXPECT_EQ(config_ini(), "; software\\Varnholt\\sorvane_c\nInstallDir = sz:" + game + "\n");
 
     // A folder that does not exist yet, given relative to the current folder.
-    std::string cwd = get_current_dir_name();
+    std::string cwd;
+    ASSERT_TRUE(get_current_directory(&cwd));
     EXPECT_EQ(run_command({"install-game", "not/yet/../there"}, nullptr, &err), 0) << err;
     EXPECT_NE(config_ini().find("InstallDir = sz:" + cwd + "/not/there\n"), std::string::npos) << config_ini();
 }
