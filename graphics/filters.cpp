@@ -2,6 +2,7 @@
 // inside one call.
 #include "graphics/filters.h"
 
+#include <cmath>
 #include <cstring>
 #include <opencv2/imgproc.hpp>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "graphics/blend.h"
 #include "graphics/device.h"
 #include "graphics/planes.h"
+#include "graphics/stretch.h"
 
 // The 800 x 600 screen and the plane both bound a rectangle filter.
 static Surface *clip_filter_rect(int plane, Rect *r)
@@ -288,4 +290,126 @@ int sharpen_plane(int plane, MaskBuffer *mask, int count)
     return filter_plane_with_opencv(plane, mask, [&matrix](const cv::Mat &in, cv::Mat &out) {
         cv::filter2D(in, out, -1, matrix, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
     });
+}
+
+// The source sample at (x, y) at the channels' own widths, black with mask 0
+// outside the source.
+static Sample fetch_rotated(const Surface *src, const MaskBuffer *mask, int64_t u, int64_t v)
+{
+    if (u < 0 || v < 0)
+        return Sample{0, 0, 0, 0};
+    int64_t x = u >> 10, y = v >> 10;
+    if (x >= src->width || y >= src->height)
+        return Sample{0, 0, 0, 0};
+    uint32_t p = read_surface_pixel(src, (int)x, (int)y);
+    const SurfaceFormat &f = src->format;
+    Sample s;
+    s.b = (int)((p & f.blue_mask) >> __builtin_ctz(f.blue_mask));
+    s.g = (int)((p & f.green_mask) >> __builtin_ctz(f.green_mask));
+    s.r = (int)((p & f.red_mask) >> __builtin_ctz(f.red_mask));
+    s.m = mask ? mask->bytes[(size_t)y * mask->width + x] : 0;
+    return s;
+}
+
+// Below 32 bits: the 10-bit fixed-point walk over the rectangle.
+static void rotate_own(const Rect &r, Surface *dst, const Surface *src, MaskBuffer *dst_mask,
+                       const MaskBuffer *src_mask, int smooth, double scale, double angle, double dcx, double dcy,
+                       double scx, double scy)
+{
+    double radians = angle * 0.017453292519943295;
+    int64_t sn = (int64_t)(1024 * sin(radians)), cs = (int64_t)(1024 * cos(radians));
+    int64_t inv = (int64_t)(1024 / scale);
+    int64_t cx = (int64_t)(dcx * 1024), cy = (int64_t)(dcy * 1024), ex = (int64_t)(scx * 1024),
+            ey = (int64_t)(scy * 1024);
+    auto source_point = [&](int64_t N, int64_t P, int64_t *u, int64_t *v) {
+        *u = ((inv * (((cs * P) >> 10) - ((N * sn) >> 10))) >> 10) + ex;
+        *v = ((inv * (((N * cs) >> 10) + ((sn * P) >> 10))) >> 10) + ey;
+    };
+    const SurfaceFormat &f = dst->format;
+    for (int m = 0; m < r.bottom - r.top; m++)
+        for (int j = 0; j < r.right - r.left; j++) {
+            int64_t N = 1024 * (int64_t)m - cy, P = 1024 * (int64_t)j - cx, u, v;
+            source_point(N, P, &u, &v);
+            Sample out = fetch_rotated(src, src_mask, u, v);
+            if (smooth) {
+                Sample s4[4] = {out};
+                source_point(N, P + 512, &u, &v);
+                s4[1] = fetch_rotated(src, src_mask, u, v);
+                source_point(N + 512, P, &u, &v);
+                s4[2] = fetch_rotated(src, src_mask, u, v);
+                source_point(N + 512, P + 512, &u, &v);
+                s4[3] = fetch_rotated(src, src_mask, u, v);
+                out = interpolate_bilinear(s4, 0.5, 0.5);
+            }
+            uint32_t pixel = (((uint32_t)out.b << __builtin_ctz(f.blue_mask)) & f.blue_mask) |
+                             (((uint32_t)out.g << __builtin_ctz(f.green_mask)) & f.green_mask) |
+                             (((uint32_t)out.r << __builtin_ctz(f.red_mask)) & f.red_mask);
+            write_surface_pixel(dst, r.left + j, r.top + m, pixel);
+            if (dst_mask)
+                dst_mask->bytes[(size_t)(r.top + m) * dst_mask->width + r.left + j] = (uint8_t)out.m;
+        }
+}
+
+// At 32 bits: OpenCV's affine warp of the whole source.
+static void rotate_with_opencv(const Rect &r, Surface *dst, const Surface *src, MaskBuffer *dst_mask,
+                               const MaskBuffer *src_mask, double scale, double angle, double dcx, double dcy,
+                               double scx, double scy)
+{
+    int in_channels = src_mask ? 4 : 3;
+    cv::Mat in(src->height, src->width, CV_8UC(in_channels));
+    for (int y = 0; y < src->height; y++) {
+        uint8_t *row = in.ptr<uint8_t>(y);
+        const uint8_t *p = src->pixels + (size_t)y * src->pitch;
+        for (int x = 0; x < src->width; x++) {
+            for (int c = 0; c < 3; c++)
+                row[x * in_channels + c] = p[x * 4 + c];
+            if (src_mask)
+                row[x * in_channels + 3] = src_mask->bytes[(size_t)y * src_mask->width + x];
+        }
+    }
+    // The rotation about the source middle, moved so that the middle lands on the destination centre.
+    cv::Mat matrix = cv::getRotationMatrix2D(cv::Point2f((float)scx, (float)scy), angle, scale);
+    double w = src->width, h = src->height;
+    matrix.at<double>(0, 2) += dcx - scale * scx - (w - scale * w) / 2;
+    matrix.at<double>(1, 2) += dcy - scale * scy - (h - scale * h) / 2;
+    cv::Mat out;
+    int interpolation = scale < 1 ? cv::INTER_AREA : cv::INTER_CUBIC;
+    cv::warpAffine(in, out, matrix, cv::Size(r.right - r.left, r.bottom - r.top),
+                   interpolation | cv::WARP_FILL_OUTLIERS, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+    for (int y = 0; y < out.rows; y++) {
+        const uint8_t *row = out.ptr<uint8_t>(y);
+        uint32_t *p = (uint32_t *)(dst->pixels + (size_t)(r.top + y) * dst->pitch) + r.left;
+        for (int x = 0; x < out.cols; x++) {
+            p[x] = (uint32_t)row[x * in_channels + 2] * 65536u + (uint32_t)row[x * in_channels + 1] * 256u +
+                   row[x * in_channels + 0];
+            if (dst_mask)
+                dst_mask->bytes[(size_t)(r.top + y) * dst_mask->width + r.left + x] = row[x * in_channels + 3];
+        }
+    }
+}
+
+int rotate_zoom_plane(const Rect *dst_rect, int dst_plane, int src_plane, MaskBuffer *dst_mask,
+                      const MaskBuffer *src_mask, int smooth, double scale, double angle, double dcx, double dcy,
+                      double scx, double scy)
+{
+    Surface *dst = plane_surface(dst_plane), *src = plane_surface(src_plane);
+    if (!dst || !src || !dst_rect || !rect_inside_surface(dst, dst_rect) || scale <= 0)
+        return 0;
+    if ((dst_mask != nullptr) != (src_mask != nullptr))
+        return 0;
+    if (src_mask && (!mask_fits(src_mask, src->width, src->height) || !mask_fits(dst_mask, dst->width, dst->height)))
+        return 0;
+    if (!lock_surface(src, nullptr))
+        return 0;
+    if (!lock_surface(dst, nullptr)) {
+        unlock_surface(src);
+        return 0;
+    }
+    if (dst->format.bits_per_pixel == 32)
+        rotate_with_opencv(*dst_rect, dst, src, dst_mask, src_mask, scale, angle, dcx, dcy, scx, scy);
+    else
+        rotate_own(*dst_rect, dst, src, dst_mask, src_mask, smooth, scale, angle, dcx, dcy, scx, scy);
+    unlock_surface(dst);
+    unlock_surface(src);
+    return 1;
 }

@@ -27,5 +27,14 @@ int convolve_plane_3x3(const int kernel[9], int plane, int divisor, MaskBuffer *
 int blur_plane(int plane, MaskBuffer *mask, int count);
 int sharpen_plane(int plane, MaskBuffer *mask, int count);
 
+// Turns and scales the source plane into the destination rectangle: each
+// destination pixel (x, y), relative to the rectangle's centre (dcx, dcy),
+// shows the source at (scx + (dx cos a - dy sin a) / scale, scy + (dx sin a +
+// dy cos a) / scale), black with mask 0 outside the source. Angle in degrees;
+// both masks or neither (each the size of its plane). 1 or 0.
+int rotate_zoom_plane(const Rect *dst_rect, int dst_plane, int src_plane, MaskBuffer *dst_mask,
+                      const MaskBuffer *src_mask, int smooth, double scale, double angle, double dcx, double dcy,
+                      double scx, double scy);
+
 // One pixel split into 8-bit channels (16-bit channels widened by their loss).
 void unpack_pixel(int depth, uint32_t pixel, int *blue, int *green, int *red);

@@ -5,6 +5,7 @@
 
 #include "common/config_record.h"
 #include "graphics/blend.h"
+#include "graphics/filters.h"
 #include "graphics/planes.h"
 #include "graphics/stretch.h"
 #include "platform/random.h"
@@ -67,12 +68,16 @@ void draw_sprite_layer(int plane, int n, uint32_t now, int grouped)
             l.transform_dirty = 0;
             if (!create_plane(transform, tw, th) || !create_mask_buffer(&l.t_mask, tw, th))
                 return;
-            // A turned sprite is drawn by the turn of the plane filters; the
-            // plain zoom is a stretch of the work plane and its mask.
+            // The plain zoom stretches the work plane and its mask; a turn
+            // goes through the turning filter about the layer's pivot.
             Rect whole = {0, 0, tw, th};
+            int smooth = config_values.values[CONFIG_USE_FILT];
             if (l.angle == 0.0)
                 stretch_blit(&l.t_src, plane_surface(transform), plane_surface(work), &whole, &l.t_mask, &l.mask,
-                             config_values.values[CONFIG_USE_FILT], 0);
+                             smooth, 0);
+            else
+                rotate_zoom_plane(&whole, transform, work, &l.t_mask, &l.mask, smooth, l.zoom_x, l.angle, l.pivot_x,
+                                  l.pivot_y, l.half_src_w, l.half_src_h);
         }
         blend_planes(plane, plane, transform, {l.t_dst.left, l.t_dst.top}, {l.t_dst.left, l.t_dst.top}, {0, 0},
                      {tw, th}, 0, &l.t_mask, mode);

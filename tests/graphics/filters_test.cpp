@@ -139,3 +139,41 @@ TEST(Filters, BlurAndSharpen)
     EXPECT_EQ(red, 16);
     close_test_device();
 }
+
+TEST(Filters, RotateZoomCopiesAtScaleOneAndDoublesTheMiddleAtScaleTwo)
+{
+    for (const ScreenFormatCase &fc : SCREEN_FORMATS) {
+        open_test_device(fc.format);
+        create_plane(P, 8, 8);
+        create_plane(P + 1, 8, 8);
+        Surface *src = plane_surface(P);
+        fill_random_pixels(src, 3);
+        MaskBuffer smask, dmask;
+        create_mask_buffer(&smask, 8, 8);
+        create_mask_buffer(&dmask, 8, 8);
+        for (int i = 0; i < 64; i++)
+            smask.bytes[i] = (uint8_t)(i * 4);
+        Rect r = {0, 0, 8, 8};
+        ASSERT_EQ(rotate_zoom_plane(&r, P + 1, P, &dmask, &smask, 0, 1.0, 0.0, 4, 4, 4, 4), 1);
+        Surface *dst = plane_surface(P + 1);
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x < 8; x++) {
+                EXPECT_EQ(read_surface_pixel(dst, x, y), read_surface_pixel(src, x, y)) << fc.name << x << "," << y;
+                EXPECT_EQ(dmask.bytes[y * 8 + x], smask.bytes[y * 8 + x]) << fc.name;
+            }
+        if (fc.format->bits_per_pixel != 32) {
+            // Twice the size: destination column j shows source column 2 + j / 2.
+            ASSERT_EQ(rotate_zoom_plane(&r, P + 1, P, nullptr, nullptr, 0, 2.0, 0.0, 4, 4, 4, 4), 1);
+            for (int x = 0; x < 8; x++)
+                EXPECT_EQ(read_surface_pixel(dst, x, 3), read_surface_pixel(src, 2 + x / 2, 2 + 3 / 2)) << x;
+            // Turned by 180 degrees about the middle: mirrored both ways (within a pixel).
+            ASSERT_EQ(rotate_zoom_plane(&r, P + 1, P, nullptr, nullptr, 0, 1.0, 180.0, 4, 4, 4, 4), 1);
+            EXPECT_EQ(read_surface_pixel(dst, 2, 2), read_surface_pixel(src, 6, 6));
+        }
+        // One mask alone is refused.
+        EXPECT_EQ(rotate_zoom_plane(&r, P + 1, P, &dmask, nullptr, 0, 1.0, 0.0, 4, 4, 4, 4), 0);
+        free_mask_buffer(&smask);
+        free_mask_buffer(&dmask);
+        close_test_device();
+    }
+}
