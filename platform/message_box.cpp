@@ -28,8 +28,9 @@ std::vector<CapturedMessageBox> take_captured_message_boxes()
 
 int show_platform_message_box(PlatformWindow *owner, unsigned type, const char *caption, const char *text)
 {
-    std::string caption_utf8 = big5_to_utf8(caption ? caption : "");
-    std::string text_utf8 = big5_to_utf8(text ? text : "");
+    int utf8 = (type & BOX_TEXT_UTF8) != 0;
+    std::string caption_utf8 = utf8 ? std::string(caption ? caption : "") : big5_to_utf8(caption ? caption : "");
+    std::string text_utf8 = utf8 ? std::string(text ? text : "") : big5_to_utf8(text ? text : "");
     fprintf(stderr, "[%s] %s%s", caption_utf8.c_str(), text_utf8.c_str(),
             (!text_utf8.empty() && text_utf8.back() == '\n') ? "" : "\n");
     fflush(stderr);

@@ -17,6 +17,9 @@ enum {
     BOX_ICON_QUESTION = 0x20,
     BOX_ICON_WARNING = 0x30,
     BOX_ICON_INFORMATION = 0x40,
+    // Caption and text are UTF-8, not Big5: the engine's own Japanese texts,
+    // which code page 950 cannot hold (Big5 arguments are converted first).
+    BOX_TEXT_UTF8 = 0x40000000,
 };
 
 // Pressed buttons (the ID values).
@@ -27,14 +30,14 @@ enum {
     BOX_ID_NO = 7,
 };
 
-// Shows a box with Big5 caption and text, owned by owner (may be null), and
+// Shows a box with Big5 (or, with BOX_TEXT_UTF8, UTF-8) caption and text, owned by owner (may be null), and
 // returns the pressed button.
 int show_platform_message_box(PlatformWindow *owner, unsigned type, const char *caption, const char *text);
 
 struct CapturedMessageBox {
     unsigned type;
-    std::string caption; // Big5, as passed
-    std::string text;    // Big5, as passed
+    std::string caption; // as passed (Big5, or UTF-8 with BOX_TEXT_UTF8)
+    std::string text;    // as passed
 };
 
 // From now on boxes are recorded (and still written to standard error) instead

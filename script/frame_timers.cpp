@@ -1,0 +1,91 @@
+// update_frame_timers and the timer records it ends: the script timer, the
+// timed wait and auto mode, with play time and the click-wait icon's frame.
+// Owns vm_timer, script_wait, auto_mode, the play times and the icon frame.
+#include "script/frame_timers.h"
+
+#include "common/config_record.h"
+#include "common/transition_state.h"
+
+VmTimer vm_timer;
+ScriptWait script_wait;
+AutoMode auto_mode;
+uint32_t play_time_total;
+uint32_t play_time_game;
+int32_t click_wait_frame;
+uint32_t click_wait_step_ms;
+
+// ms per character by AutoMsg; step 0 never ends a message by itself.
+static const uint32_t auto_msg_delays[AUTO_MSG_STEPS] = {16777215, 75, 70, 65, 60, 55, 50, 40, 30, 20, 10, 7};
+
+uint32_t auto_mode_char_delay(int32_t auto_msg)
+{
+    if (auto_msg < 0 || auto_msg >= AUTO_MSG_STEPS)
+        return auto_msg_delays[0];
+    return auto_msg_delays[auto_msg];
+}
+
+// The products stay in 64 bits: the "never" delay times a long text does not
+// fit 32.
+int auto_mode_message_due(uint32_t now)
+{
+    uint64_t delay = auto_mode_char_delay(config_values.values[CONFIG_AUTO_MSG]);
+    uint64_t text = auto_mode.text_length > 0 ? (uint64_t)auto_mode.text_length : 0;
+    return (uint64_t)(uint32_t)(now - auto_mode.start_ms) >= delay * text;
+}
+
+// Wrap-safe "now has reached deadline" for the u32 clock.
+static int clock_reached(uint32_t now, uint32_t deadline)
+{
+    return (int32_t)(now - deadline) >= 0;
+}
+
+// 1 while nothing holds auto mode back (screens, transitions, a pending quit,
+// the hidden window, a minimised window join this test as they are built).
+static int auto_mode_may_run()
+{
+    return auto_mode.on && auto_mode.timing && !transition_state.active;
+}
+
+void update_frame_timers(uint32_t elapsed, uint32_t now)
+{
+    // 1. Play time.
+    play_time_total += elapsed;
+    play_time_game += elapsed;
+
+    // 2. The actions confirmed in the yes/no dialog run here (joined by the
+    //    dialog's code).
+
+    // 3. Script timer.
+    if (vm_timer.armed && clock_reached(now, vm_timer.deadline_ms)) {
+        vm_timer.armed = 0;
+        vm_timer.expired = 1;
+    }
+    if (vm_timer.waiting && vm_timer.expired)
+        vm_timer.waiting = 0;
+
+    // 4. Click-wait icon: one frame every 33 ms or more.
+    if (now - click_wait_step_ms > 32) {
+        click_wait_step_ms = now;
+        click_wait_frame = click_wait_frame >= CLICK_WAIT_FRAMES - 1 ? 0 : click_wait_frame + 1;
+    }
+
+    // 5. Auto mode: the script's wait until decide ends after five character
+    //    delays. (The message end of auto mode, auto_mode_message_due without
+    //    a voice or fade-in pending, is joined here by the message window's
+    //    code.)
+    if (auto_mode_may_run() && script_wait.active && script_wait.duration_ms == 0) {
+        uint64_t delay = auto_mode_char_delay(config_values.values[CONFIG_AUTO_MSG]);
+        if ((uint64_t)(uint32_t)(now - auto_mode.start_ms) >= 5 * delay)
+            script_wait.active = 0;
+    }
+
+    // 6. The voice-timed reveal ends with its message (joined by the
+    //    message state's code).
+
+    // 7. Script ms wait. A negative duration has nothing to wait for.
+    if (script_wait.active && script_wait.duration_ms != 0 &&
+        (int64_t)(uint32_t)(now - script_wait.start_ms) >= (int64_t)script_wait.duration_ms)
+        script_wait.active = 0;
+
+    // 8. Held keys are released for repetition (joined by the key dispatch).
+}

@@ -1,0 +1,26 @@
+// The instruction handlers, by family, as the opcode table names them. A
+// family's file defines its handlers; its owner declares them here and puts
+// each name into the handler column of its rows in script/opcode_table.cpp.
+#pragma once
+#include "script/opcode_table.h"
+
+// Flow, variable and timer instructions (script/flow_instructions.cpp).
+InstructionResult run_conditional(const Instruction *ins);     // 0x01
+InstructionResult run_variable_op(const Instruction *ins);     // 0x03
+InstructionResult run_end_game(const Instruction *ins);        // 0x04
+InstructionResult run_wait_timer(const Instruction *ins);      // 0x05
+InstructionResult run_jump(const Instruction *ins);            // 0x06
+InstructionResult run_goto_script(const Instruction *ins);     // 0x07
+InstructionResult run_yield(const Instruction *ins);           // 0x08, 0xE6
+InstructionResult run_call_script(const Instruction *ins);     // 0x09
+InstructionResult run_return_script(const Instruction *ins);   // 0x0A
+InstructionResult run_set_timer(const Instruction *ins);       // 0x0B
+InstructionResult run_test_timer(const Instruction *ins);      // 0x0C
+InstructionResult run_fill_vars(const Instruction *ins);       // 0x0D
+InstructionResult run_lock_input(const Instruction *ins);      // 0x0E
+InstructionResult run_nothing(const Instruction *ins);         // 0x81, 0xAB
+InstructionResult run_wait_ms(const Instruction *ins);         // 0x82
+InstructionResult run_status_vars(const Instruction *ins);     // 0x86
+InstructionResult run_test_skip(const Instruction *ins);       // 0x87
+InstructionResult run_test_motion(const Instruction *ins);     // 0x88
+InstructionResult run_end_marker(const Instruction *ins);      // 0xFF

@@ -1,0 +1,206 @@
+// Loading compiled scripts, the call stack between scripts and the abort back
+// to the caller. Owns script_file, script_call_stack and ending_script.
+#include "script/script_file.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+#include <string>
+#include <sys/stat.h>
+
+#include "common/game_data.h"
+#include "common/little_endian.h"
+#include "common/transition_state.h"
+#include "platform/files.h"
+#include "script/frame_timers.h"
+#include "script/vm.h"
+
+ScriptFile script_file;
+ScriptCallStack script_call_stack;
+int32_t ending_script;
+
+static_assert(sizeof(CallFrame) == 28);
+static_assert(offsetof(CallFrame, read_block) == 0);
+static_assert(offsetof(CallFrame, return_offset) == 4);
+static_assert(offsetof(CallFrame, name) == 8);
+static_assert(4 + CALL_STACK_DEPTH * sizeof(CallFrame) == CALL_STACK_BYTES);
+
+// 1 when name fits the name field and can become a file name.
+static int is_script_name(const char *name)
+{
+    size_t length = strnlen(name, SCRIPT_NAME_MAX + 1);
+    return length >= 1 && length <= SCRIPT_NAME_MAX && is_plain_file_name(name);
+}
+
+// Opens the stored script: the loose file first. Sets *size and from_patch.
+static FILE *open_script_source(const char *entry_name, uint32_t *size)
+{
+    std::string native;
+    if (resolve_game_path(entry_name, &native)) {
+        script_file.from_patch = 0;
+        FILE *f = fopen(native.c_str(), "rb");
+        struct stat st;
+        if (!f)
+            return nullptr;
+        if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || (uint64_t)st.st_size > UINT32_MAX) {
+            fclose(f);
+            return nullptr;
+        }
+        *size = (uint32_t)st.st_size;
+        return f;
+    }
+    return nullptr;
+}
+
+void unload_script()
+{
+    free(script_file.buffer);
+    script_file.buffer = nullptr;
+    script_file.body_size = 0;
+    script_file.pc = 0;
+}
+
+int load_script(const char *name)
+{
+    // The name may lie inside the buffer freed below (the jump and call
+    // instructions pass their operand): copy it first.
+    char wanted[SCRIPT_NAME_BYTES] = {};
+    if (name)
+        strncpy(wanted, name, SCRIPT_NAME_BYTES - 1);
+
+    // 1. A failed load leaves no script loaded.
+    unload_script();
+    if (!name || !is_script_name(name))
+        return 0;
+
+    // 2.-3. The loose file, else the patch archive, else the base archive.
+    char entry_name[SCRIPT_NAME_BYTES + 4];
+    snprintf(entry_name, sizeof entry_name, "%s.ryk", wanted);
+    uint32_t size = 0;
+    FILE *f = open_script_source(entry_name, &size);
+    if (!f)
+        return 0;
+
+    // 4. Body, then the two trailer words. Files too short for the trailer
+    //    and short reads fail.
+    if (size < SCRIPT_TRAILER_BYTES || size - SCRIPT_TRAILER_BYTES > INT32_MAX) {
+        fclose(f);
+        return 0;
+    }
+    uint32_t body_size = size - SCRIPT_TRAILER_BYTES;
+    uint8_t *buffer = (uint8_t *)malloc(body_size ? body_size : 1);
+    uint8_t trailer[SCRIPT_TRAILER_BYTES];
+    int read_ok = buffer && fread(buffer, 1, body_size, f) == body_size &&
+                  fread(trailer, 1, sizeof trailer, f) == sizeof trailer;
+    fclose(f);
+    if (!read_ok) {
+        free(buffer);
+        return 0;
+    }
+
+    // 5. Rotate every body byte back.
+    int rotation = game_data.script_rotation;
+    for (uint32_t i = 0; i < body_size; i++)
+        buffer[i] = unrotate_script_byte(buffer[i], rotation);
+
+    // 6.
+    memcpy(script_file.name, wanted, SCRIPT_NAME_BYTES);
+    script_file.trailer[0] = get_u32le(trailer);
+    script_file.trailer[1] = get_u32le(trailer + 4);
+    script_file.buffer = buffer;
+    script_file.body_size = (int32_t)body_size;
+    script_file.pc = 0;
+
+    // 7.
+    ending_script = 0;
+    for (int i = 0; i < ENDING_SCRIPT_COUNT; i++)
+        if (strcasecmp(wanted, game_data.ending_scripts[i]) == 0)
+            ending_script = 1;
+    return 1;
+}
+
+int call_script(const char *name)
+{
+    if (script_call_stack.depth >= CALL_STACK_DEPTH)
+        return 0;
+    CallFrame *frame = &script_call_stack.frames[script_call_stack.depth];
+    frame->return_offset = (int32_t)script_file.pc;
+    frame->read_block = 0; // the message state's read-flag block goes here
+    memcpy(frame->name, script_file.name, SCRIPT_NAME_BYTES);
+    if (!load_script(name))
+        return 0;
+    script_call_stack.depth++;
+    return 1;
+}
+
+int return_script()
+{
+    if (script_call_stack.depth <= 0)
+        return 0;
+    script_call_stack.depth--;
+    const CallFrame *frame = &script_call_stack.frames[script_call_stack.depth];
+    if (!load_script(frame->name))
+        return 0;
+    // The offset may come from a save file: it must lie inside the body.
+    if (!set_script_pc(frame->return_offset)) {
+        unload_script();
+        return 0;
+    }
+    return 1;
+}
+
+int abort_script()
+{
+    // 1. A running transition is stepped once and its picture kept (joined
+    //    by the transition driver).
+    // 2. Waits and locks.
+    input_locked = 0;
+    vm_timer.waiting = 0;
+    transition_state.active = 0;
+    // 3.-5. The script's sound effects, track waits and voices stop (joined
+    //    by the sound, layer animation and voice code).
+    // 6.
+    if (script_call_stack.depth == 0)
+        return 1;
+    return return_script();
+}
+
+int set_script_pc(int32_t offset)
+{
+    if (!script_file.buffer || offset < 0 || offset >= script_file.body_size)
+        return 0;
+    script_file.pc = (uint32_t)offset;
+    return 1;
+}
+
+void write_call_stack(const ScriptCallStack *stack, uint8_t out[CALL_STACK_BYTES])
+{
+    put_u32le(out, (uint32_t)stack->depth);
+    for (int i = 0; i < CALL_STACK_DEPTH; i++) {
+        uint8_t *at = out + 4 + 28 * i;
+        put_u32le(at, (uint32_t)stack->frames[i].read_block);
+        put_u32le(at + 4, (uint32_t)stack->frames[i].return_offset);
+        memcpy(at + 8, stack->frames[i].name, SCRIPT_NAME_BYTES);
+    }
+}
+
+int read_call_stack(const uint8_t in[CALL_STACK_BYTES], ScriptCallStack *stack)
+{
+    ScriptCallStack read;
+    read.depth = get_i32le(in);
+    if (read.depth < 0 || read.depth > CALL_STACK_DEPTH)
+        return 0;
+    for (int i = 0; i < CALL_STACK_DEPTH; i++) {
+        const uint8_t *at = in + 4 + 28 * i;
+        CallFrame *frame = &read.frames[i];
+        frame->read_block = get_i32le(at);
+        frame->return_offset = get_i32le(at + 4);
+        memcpy(frame->name, at + 8, SCRIPT_NAME_BYTES);
+        if (i < read.depth && (frame->return_offset < 0 || !memchr(frame->name, 0, SCRIPT_NAME_BYTES)))
+            return 0;
+    }
+    *stack = read;
+    return 1;
+}

@@ -1,0 +1,159 @@
+// The interpreter core: vm_tick with its wait tests and instruction loop,
+// dispatch through the opcode table, and the error boxes every instruction
+// family shares. Owns last_opcode, input_locked and the tick's time and skip.
+#include "script/vm.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "common/close_request.h"
+#include "common/script_vars.h"
+#include "common/transition_state.h"
+#include "platform/big5.h"
+#include "shell/messages.h"
+#include "script/frame_timers.h"
+#include "script/instructions.h"
+#include "script/script_file.h"
+
+uint8_t last_opcode;
+int32_t input_locked;
+uint32_t vm_tick_time;
+int32_t vm_skip_held;
+
+enum { OPCODE_CONDITIONAL = 0x01, OPCODE_SECOND_VOICE = 0x27 };
+
+int32_t resolve_value(int32_t operand, int32_t is_variable)
+{
+    return is_variable ? read_script_var(operand) : operand;
+}
+
+void show_script_message(unsigned type, const char *format_utf8, ...)
+{
+    char text[256];
+    va_list args;
+    va_start(args, format_utf8);
+    vsnprintf(text, sizeof text, format_utf8, args);
+    va_end(args);
+    show_message_box(nullptr, type | BOX_TEXT_UTF8, load_string_resource(STRING_SCRIPT_ERROR), "%s", text);
+}
+
+// The box of string 15 or 13 (stop icon; not while the game is already
+// closing), then the forced close.
+static InstructionResult stop_with_string(int string_id, const char *name)
+{
+    if (!close_allowed)
+        show_message_box(nullptr, BOX_OK | BOX_ICON_ERROR, load_string_resource(STRING_SCRIPT_ERROR),
+                         load_string_resource(string_id), name);
+    request_quit_now();
+    return INSTRUCTION_STOP;
+}
+
+InstructionResult stop_on_missing_script(const char *name)
+{
+    return stop_with_string(STRING_FILE_NOT_OPENED, name);
+}
+
+InstructionResult stop_on_unknown_error()
+{
+    return stop_with_string(STRING_UNKNOWN_ERROR, "");
+}
+
+// The undefined opcode and the end of the script: the box with the script
+// name, then the close, held back while a transition runs (the box repeats
+// when it has ended). The program counter stays on the instruction.
+static InstructionResult stop_with_japanese_box(const char *format_utf8, uint32_t offset)
+{
+    show_script_message(BOX_OK, format_utf8, big5_to_utf8(script_file.name).c_str());
+    if (!transition_state.active)
+        request_quit_now();
+    script_file.pc = offset;
+    return INSTRUCTION_YIELD;
+}
+
+InstructionResult stop_at_script_end(uint32_t offset)
+{
+    return stop_with_japanese_box("[%s]スクリプト終端を検出しました", offset);
+}
+
+static InstructionResult stop_at_undefined_opcode(uint32_t offset)
+{
+    return stop_with_japanese_box("[%s]未知のコマンドを検出しました", offset);
+}
+
+InstructionResult run_end_marker(const Instruction *ins)
+{
+    return stop_at_script_end(ins->offset);
+}
+
+// Decodes and runs the instruction at the program counter. A fetch past the
+// body is the end of the script; an undefined opcode has its own box.
+// Instructions whose family is not built yet are skipped by their layout:
+// the ones that may yield do yield, so every loop of a script still gives
+// the frame back.
+static InstructionResult run_instruction(Instruction *ins)
+{
+    uint32_t pc = script_file.pc;
+    DecodeResult decoded = decode_instruction(script_file.buffer, (uint32_t)script_file.body_size, pc, ins);
+    if (decoded == DECODE_OVERRUN) {
+        if (pc >= (uint32_t)script_file.body_size)
+            ins->opcode = 0xFF; // the end marker the missing bytes stand for
+        return stop_at_script_end(pc);
+    }
+    if (decoded == DECODE_UNDEFINED)
+        return stop_at_undefined_opcode(pc);
+    script_file.pc = pc + ins->length;
+    InstructionHandler handler = ins->info->handler;
+    if (handler)
+        return handler(ins);
+    return ins->info->flow == FLOW_CONTINUE ? INSTRUCTION_CONTINUE : INSTRUCTION_YIELD;
+}
+
+int32_t vm_tick(uint32_t now, int32_t skip_held)
+{
+    // 1. Nothing runs without a script.
+    if (!script_file.buffer)
+        return 0;
+    vm_tick_time = now;
+    vm_skip_held = skip_held;
+
+    // 2. While the text-entry object is active nothing runs (joined by the
+    //    input-method guard).
+    // 3. Skip completion of a fully revealed message (joined by the message
+    //    state).
+    // 4. Lip-sync end of voices whose channels stopped (joined by the voices).
+
+    // 5. Anything the script waits for (the movie, screen effect, sound,
+    //    track, inset panel, screens, choice and message waits join this
+    //    test as they are built).
+    if (script_wait.active || vm_timer.waiting || transition_state.active)
+        return 1;
+
+    // 6. Menus, glossary windows, the backlog, waiting motion slots and the
+    //    page-mode switch fade (joined as they are built).
+
+    // 7. Instruction loop.
+    Instruction ins;
+    for (;;) {
+        // 7.1 While a motion slot runs without waiting, only instructions of
+        //     the no-wait list run (joined by the motion slots).
+
+        // 7.2 A run of conditionals is evaluated in one go.
+        InstructionResult result = INSTRUCTION_CONTINUE;
+        while (result == INSTRUCTION_CONTINUE && script_file.pc < (uint32_t)script_file.body_size &&
+               script_file.buffer[script_file.pc] == OPCODE_CONDITIONAL)
+            result = run_instruction(&ins);
+        if (result != INSTRUCTION_CONTINUE)
+            return 1;
+
+        // 7.3 Dispatch.
+        result = run_instruction(&ins);
+
+        // 7.4
+        if (ins.opcode != OPCODE_SECOND_VOICE)
+            last_opcode = ins.opcode;
+        if (result == INSTRUCTION_YIELD)
+            return 1;
+        if (result == INSTRUCTION_STOP || !script_file.buffer)
+            return 0;
+    }
+}
