@@ -238,10 +238,10 @@ int encode_statement(Assembly *a, const Statement &s, const std::map<std::string
     const char *what = s.kind == Statement::ITEM ? "item" : s.info->mnemonic;
     int with_unused = s.operands.size() == kinds.size();
     if (!with_unused && s.operands.size() != used) {
-        std::string counts = std::to_string(used);
+        std::string counts = std::to_string(used) + " operands";
         if (used != kinds.size())
             counts += " (or " + std::to_string(kinds.size()) + " with its unused bytes)";
-        return fail(a, std::string(what) + " takes " + counts + " operands");
+        return fail(a, std::string(what) + " takes " + counts);
     }
     // The length first: skips count from the end of the instruction.
     uint32_t length = s.kind == Statement::INSTRUCTION ? 1 : 0;
