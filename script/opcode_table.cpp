@@ -173,28 +173,6 @@ static const OperandKind choice_jump_kinds[] = {TARGET, PAD, OPERAND_END};
 static const OperandKind choice_script_kinds[] = {STR, OPERAND_END};
 static const OperandKind choice_no_kinds[] = {OPERAND_END};
 
-// Opcode to table row (row + 1; 0 = undefined), built once before main.
-static uint8_t opcode_rows[256];
-static const int opcode_rows_built = [] {
-    for (int i = 0; i < opcode_table_size; i++)
-        opcode_rows[opcode_table[i].opcode] = (uint8_t)(i + 1);
-    return 1;
-}();
-
-const OpcodeInfo *find_opcode(uint8_t opcode)
-{
-    int row = opcode_rows[opcode];
-    return row ? &opcode_table[row - 1] : nullptr;
-}
-
-const OpcodeInfo *find_mnemonic(const char *mnemonic)
-{
-    for (int i = 0; i < opcode_table_size; i++)
-        if (strcmp(opcode_table[i].mnemonic, mnemonic) == 0)
-            return &opcode_table[i];
-    return nullptr;
-}
-
 int operand_width(OperandKind kind)
 {
     switch (kind) {
@@ -215,6 +193,40 @@ int operand_width(OperandKind kind)
     }
 }
 
+// Per opcode: its table row (row + 1; 0 = undefined) and, for layouts
+// without strings or items, the whole length, so the interpreter's common
+// case checks the bounds once. Built once before main.
+static uint8_t opcode_rows[256];
+static uint8_t opcode_fixed_lengths[256];
+static const int opcode_rows_built = [] {
+    for (int i = 0; i < opcode_table_size; i++) {
+        const OpcodeInfo *info = &opcode_table[i];
+        opcode_rows[info->opcode] = (uint8_t)(i + 1);
+        int length = 1, fixed = 1;
+        for (int k = 0; k < MAX_OPERANDS && info->operands[k] != OPERAND_END; k++) {
+            int width = operand_width(info->operands[k]);
+            fixed = fixed && width > 0;
+            length += width;
+        }
+        opcode_fixed_lengths[info->opcode] = fixed ? (uint8_t)length : 0;
+    }
+    return 1;
+}();
+
+const OpcodeInfo *find_opcode(uint8_t opcode)
+{
+    int row = opcode_rows[opcode];
+    return row ? &opcode_table[row - 1] : nullptr;
+}
+
+const OpcodeInfo *find_mnemonic(const char *mnemonic)
+{
+    for (int i = 0; i < opcode_table_size; i++)
+        if (strcmp(opcode_table[i].mnemonic, mnemonic) == 0)
+            return &opcode_table[i];
+    return nullptr;
+}
+
 const OperandKind *choice_item_head_kinds()
 {
     return choice_head_kinds;
@@ -231,6 +243,24 @@ const OperandKind *choice_item_type_kinds(int type)
         return choice_script_kinds;
     default:
         return choice_no_kinds;
+    }
+}
+
+// A fixed-width operand at p (the caller has checked the bounds).
+static inline int32_t read_fixed_operand(OperandKind kind, const uint8_t *p)
+{
+    switch (kind) {
+    case U8:
+    case PAD:
+        return p[0];
+    case I8:
+        return (int8_t)p[0];
+    case U16:
+        return get_u16le(p);
+    case I16:
+        return get_i16le(p);
+    default: // the 32-bit kinds; U32 keeps its bits in the i32
+        return get_i32le(p);
     }
 }
 
@@ -267,25 +297,7 @@ static int decode_operands(const OperandKind *kinds, int count, const uint8_t *b
         uint32_t width = (uint32_t)operand_width(kind);
         if (p > size || size - p < width)
             return 0;
-        const uint8_t *at = body + p;
-        switch (kind) {
-        case U8:
-        case PAD:
-            args[slot] = at[0];
-            break;
-        case I8:
-            args[slot] = (int8_t)at[0];
-            break;
-        case U16:
-            args[slot] = get_u16le(at);
-            break;
-        case I16:
-            args[slot] = get_i16le(at);
-            break;
-        default: // the 32-bit kinds; U32 keeps its bits in the i32
-            args[slot] = get_i32le(at);
-            break;
-        }
+        args[slot] = read_fixed_operand(kind, body + p);
         p += width;
     }
     *pos = p;
@@ -296,13 +308,26 @@ DecodeResult decode_instruction(const uint8_t *body, uint32_t size, uint32_t off
 {
     if (offset >= size)
         return DECODE_OVERRUN;
-    const OpcodeInfo *info = find_opcode(body[offset]);
+    uint8_t opcode = body[offset];
+    const OpcodeInfo *info = find_opcode(opcode);
     out->info = info;
-    out->opcode = body[offset];
+    out->opcode = opcode;
     out->offset = offset;
     if (!info) {
         out->length = 1;
         return DECODE_UNDEFINED;
+    }
+    uint32_t fixed = opcode_fixed_lengths[opcode];
+    if (fixed) {
+        if (size - offset < fixed)
+            return DECODE_OVERRUN;
+        const uint8_t *p = body + offset + 1;
+        for (int i = 0; i < MAX_OPERANDS && info->operands[i] != OPERAND_END; i++) {
+            out->args[i] = read_fixed_operand(info->operands[i], p);
+            p += operand_width(info->operands[i]);
+        }
+        out->length = fixed;
+        return DECODE_OK;
     }
     uint32_t pos = offset + 1;
     if (!decode_operands(info->operands, MAX_OPERANDS, body, size, &pos, 0, out->args, out->strings))

@@ -19,6 +19,7 @@ uint8_t last_opcode;
 int32_t input_locked;
 uint32_t vm_tick_time;
 int32_t vm_skip_held;
+uint32_t vm_instruction_cap;
 
 enum { OPCODE_CONDITIONAL = 0x01, OPCODE_SECOND_VOICE = 0x27 };
 
@@ -133,7 +134,10 @@ int32_t vm_tick(uint32_t now, int32_t skip_held)
 
     // 7. Instruction loop.
     Instruction ins;
+    uint32_t instructions_run = 0;
     for (;;) {
+        if (vm_instruction_cap && ++instructions_run > vm_instruction_cap)
+            return 1;
         // 7.1 While a motion slot runs without waiting, only instructions of
         //     the no-wait list run (joined by the motion slots).
 

@@ -11,6 +11,11 @@ extern int32_t input_locked;  // the script ignores the player (set by 0x0E)
 extern uint32_t vm_tick_time; // vm_tick's now: the start time of motion instructions
 extern int32_t vm_skip_held;  // vm_tick's skip held: the player holds the skip key
 
+// 0 for the game: instructions run until one yields. A fuzz harness sets a
+// cap of its own, after which the frame ends as if an instruction yielded
+// (a script that jumps to itself then gives the frame back).
+extern uint32_t vm_instruction_cap;
+
 // Runs the script for one frame. 0 when no script is loaded or after an error
 // that closes the game; 1 otherwise (also when nothing ran).
 int32_t vm_tick(uint32_t now, int32_t skip_held);

@@ -23,7 +23,9 @@ struct Unit {
 
 std::string label_name(uint32_t offset)
 {
-    return "L" + std::to_string(offset);
+    std::string name = std::to_string(offset);
+    name.insert(name.begin(), 'L');
+    return name;
 }
 
 int is_plain_ascii(uint8_t b)
@@ -71,7 +73,8 @@ std::string quote_string(const char *s)
         }
         i++;
     }
-    return out + "\"";
+    out.push_back('"');
+    return out;
 }
 
 std::string format_operand(OperandKind kind, int32_t value, const char *text, uint32_t end,
@@ -110,7 +113,8 @@ std::string format_operands(const OperandKind *kinds, int first, int count, cons
     for (int i = 0; i < count; i++) {
         if (kinds[i] == OPERAND_CHOICE_ITEMS || (kinds[i] == OPERAND_UNUSED && !any_unused))
             continue;
-        out += " " + format_operand(kinds[i], args[first + i], strings[first + i], end, labels);
+        out += ' ';
+        out += format_operand(kinds[i], args[first + i], strings[first + i], end, labels);
     }
     return out;
 }
@@ -185,14 +189,24 @@ int disassemble_script(const std::vector<uint8_t> &file, int rotation, std::stri
                 labels.insert((uint32_t)t);
     }
 
-    std::string text = "; " + std::to_string(size) + " bytes of code\n";
-    if (trailer0 || trailer1)
-        text += ".trailer " + std::to_string(trailer0) + " " + std::to_string(trailer1) + "\n";
+    std::string text = "; ";
+    text += std::to_string(size);
+    text += " bytes of code\n";
+    if (trailer0 || trailer1) {
+        text += ".trailer ";
+        text += std::to_string(trailer0);
+        text += ' ';
+        text += std::to_string(trailer1);
+        text += '\n';
+    }
     std::string raw;
     int raw_count = 0;
     auto flush_raw = [&] {
-        if (raw_count)
-            text += "    .byte" + raw + "\n";
+        if (raw_count) {
+            text += "    .byte";
+            text += raw;
+            text += '\n';
+        }
         raw.clear();
         raw_count = 0;
     };
@@ -217,10 +231,10 @@ int disassemble_script(const std::vector<uint8_t> &file, int rotation, std::stri
         for (const ChoiceItemOperands &item : u.items) {
             const OperandKind *head = choice_item_head_kinds();
             const OperandKind *type = choice_item_type_kinds(item.args[CHOICE_TYPE]);
-            text += "        item" + format_operands(head, 0, kind_count(head), item.args, item.strings, end, labels) +
-                    format_operands(type, CHOICE_TYPE_OPERANDS, kind_count(type), item.args, item.strings, end,
-                                    labels) +
-                    "\n";
+            text += "        item";
+            text += format_operands(head, 0, kind_count(head), item.args, item.strings, end, labels);
+            text += format_operands(type, CHOICE_TYPE_OPERANDS, kind_count(type), item.args, item.strings, end, labels);
+            text += '\n';
         }
     }
     flush_raw();

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Seeds of the script interpreter's fuzz target, assembled with ryk from the
+# text form: loops, calls into the script itself, timers, variables, choices.
+# usage: script_vm.sh BUILD_DIR OUT_DIR
+set -euo pipefail
+build=$1 out=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+seed() {
+    local name=$1
+    cat > "$work/$name.txt"
+    "$build/ryk" asm "$work/$name.txt" "$out/$name.ryk"
+}
+
+seed loop <<'TEXT'
+top:
+    var 1 1 0 0
+loop:
+    var 2 1 0 1
+    if 1 1 100 loop
+    yield
+    jump top
+TEXT
+
+seed calls <<'TEXT'
+    var 2 7 0 1
+    if 1 7 5 deeper
+    return
+deeper:
+    call "A"
+    fill 100 20 -3
+    return
+TEXT
+
+seed timers <<'TEXT'
+    set_timer 0
+    wait_timer 1
+    test_timer 10
+    wait_ms 30
+    lock_input 1
+    status
+    test_skip 11
+    test_motion
+    end_game
+TEXT
+
+seed variables <<'TEXT'
+    var 1 5 0 7
+    var 1 7 0 42
+    var 4 9 1 5
+    var 5 9 0 -5
+    var 6 10 0 100
+    if 0x13 9 5 skip
+    var 0 0 0 0
+skip:
+    fill -1 3 1
+    nop_81
+    yield2
+    end
+TEXT
+
+seed families <<'TEXT'
+    bg 0 0 0 0 "room"
+    message 1 0 0 "你好\n世界"
+    choice 2
+        item 1 "是" 0 1 6 after
+        item 2 "否" 1 5 3 1 10 0 5
+after:
+    message_name 2 0 1 2 "名" "text"
+    se 0 1 0 0 0 10 0 0 0 "se01"
+    transition 25 500 0
+    goto_script "A"
+TEXT
