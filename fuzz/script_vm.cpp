@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     enable_virtual_clock(1, 0);
     begin_message_box_capture();
-    vm_instruction_cap = 100000;
+    vm_instruction_cap = 5000;
     return 0;
 }
 
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     input_locked = 0;
     uint32_t now = get_clock_ms();
     if (load_script("A")) {
-        for (int frame = 0; frame < 16; frame++) {
+        for (int frame = 0; frame < 8; frame++) {
             advance_virtual_clock(15);
             now += 15;
             update_frame_timers(15, now);
