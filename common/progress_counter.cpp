@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "common/little_endian.h"
+#include "archive/little_endian.h"
 
 static_assert(offsetof(ProgressCounter, repeats) == 0);
 static_assert(offsetof(ProgressCounter, active) == 4);
@@ -57,24 +57,24 @@ double counter_ratio(const ProgressCounter *counter)
 
 void write_progress_counter(const ProgressCounter *counter, uint8_t out[PROGRESS_COUNTER_BYTES])
 {
-    put_u32le(out + 0, (uint32_t)counter->repeats);
-    put_u32le(out + 4, (uint32_t)counter->active);
-    put_u32le(out + 8, counter->value);
-    put_u32le(out + 12, counter->period);
-    put_u32le(out + 16, (uint32_t)counter->started);
-    put_u32le(out + 20, counter->start_delay);
-    put_u32le(out + 24, counter->delay_elapsed);
+    write_u32_le(out + 0, (uint32_t)counter->repeats);
+    write_u32_le(out + 4, (uint32_t)counter->active);
+    write_u32_le(out + 8, counter->value);
+    write_u32_le(out + 12, counter->period);
+    write_u32_le(out + 16, (uint32_t)counter->started);
+    write_u32_le(out + 20, counter->start_delay);
+    write_u32_le(out + 24, counter->delay_elapsed);
 }
 
 // Every field value is usable: advance_counter and counter_ratio cope with any
 // period, so nothing is refused here.
 void read_progress_counter(const uint8_t in[PROGRESS_COUNTER_BYTES], ProgressCounter *counter)
 {
-    counter->repeats = get_i32le(in + 0);
-    counter->active = get_i32le(in + 4);
-    counter->value = get_u32le(in + 8);
-    counter->period = get_u32le(in + 12);
-    counter->started = get_i32le(in + 16);
-    counter->start_delay = get_u32le(in + 20);
-    counter->delay_elapsed = get_u32le(in + 24);
+    counter->repeats = (int32_t)read_u32_le(in + 0);
+    counter->active = (int32_t)read_u32_le(in + 4);
+    counter->value = read_u32_le(in + 8);
+    counter->period = read_u32_le(in + 12);
+    counter->started = (int32_t)read_u32_le(in + 16);
+    counter->start_delay = read_u32_le(in + 20);
+    counter->delay_elapsed = read_u32_le(in + 24);
 }

@@ -9,14 +9,15 @@
 #include <string>
 #include <unistd.h>
 
-#include "common/close_request.h"
 #include "common/script_vars.h"
 #include "common/transition_state.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
+#include "platform/window.h"
 #include "script/frame_timers.h"
 #include "script/script_file.h"
 #include "script/vm.h"
+#include "shell/game_window.h"
 
 static std::string folder;
 
@@ -61,5 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
     take_captured_message_boxes();
+    WindowMessage message;
+    while (take_window_message(&message)) {
+    }
     return 0;
 }

@@ -4,7 +4,6 @@
 // end of the game. The end marker lives with the interpreter's error boxes.
 #include <cstring>
 
-#include "common/close_request.h"
 #include "common/config_record.h"
 #include "common/script_vars.h"
 #include "common/transition_state.h"
@@ -15,6 +14,7 @@
 #include "script/instructions.h"
 #include "script/script_file.h"
 #include "script/vm.h"
+#include "shell/game_window.h"
 
 // Moves the program counter to a target inside the body (the body's end
 // included); a target outside is handled like the end of the script.

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "common/little_endian.h"
+#include "archive/little_endian.h"
 #include "script/instructions.h"
 
 #define U8 OPERAND_U8
@@ -256,11 +256,11 @@ static inline int32_t read_fixed_operand(OperandKind kind, const uint8_t *p)
     case I8:
         return (int8_t)p[0];
     case U16:
-        return get_u16le(p);
+        return read_u16_le(p);
     case I16:
-        return get_i16le(p);
+        return (int16_t)read_u16_le(p);
     default: // the 32-bit kinds; U32 keeps its bits in the i32
-        return get_i32le(p);
+        return (int32_t)read_u32_le(p);
     }
 }
 

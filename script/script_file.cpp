@@ -10,8 +10,9 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "archive/archive.h"
+#include "archive/little_endian.h"
 #include "common/game_data.h"
-#include "common/little_endian.h"
 #include "common/transition_state.h"
 #include "platform/files.h"
 #include "script/frame_timers.h"
@@ -34,24 +35,30 @@ static int is_script_name(const char *name)
     return length >= 1 && length <= SCRIPT_NAME_MAX && is_plain_file_name(name);
 }
 
-// Opens the stored script: the loose file first. Sets *size and from_patch.
+// Opens the stored script: the loose file in the current directory, else the
+// patch archive's entry, else the base archive's. Sets *size and from_patch.
 static FILE *open_script_source(const char *entry_name, uint32_t *size)
 {
     std::string native;
     if (resolve_game_path(entry_name, &native)) {
+        // A loose file that exists but cannot be read fails the load.
         script_file.from_patch = 0;
         FILE *f = fopen(native.c_str(), "rb");
         struct stat st;
-        if (!f)
-            return nullptr;
-        if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || (uint64_t)st.st_size > UINT32_MAX) {
+        if (f && (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || (uint64_t)st.st_size > UINT32_MAX)) {
             fclose(f);
-            return nullptr;
+            f = nullptr;
         }
-        *size = (uint32_t)st.st_size;
+        if (f)
+            *size = (uint32_t)st.st_size;
         return f;
     }
-    return nullptr;
+    script_file.from_patch = 1;
+    FILE *f = open_install_archive_entry("ORU+.ARC", entry_name, size);
+    if (f)
+        return f;
+    script_file.from_patch = 0;
+    return open_install_archive_entry("ORU.ARC", entry_name, size);
 }
 
 void unload_script()
@@ -107,8 +114,8 @@ int load_script(const char *name)
 
     // 6.
     memcpy(script_file.name, wanted, SCRIPT_NAME_BYTES);
-    script_file.trailer[0] = get_u32le(trailer);
-    script_file.trailer[1] = get_u32le(trailer + 4);
+    script_file.trailer[0] = read_u32_le(trailer);
+    script_file.trailer[1] = read_u32_le(trailer + 4);
     script_file.buffer = buffer;
     script_file.body_size = (int32_t)body_size;
     script_file.pc = 0;
@@ -177,11 +184,11 @@ int set_script_pc(int32_t offset)
 
 void write_call_stack(const ScriptCallStack *stack, uint8_t out[CALL_STACK_BYTES])
 {
-    put_u32le(out, (uint32_t)stack->depth);
+    write_u32_le(out, (uint32_t)stack->depth);
     for (int i = 0; i < CALL_STACK_DEPTH; i++) {
         uint8_t *at = out + 4 + 28 * i;
-        put_u32le(at, (uint32_t)stack->frames[i].read_block);
-        put_u32le(at + 4, (uint32_t)stack->frames[i].return_offset);
+        write_u32_le(at, (uint32_t)stack->frames[i].read_block);
+        write_u32_le(at + 4, (uint32_t)stack->frames[i].return_offset);
         memcpy(at + 8, stack->frames[i].name, SCRIPT_NAME_BYTES);
     }
 }
@@ -189,14 +196,14 @@ void write_call_stack(const ScriptCallStack *stack, uint8_t out[CALL_STACK_BYTES
 int read_call_stack(const uint8_t in[CALL_STACK_BYTES], ScriptCallStack *stack)
 {
     ScriptCallStack read;
-    read.depth = get_i32le(in);
+    read.depth = (int32_t)read_u32_le(in);
     if (read.depth < 0 || read.depth > CALL_STACK_DEPTH)
         return 0;
     for (int i = 0; i < CALL_STACK_DEPTH; i++) {
         const uint8_t *at = in + 4 + 28 * i;
         CallFrame *frame = &read.frames[i];
-        frame->read_block = get_i32le(at);
-        frame->return_offset = get_i32le(at + 4);
+        frame->read_block = (int32_t)read_u32_le(at);
+        frame->return_offset = (int32_t)read_u32_le(at + 4);
         memcpy(frame->name, at + 8, SCRIPT_NAME_BYTES);
         if (i < read.depth && (frame->return_offset < 0 || !memchr(frame->name, 0, SCRIPT_NAME_BYTES)))
             return 0;

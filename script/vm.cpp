@@ -6,14 +6,17 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "common/close_request.h"
 #include "common/script_vars.h"
 #include "common/transition_state.h"
 #include "platform/big5.h"
-#include "shell/messages.h"
+#include "platform/window.h"
 #include "script/frame_timers.h"
 #include "script/instructions.h"
 #include "script/script_file.h"
+#include "shell/game_window.h"
+#include "shell/messages.h"
+#include "shell/program.h"
+#include "shell/text_entry.h"
 
 uint8_t last_opcode;
 int32_t input_locked;
@@ -22,6 +25,12 @@ int32_t vm_skip_held;
 uint32_t vm_instruction_cap;
 
 enum { OPCODE_CONDITIONAL = 0x01, OPCODE_SECOND_VOICE = 0x27 };
+
+void request_quit_now()
+{
+    close_allowed = 1;
+    post_window_message(WINDOW_MESSAGE_CLOSE, 0);
+}
 
 int32_t resolve_value(int32_t operand, int32_t is_variable)
 {
@@ -35,7 +44,7 @@ void show_script_message(unsigned type, const char *format_utf8, ...)
     va_start(args, format_utf8);
     vsnprintf(text, sizeof text, format_utf8, args);
     va_end(args);
-    show_message_box(nullptr, type | BOX_TEXT_UTF8, load_string_resource(STRING_SCRIPT_ERROR), "%s", text);
+    show_message_box(main_window, type | BOX_TEXT_UTF8, load_string_resource(STRING_SCRIPT_ERROR), "%s", text);
 }
 
 // The box of string 15 or 13 (stop icon; not while the game is already
@@ -43,7 +52,7 @@ void show_script_message(unsigned type, const char *format_utf8, ...)
 static InstructionResult stop_with_string(int string_id, const char *name)
 {
     if (!close_allowed)
-        show_message_box(nullptr, BOX_OK | BOX_ICON_ERROR, load_string_resource(STRING_SCRIPT_ERROR),
+        show_message_box(main_window, BOX_OK | BOX_ICON_ERROR, load_string_resource(STRING_SCRIPT_ERROR),
                          load_string_resource(string_id), name);
     request_quit_now();
     return INSTRUCTION_STOP;
@@ -117,8 +126,9 @@ int32_t vm_tick(uint32_t now, int32_t skip_held)
     vm_tick_time = now;
     vm_skip_held = skip_held;
 
-    // 2. While the text-entry object is active nothing runs (joined by the
-    //    input-method guard).
+    // 2. Nothing runs while an input-method composition is under way.
+    if (text_entry && text_entry->composing)
+        return 1;
     // 3. Skip completion of a fully revealed message (joined by the message
     //    state).
     // 4. Lip-sync end of voices whose channels stopped (joined by the voices).

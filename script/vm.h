@@ -24,6 +24,11 @@ int32_t vm_tick(uint32_t now, int32_t skip_held);
 // indexes when is_variable is set (an index outside 0..2999 reads 0).
 int32_t resolve_value(int32_t operand, int32_t is_variable);
 
+// The forced close after a fatal script error: close_allowed is set and the
+// window is asked to close (WM_CLOSE), which it does without the quit
+// question when it next takes its messages.
+void request_quit_now();
+
 // The end marker's handling, also used for any fetch or jump that leaves the
 // body: its box, then the game closes unless a transition runs; the program
 // counter stays. Returns INSTRUCTION_YIELD.

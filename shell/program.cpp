@@ -11,6 +11,8 @@
 #include "platform/clock.h"
 #include "platform/instance_lock.h"
 #include "script/compose.h"
+#include "script/frame_timers.h"
+#include "script/vm.h"
 #include "shell/config.h"
 #include "shell/cursor.h"
 #include "shell/display_settings.h"
@@ -334,9 +336,8 @@ int run_frame_pass()
         if (run_while_inactive || app_active || repaint_pending) {
             int skip_held = 0;
             int mouse_active = handle_mouse_input(&key_input, &pad_input, pass_start, &skip_held);
-            // update_frame_timers(elapsed, pass_start) (frame timers);
-            // vm_tick(pass_start, skip_held), its result ignored
-            // (interpreter); unless quit_requested became set:
+            update_frame_timers(elapsed, pass_start);
+            vm_tick(pass_start, skip_held);
             if (!quit_requested)
                 compose_frame(elapsed, pass_start, skip_held);
             update_cursor_autohide(elapsed, mouse_active);

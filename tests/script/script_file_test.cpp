@@ -2,16 +2,19 @@
 // and returns, the abort, and the call stack's stored form.
 #include "tests/script/script_fixture.h"
 
+#include <cstdio>
 #include <cstring>
 
-#include "common/close_request.h"
+#include "common/config_record.h"
 #include "common/game_data.h"
 #include "common/script_vars.h"
 #include "common/transition_state.h"
 #include "script/frame_timers.h"
 #include "script/script_file.h"
 #include "script/vm.h"
+#include "shell/game_window.h"
 #include "shell/messages.h"
+#include "tests/support/test_support.h"
 
 TEST(ScriptRotation, EveryByteAndCountRoundTrips)
 {
@@ -40,6 +43,62 @@ TEST_F(ScriptFileTest, LoadsTheLooseFileWithItsTrailer)
     // The file name is matched without regard to case, like every game file.
     ASSERT_EQ(load_script("start"), 1);
     EXPECT_STREQ(script_file.name, "start");
+}
+
+// The loose file in the current directory wins over the patch archive, which
+// wins over the base archive (both in the install folder); from_patch tells
+// the patch archive apart. Each version of START stores its source in v1.
+TEST_F(ScriptFileTest, LooseFileThenPatchArchiveThenBaseArchive)
+{
+    std::string install = make_test_folder("install");
+    snprintf(config_values.InstallDir, sizeof config_values.InstallDir, "%s", install.c_str());
+    struct Case {
+        int loose, patch, base; // which sources hold START
+        int source;             // 1 loose, 2 patch, 3 base, 0 none
+    } cases[] = {
+        {1, 1, 1, 1}, {1, 0, 1, 1}, {0, 1, 1, 2}, {0, 1, 0, 2}, {0, 0, 1, 3}, {0, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        std::string patch_dir = make_test_folder("patch"), base_dir = make_test_folder("base");
+        std::string version[4];
+        for (int n = 1; n <= 3; n++)
+            version[n] = "    var 1 1 0 " + std::to_string(n) + "\n    yield\n    end\n";
+        // Every archive holds another script, so an archive without START is searched too.
+        write_test_file(patch_dir + "/OTHER.ryk", "12345678");
+        write_test_file(base_dir + "/OTHER.ryk", "12345678");
+        std::vector<uint8_t> bytes;
+        if (c.patch) {
+            bytes = assemble_text(version[2]);
+            write_test_file(patch_dir + "/START.ryk", std::string(bytes.begin(), bytes.end()));
+        }
+        if (c.base) {
+            bytes = assemble_text(version[3]);
+            write_test_file(base_dir + "/START.ryk", std::string(bytes.begin(), bytes.end()));
+        }
+        std::string err;
+        ASSERT_EQ(run_command({"arc", "pack", install + "/ORU+.ARC", patch_dir}, nullptr, &err), 0) << err;
+        ASSERT_EQ(run_command({"arc", "pack", install + "/ORU.ARC", base_dir}, nullptr, &err), 0) << err;
+        remove((folder + "/START.ryk").c_str());
+        if (c.loose)
+            write_script("START", version[1]);
+        ASSERT_EQ(load_script("START"), c.source != 0) << c.loose << c.patch << c.base;
+        if (!c.source)
+            continue;
+        EXPECT_EQ(script_file.from_patch, c.source == 2);
+        script_vars[1] = 0;
+        EXPECT_EQ(frame(), 1);
+        EXPECT_EQ(script_vars[1], c.source) << c.loose << c.patch << c.base;
+    }
+    // Variable 933 reports the patch archive.
+    remove((folder + "/START.ryk").c_str());
+    std::vector<uint8_t> status = assemble_text("    status\n    yield\n");
+    std::string patch_dir = make_test_folder("patch");
+    write_test_file(patch_dir + "/START.ryk", std::string(status.begin(), status.end()));
+    ASSERT_EQ(run_command({"arc", "pack", install + "/ORU+.ARC", patch_dir}, nullptr, nullptr), 0);
+    ASSERT_EQ(load_script("START"), 1);
+    frame();
+    EXPECT_EQ(script_vars[933], 1);
+    config_values.InstallDir[0] = '\0';
 }
 
 TEST_F(ScriptFileTest, RefusesShortFilesAndBadNames)

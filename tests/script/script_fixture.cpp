@@ -3,15 +3,16 @@
 
 #include <cstring>
 
-#include "common/close_request.h"
 #include "common/game_data.h"
 #include "common/script_vars.h"
 #include "common/transition_state.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/window.h"
 #include "script/frame_timers.h"
 #include "script/script_file.h"
 #include "script/vm.h"
+#include "shell/game_window.h"
 #include "tests/support/test_support.h"
 
 static int fixture_count = 0;
@@ -60,6 +61,7 @@ void ScriptTest::SetUp()
     memset(&auto_mode, 0, sizeof auto_mode);
     transition_state = TransitionState{0, 0, 0, 9, 10, 0, 0, 0};
     close_allowed = 0;
+    closes_posted(); // none left from an earlier test
     input_locked = 0;
     last_opcode = 0;
     ending_script = 0;
@@ -85,6 +87,15 @@ void ScriptTest::load(const std::string &name, const std::string &text)
 {
     write_script(name, text);
     ASSERT_EQ(load_script(name.c_str()), 1);
+}
+
+int ScriptTest::closes_posted()
+{
+    int closes = 0;
+    WindowMessage message;
+    while (take_window_message(&message))
+        closes += message.type == WINDOW_MESSAGE_CLOSE;
+    return closes;
 }
 
 int32_t ScriptTest::frame(uint32_t elapsed_ms)

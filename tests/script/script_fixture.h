@@ -33,6 +33,8 @@ protected:
     int32_t frame(uint32_t elapsed_ms = 15);
 
     std::vector<CapturedMessageBox> boxes() { return take_captured_message_boxes(); }
+    // How many close requests (WM_CLOSE) were posted since the last call.
+    int closes_posted();
 
     std::string folder;
     std::string previous_directory;

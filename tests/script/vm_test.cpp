@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "common/close_request.h"
 #include "common/config_record.h"
 #include "common/script_vars.h"
 #include "common/transition_state.h"
@@ -13,6 +12,7 @@
 #include "script/frame_timers.h"
 #include "script/script_file.h"
 #include "script/vm.h"
+#include "shell/game_window.h"
 
 class VmTest : public ScriptTest {};
 
@@ -195,6 +195,7 @@ TEST_F(VmTest, LeavingTheBodyIsTheEndOfTheScript)
         EXPECT_EQ(shown[0].caption, "Script excuting error");
         EXPECT_EQ(shown[0].type, (unsigned)(BOX_OK | BOX_TEXT_UTF8)) << c.what;
         EXPECT_EQ(close_allowed, 1) << c.what;
+        EXPECT_EQ(closes_posted(), 1) << c.what;
         EXPECT_EQ(script_file.pc, c.pc_after) << c.what;
     }
 }
@@ -205,6 +206,7 @@ TEST_F(VmTest, UndefinedOpcodeClosesOnlyAfterATransition)
     transition_state.active = 1;
     EXPECT_EQ(frame(), 1); // the transition holds the script
     EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(closes_posted(), 0);
     EXPECT_EQ(script_vars[1], 0);
     transition_state.active = 0;
     EXPECT_EQ(frame(), 1);

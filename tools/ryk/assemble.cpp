@@ -6,7 +6,7 @@
 #include <cstring>
 #include <map>
 
-#include "common/little_endian.h"
+#include "archive/little_endian.h"
 #include "platform/big5.h"
 #include "script/opcode_table.h"
 #include "script/script_file.h"
@@ -287,7 +287,7 @@ int encode_statement(Assembly *a, const Statement &s, const std::map<std::string
         if (!number_fits(kind, value))
             return fail(a, place + " is out of range");
         uint8_t bytes[4];
-        put_u32le(bytes, (uint32_t)value);
+        write_u32_le(bytes, (uint32_t)value);
         out->insert(out->end(), bytes, bytes + operand_width(kind));
     }
     return 1;
@@ -392,8 +392,8 @@ int assemble_script(const std::string &text, int rotation, std::vector<uint8_t> 
     for (uint8_t b : body)
         out->push_back(rotate_script_byte(b, rotation));
     uint8_t trailer[SCRIPT_TRAILER_BYTES];
-    put_u32le(trailer, a.trailer[0]);
-    put_u32le(trailer + 4, a.trailer[1]);
+    write_u32_le(trailer, a.trailer[0]);
+    write_u32_le(trailer + 4, a.trailer[1]);
     out->insert(out->end(), trailer, trailer + sizeof trailer);
     return 1;
 }

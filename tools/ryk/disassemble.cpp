@@ -5,7 +5,7 @@
 #include <cstring>
 #include <set>
 
-#include "common/little_endian.h"
+#include "archive/little_endian.h"
 #include "platform/big5.h"
 #include "script/opcode_table.h"
 #include "script/script_file.h"
@@ -154,8 +154,8 @@ int disassemble_script(const std::vector<uint8_t> &file, int rotation, std::stri
     std::vector<uint8_t> body(size + 1, 0); // one spare byte keeps data() valid when empty
     for (uint32_t i = 0; i < size; i++)
         body[i] = unrotate_script_byte(file[i], rotation);
-    uint32_t trailer0 = get_u32le(&file[size]);
-    uint32_t trailer1 = get_u32le(&file[size + 4]);
+    uint32_t trailer0 = read_u32_le(&file[size]);
+    uint32_t trailer1 = read_u32_le(&file[size + 4]);
 
     std::vector<Unit> units;
     std::vector<char> starts(size + 1, 0);
