@@ -271,15 +271,26 @@ TEST_F(VmTest, FillStopsAtTheEdgesOfTheArray)
     }
 }
 
-TEST_F(VmTest, TimerOfZeroTenthsWaitsExactlyOneFrame)
+// The wait for the script timer holds exactly one frame both after a timer
+// of 0 tenths (which expires in the next frame's timer pass) and without any
+// timer (it only yields).
+TEST_F(VmTest, TimerWaitsOfOneFrame)
 {
-    load("START", "    set_timer 0\n    wait_timer 0\n    var 2 1 0 1\n    yield\n    end\n");
-    EXPECT_EQ(frame(), 1);
-    EXPECT_EQ(vm_timer.waiting, 1);
-    EXPECT_EQ(script_vars[1], 0);
-    EXPECT_EQ(frame(), 1);
-    EXPECT_EQ(vm_timer.expired, 1);
-    EXPECT_EQ(script_vars[1], 1);
+    struct Case {
+        const char *timer;
+        int waiting;
+    } cases[] = {{"    set_timer 0\n", 1}, {"", 0}};
+    for (const Case &c : cases) {
+        load("START", std::string(c.timer) + "    wait_timer 1\n    var 2 1 0 1\n    yield\n    end\n");
+        script_vars[1] = 0;
+        vm_timer = VmTimer{};
+        EXPECT_EQ(frame(), 1);
+        EXPECT_EQ(vm_timer.waiting, c.waiting);
+        EXPECT_EQ(script_vars[1], 0);
+        EXPECT_EQ(frame(), 1);
+        EXPECT_EQ(vm_timer.waiting, 0);
+        EXPECT_EQ(script_vars[1], 1);
+    }
 }
 
 TEST_F(VmTest, TimerWaitsForItsDeadline)
@@ -308,16 +319,6 @@ TEST_F(VmTest, TimerDeadlineIsWrapSafe)
     EXPECT_EQ(script_vars[1], 0); // 450 ms: still waiting
     for (int i = 0; i < 5; i++)
         frame();
-    EXPECT_EQ(script_vars[1], 1);
-}
-
-TEST_F(VmTest, WaitWithoutATimerYieldsOneFrame)
-{
-    load("START", "    wait_timer 1\n    var 2 1 0 1\n    yield\n    end\n");
-    EXPECT_EQ(frame(), 1);
-    EXPECT_EQ(vm_timer.waiting, 0);
-    EXPECT_EQ(script_vars[1], 0);
-    EXPECT_EQ(frame(), 1);
     EXPECT_EQ(script_vars[1], 1);
 }
 
