@@ -194,21 +194,37 @@ int operand_width(OperandKind kind)
 }
 
 // Per opcode: its table row (row + 1; 0 = undefined) and, for layouts
-// without strings or items, the whole length, so the interpreter's common
-// case checks the bounds once. Built once before main.
+// without strings or items, a read plan: the whole length, and per operand
+// its offset and the shift that cuts a 32-bit load down to its width. The
+// interpreter's common case then checks the bounds once and reads every
+// operand the same way, without a branch per kind. Built once before main.
+struct FixedLayout {
+    uint8_t length; // 0: the layout holds strings or items
+    uint8_t count;
+    uint8_t offset[MAX_OPERANDS];
+    uint8_t shift[MAX_OPERANDS]; // 32 - 8 x width
+    uint8_t is_signed[MAX_OPERANDS];
+};
+
 static uint8_t opcode_rows[256];
-static uint8_t opcode_fixed_lengths[256];
+static FixedLayout fixed_layouts[256];
 static const int opcode_rows_built = [] {
     for (int i = 0; i < opcode_table_size; i++) {
         const OpcodeInfo *info = &opcode_table[i];
+        FixedLayout *layout = &fixed_layouts[info->opcode];
         opcode_rows[info->opcode] = (uint8_t)(i + 1);
-        int length = 1, fixed = 1;
-        for (int k = 0; k < MAX_OPERANDS && info->operands[k] != OPERAND_END; k++) {
-            int width = operand_width(info->operands[k]);
+        int length = 1, fixed = 1, k = 0;
+        for (; k < MAX_OPERANDS && info->operands[k] != OPERAND_END; k++) {
+            OperandKind kind = info->operands[k];
+            int width = operand_width(kind);
             fixed = fixed && width > 0;
+            layout->offset[k] = (uint8_t)length;
+            layout->shift[k] = (uint8_t)(32 - 8 * width);
+            layout->is_signed[k] = kind == I8 || kind == I16 || kind == I32 || kind == TARGET || kind == SKIP;
             length += width;
         }
-        opcode_fixed_lengths[info->opcode] = fixed ? (uint8_t)length : 0;
+        layout->count = (uint8_t)k;
+        layout->length = fixed ? (uint8_t)length : 0;
     }
     return 1;
 }();
@@ -317,14 +333,15 @@ DecodeResult decode_instruction(const uint8_t *body, uint32_t size, uint32_t off
         out->length = 1;
         return DECODE_UNDEFINED;
     }
-    uint32_t fixed = opcode_fixed_lengths[opcode];
-    if (fixed) {
-        if (size - offset < fixed)
-            return DECODE_OVERRUN;
-        const uint8_t *p = body + offset + 1;
-        for (int i = 0; i < MAX_OPERANDS && info->operands[i] != OPERAND_END; i++) {
-            out->args[i] = read_fixed_operand(info->operands[i], p);
-            p += operand_width(info->operands[i]);
+    const FixedLayout *layout = &fixed_layouts[opcode];
+    uint32_t fixed = layout->length;
+    // Each operand is read as 32 bits, so three bytes beyond the instruction
+    // must still lie in the body; the last instructions take the slow path.
+    if (fixed && size - offset >= fixed + 3) {
+        const uint8_t *p = body + offset;
+        for (int i = 0; i < layout->count; i++) {
+            uint32_t up = read_u32_le(p + layout->offset[i]) << layout->shift[i];
+            out->args[i] = layout->is_signed[i] ? (int32_t)up >> layout->shift[i] : (int32_t)(up >> layout->shift[i]);
         }
         out->length = fixed;
         return DECODE_OK;

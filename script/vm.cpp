@@ -118,6 +118,12 @@ static InstructionResult run_instruction(Instruction *ins)
     return ins->info->flow == FLOW_CONTINUE ? INSTRUCTION_CONTINUE : INSTRUCTION_YIELD;
 }
 
+// Counts one more instruction of this frame against a harness's cap.
+static inline int cap_reached(uint32_t *instructions_run)
+{
+    return vm_instruction_cap && ++*instructions_run > vm_instruction_cap;
+}
+
 int32_t vm_tick(uint32_t now, int32_t skip_held)
 {
     // 1. Nothing runs without a script.
@@ -146,7 +152,7 @@ int32_t vm_tick(uint32_t now, int32_t skip_held)
     Instruction ins;
     uint32_t instructions_run = 0;
     for (;;) {
-        if (vm_instruction_cap && ++instructions_run > vm_instruction_cap)
+        if (cap_reached(&instructions_run))
             return 1;
         // 7.1 While a motion slot runs without waiting, only instructions of
         //     the no-wait list run (joined by the motion slots).
@@ -154,8 +160,11 @@ int32_t vm_tick(uint32_t now, int32_t skip_held)
         // 7.2 A run of conditionals is evaluated in one go.
         InstructionResult result = INSTRUCTION_CONTINUE;
         while (result == INSTRUCTION_CONTINUE && script_file.pc < (uint32_t)script_file.body_size &&
-               script_file.buffer[script_file.pc] == OPCODE_CONDITIONAL)
+               script_file.buffer[script_file.pc] == OPCODE_CONDITIONAL) {
+            if (cap_reached(&instructions_run))
+                return 1;
             result = run_instruction(&ins);
+        }
         if (result != INSTRUCTION_CONTINUE)
             return 1;
 

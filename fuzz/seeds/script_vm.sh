@@ -72,3 +72,8 @@ after:
     transition 25 500 0
     goto_script "A"
 TEXT
+
+seed conditional_loop <<'TEXT'
+again:
+    if 0 0 0 again
+TEXT

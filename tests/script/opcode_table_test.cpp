@@ -177,3 +177,33 @@ TEST(Decoder, ChoiceItemsByType)
     EXPECT_EQ(ins.length, 3u);
     EXPECT_EQ(choice_item_count(&ins), 0);
 }
+
+// Fixed layouts are read by a fast path away from the end of the body and
+// byte by byte near it: both give the same operands, signed and unsigned.
+TEST(Decoder, FastAndNearTheEndReadsAgree)
+{
+    uint32_t seed = 99;
+    for (int i = 0; i < opcode_table_size; i++) {
+        const OpcodeInfo *info = &opcode_table[i];
+        int length = 1, fixed = 1;
+        for (int k = 0; k < MAX_OPERANDS && info->operands[k] != OPERAND_END; k++) {
+            fixed = fixed && operand_width(info->operands[k]) > 0;
+            length += operand_width(info->operands[k]);
+        }
+        if (!fixed)
+            continue;
+        for (int round = 0; round < 8; round++) {
+            std::vector<uint8_t> body(length + 3);
+            body[0] = info->opcode;
+            for (size_t b = 1; b < body.size(); b++)
+                body[b] = (uint8_t)((seed = seed * 1103515245 + 12345) >> 16);
+            Instruction fast, near_end;
+            ASSERT_EQ(decode_instruction(body.data(), (uint32_t)body.size(), 0, &fast), DECODE_OK);
+            ASSERT_EQ(decode_instruction(body.data(), (uint32_t)length, 0, &near_end), DECODE_OK);
+            EXPECT_EQ(fast.length, (uint32_t)length);
+            EXPECT_EQ(near_end.length, (uint32_t)length);
+            for (int k = 0; k < MAX_OPERANDS && info->operands[k] != OPERAND_END; k++)
+                EXPECT_EQ(fast.args[k], near_end.args[k]) << info->mnemonic << " operand " << k;
+        }
+    }
+}
