@@ -10,12 +10,12 @@
 #include <unistd.h>
 
 #include "common/script_vars.h"
-#include "common/transition_state.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/window.h"
 #include "script/frame_timers.h"
 #include "script/script_file.h"
+#include "script/transition.h"
 #include "script/vm.h"
 #include "shell/game_window.h"
 

@@ -1,8 +1,12 @@
 // The vector rows of blend_planes built with AVX2, used where the processor
 // has it. Only the kernels live here (nothing inline from other headers), so
 // no AVX2 code can stand in for a function that other files call.
-#pragma GCC target("avx2")
 #include <immintrin.h>
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC target("avx2")
+#endif
 
 #include "graphics/blend_kernels.h"
 
@@ -87,3 +91,7 @@ int blend_row_avx2(const BlendJob &job, int row)
 {
     return blend_row_vector<Avx2>(job, row);
 }
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif

@@ -6,13 +6,13 @@
 
 #include "common/config_record.h"
 #include "common/script_vars.h"
-#include "common/transition_state.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/random.h"
 #include "script/frame_timers.h"
 #include "script/instructions.h"
 #include "script/script_file.h"
+#include "script/transition.h"
 #include "script/vm.h"
 #include "shell/game_window.h"
 

@@ -4,7 +4,7 @@
 #include "script/frame_timers.h"
 
 #include "common/config_record.h"
-#include "common/transition_state.h"
+#include "script/transition.h"
 
 VmTimer vm_timer;
 ScriptWait script_wait;

@@ -13,9 +13,9 @@
 #include "archive/archive.h"
 #include "archive/little_endian.h"
 #include "common/game_data.h"
-#include "common/transition_state.h"
 #include "platform/files.h"
 #include "script/frame_timers.h"
+#include "script/transition.h"
 #include "script/vm.h"
 
 ScriptFile script_file;

@@ -7,12 +7,12 @@
 #include <cstdio>
 
 #include "common/script_vars.h"
-#include "common/transition_state.h"
 #include "platform/big5.h"
 #include "platform/window.h"
 #include "script/frame_timers.h"
 #include "script/instructions.h"
 #include "script/script_file.h"
+#include "script/transition.h"
 #include "shell/game_window.h"
 #include "shell/messages.h"
 #include "shell/program.h"

@@ -5,6 +5,7 @@
 #include "common/config_record.h"
 #include "platform/big5.h"
 #include "platform/files.h"
+#include "script/vm.h"
 #include "shell/display_settings.h"
 #include "shell/game_window.h"
 
@@ -194,8 +195,9 @@ int save_config()
 
 int get_message_speed()
 {
-    // While the script locks input the text runs at speed 2: input_locked
-    // (script interpreter) is tested here once the interpreter exists.
+    // While the script locks input the text runs at speed 2.
+    if (input_locked)
+        return 2;
     return config_values.values[CONFIG_MSG_SPEED];
 }
 

@@ -9,6 +9,8 @@
 #include "platform/clock.h"
 #include "platform/displays.h"
 #include "platform/mouse_cursor.h"
+#include "script/script_file.h"
+#include "script/vm.h"
 #include "shell/cursor.h"
 #include "shell/display_scaler.h"
 #include "shell/display_settings.h"
@@ -294,8 +296,9 @@ void toggle_full_screen()
 static void gather_activation_facts(ActivationFacts *facts)
 {
     *facts = ActivationFacts{};
-    // input_locked (script interpreter), movie_mode (movie playback) and
-    // consume_stop_skip_request (message window) are read here once they exist.
+    facts->input_locked = input_locked;
+    // movie_mode (movie playback) and consume_stop_skip_request (message
+    // window) are read here once they exist.
     int x = 0, y = 0;
     get_cursor_client_position(main_window, &x, &y);
     facts->cursor_in_client = x >= 0 && x < client_width && y >= 0 && y < client_height;
@@ -466,9 +469,9 @@ static void handle_display_change(int bits_per_pixel)
 
 void copy_position_to_clipboard()
 {
-    // The loaded script's name (script files), last_voice_name (sound
-    // instructions) and message_state's text (message state) fill these.
-    const char *script_name = "";
+    // last_voice_name (sound instructions) and message_state's text
+    // (message state) fill the other two.
+    const char *script_name = script_file.name;
     const char *voice_name = "";
     const char *message_text = "";
     char text[4096];

@@ -5,8 +5,8 @@
 
 #include "common/config_record.h"
 #include "common/progress_counter.h"
-#include "common/transition_state.h"
 #include "script/frame_timers.h"
+#include "script/transition.h"
 
 static ProgressCounter counter_of(int32_t repeats, uint32_t period, uint32_t start_delay)
 {

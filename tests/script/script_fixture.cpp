@@ -5,12 +5,12 @@
 
 #include "common/game_data.h"
 #include "common/script_vars.h"
-#include "common/transition_state.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/window.h"
 #include "script/frame_timers.h"
 #include "script/script_file.h"
+#include "script/transition.h"
 #include "script/vm.h"
 #include "shell/game_window.h"
 #include "tests/support/test_support.h"
@@ -59,7 +59,7 @@ void ScriptTest::SetUp()
     memset(&vm_timer, 0, sizeof vm_timer);
     memset(&script_wait, 0, sizeof script_wait);
     memset(&auto_mode, 0, sizeof auto_mode);
-    transition_state = TransitionState{0, 0, 0, 9, 10, 0, 0, 0};
+    reset_transition_state();
     close_allowed = 0;
     closes_posted(); // none left from an earlier test
     input_locked = 0;
