@@ -258,7 +258,7 @@ int present_frame(PlatformWindow *window)
         return 0;
     // A minimised window has nothing to show; a reset renderer first gets its
     // surfaces back (it can happen without any change of activation).
-    if (render_window_minimised(graphics_device.renderer))
+    if ((window && platform_window_minimised(window)) || render_window_minimised(graphics_device.renderer))
         return 0;
     note_render_resets();
     if (graphics_device.back_buffer->lost || (graphics_device.planes[0] && graphics_device.planes[0]->lost)) {

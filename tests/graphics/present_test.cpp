@@ -2,11 +2,13 @@
 // hand into plane 1 and read back from what the renderer showed.
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
 #include <vector>
 
 #include "graphics/device.h"
 #include "graphics/planes.h"
 #include "shell/display_scaler.h"
+#include "shell/program.h"
 #include "tests/graphics/graphics_fixture.h"
 #include "tests/support/game_driver.h"
 #include "tests/support/test_support.h"
@@ -68,4 +70,47 @@ TEST(Present, NothingIsPresentedBeforeTheDeviceIsReady)
     ASSERT_EQ(create_windowed_device(nullptr, 0), 1);
     EXPECT_EQ(present_frame(nullptr), 0);  // no window: nothing to show on
     release_device();
+}
+
+static int frame_matches_plane1()
+{
+    std::vector<uint32_t> shown;
+    int w = 0, h = 0;
+    if (!read_game_frame(&shown, &w, &h) || w != 800 || h != 600)
+        return 0;
+    Surface *frame = plane_surface(1);
+    for (int y = 0; y < 600; y++)
+        for (int x = 0; x < 800; x++)
+            if ((shown[(size_t)y * 800 + x] & 0xFFFFFF) != read_surface_pixel(frame, x, y))
+                return 0;
+    return 1;
+}
+
+TEST(Present, ARendererResetLosesOnlyTheRenderersSurfaces)
+{
+    start_presenting_game();
+    fill_random_pixels(plane_surface(1), 4242);
+    ASSERT_EQ(create_plane(50, 16, 16), 1);
+    fill_plane(50, 0x00123456);
+    ASSERT_EQ(run_game_frames(1), 1);
+    ASSERT_TRUE(frame_matches_plane1());
+    // The device reset comes as an event: the back buffer and the frame
+    // texture come back black, the system-memory planes keep their pixels.
+    SDL_Event reset = {};
+    reset.type = SDL_RENDER_DEVICE_RESET;
+    inject_sdl_event(&reset);
+    ASSERT_EQ(run_game_frames(1), 1);
+    EXPECT_EQ(plane_surface(0)->lost, 0);
+    EXPECT_EQ(read_surface_pixel(plane_surface(50), 3, 3), colour_to_pixel(0x00123456));
+    // The next pass shows the frame again.
+    ASSERT_EQ(run_game_frames(1), 1);
+    EXPECT_TRUE(frame_matches_plane1());
+    // Minimised, nothing is presented.
+    minimise_window();
+    ASSERT_EQ(run_game_frames(1), 1);
+    EXPECT_EQ(present_frame(main_window), 0);
+    restore_window();
+    ASSERT_EQ(run_game_frames(1), 1);
+    EXPECT_EQ(present_frame(main_window), 1);
+    stop_game();
 }
