@@ -229,8 +229,13 @@ TEST_F(VmTest, UndefinedOpcodeClosesOnlyAfterATransition)
 TEST_F(VmTest, EndGameClosesWithoutAskingUnlessVariable992)
 {
     load("START", "    end_game\n    var 1 1 0 1\n    yield\n    end\n");
+    transition_state.active = 1;
+    EXPECT_EQ(frame(), 1); // a running transition holds it
+    EXPECT_EQ(close_allowed, 0);
+    transition_state.active = 0;
     EXPECT_EQ(frame(), 1);
     EXPECT_EQ(close_allowed, 1);
+    EXPECT_EQ(closes_posted(), 1);
     EXPECT_EQ(script_file.pc, 0u); // stays, so it runs again after a transition
     close_allowed = 0;
     script_vars[992] = 1;
