@@ -13,24 +13,21 @@
 #include <filesystem>
 #include <string>
 
-static std::string folder_made;
 static std::string key_file;
 
-static void remove_folder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_made, ignored);
-}
-
+// The settings live in a folder of their own beside the fuzz target (inside
+// the build tree), made afresh at every start.
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    char folder[] = "/tmp/sorvane-fuzz-XXXXXX";
-    if (!mkdtemp(folder))
+    std::error_code error;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
         abort();
-    folder_made = folder;
-    atexit(remove_folder);
-    setenv("XDG_CONFIG_HOME", folder, 1);
-    make_directories(std::string(folder) + "/Varnholt");
+    std::filesystem::path folder = exe.parent_path() / "settings_file-config";
+    std::filesystem::remove_all(folder, error);
+    if (!make_directories((folder / "Varnholt").string()))
+        abort();
+    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
     key_file = get_registry_key_file("software\\" CONFIG_KEY_SUBPATH);
     return 0;
 }
