@@ -5,11 +5,14 @@
 #include "script/compose.h"
 
 #include "common/config_record.h"
+#include "common/script_vars.h"
 #include "graphics/blend.h"
 #include "graphics/device.h"
+#include "graphics/filters.h"
 #include "graphics/planes.h"
 #include "graphics/stretch.h"
 #include "platform/clock.h"
+#include "platform/random.h"
 #include "scene/layer.h"
 #include "scene/sprite_draw.h"
 #include "script/transition.h"
@@ -23,6 +26,30 @@ enum {
     MAX_EFFECT_FRAMES = 8,
     FILTER_NOISE = 18,
     FILTER_CHAT_NOISE = 19,
+    // Scene filters of variable 999.
+    SCENE_FILTER_INVERT = 1,
+    SCENE_FILTER_GREY = 2,
+    SCENE_FILTER_SEPIA = 3,
+    SCENE_FILTER_DARK = 4,
+    SCENE_FILTER_TINT = 5,
+    SCENE_FILTER_GLOW = 6,
+    SCENE_FILTER_NOISE = 7,
+};
+
+// The rectangle filter of each scene filter value (step 11); 0 for none.
+struct SceneFilter {
+    int value;
+    int kind;   // 0 invert, 1 recolour, 2 tint
+    int type;   // recolour type, or the tint's alpha (-1: from variable 980)
+};
+
+static const SceneFilter scene_filters[] = {
+    {SCENE_FILTER_INVERT, 0, 0},
+    {SCENE_FILTER_GREY, 1, 0},
+    {SCENE_FILTER_SEPIA, 1, 1},
+    {SCENE_FILTER_DARK, 2, 2},
+    {SCENE_FILTER_TINT, 2, -1},
+    {SCENE_FILTER_GLOW, 1, 2},
 };
 
 static const Rect FULL_SCREEN = {0, 0, 800, 600};
@@ -99,8 +126,13 @@ void compose_frame(uint32_t elapsed, uint32_t now, int32_t skip_held)
         // 6.2 The layer animations report the layers they changed (layer animations).
         per_frame = sprite_changes_every_frame();
         // 6.3 The inset panel's glide and scroll (inset panel).
-        // 6.4 Motion slots, movies in the scene, the fog and scene filter 7
-        //     ask for a recomposition (layer motions, effects).
+        // 6.4 Motion slots, movies in the scene and the fog ask for a
+        //     recomposition too (layer motions, movie playback, effects);
+        //     the noise filter moves every frame.
+        if (script_vars[VAR_SCENE_FILTER] == SCENE_FILTER_NOISE) {
+            compose_scene(0);
+            swap_screen_buffers();
+        }
     }
     // 6.5 Recompose only when something in the scene changed.
     if (!transition_state.active) {
@@ -195,6 +227,64 @@ static void draw_transformed_background(int back, int reload_mask)
     }
 }
 
+// Step 11: the rectangle filter chosen by variable 999 over the whole back plane.
+static void apply_scene_filter(int back)
+{
+    int value = script_vars[VAR_SCENE_FILTER];
+    for (const SceneFilter &f : scene_filters) {
+        if (f.value != value)
+            continue;
+        Rect r = FULL_SCREEN;
+        if (f.kind == 0) {
+            invert_plane_rect(&r, back);
+        } else if (f.kind == 1) {
+            filter_plane_rect(back, &r, f.type);
+        } else if (f.type >= 0) {
+            tint_plane_rect(&r, f.type, back, 0, 0, 0);
+        } else {
+            tint_plane_rect(&r, script_vars[VAR_TINT_MODE], back, script_vars[VAR_TINT_MODE + 1],
+                            script_vars[VAR_TINT_MODE + 2], script_vars[VAR_TINT_MODE + 3]);
+        }
+    }
+}
+
+// Step 12: the zoom of variable 984 about (variable 985, variable 986), the
+// glow of filter 6 and the noise bands of filter 7.
+static void draw_scene_extras(int back)
+{
+    int smooth = config_values.values[CONFIG_USE_FILT];
+    if (script_vars[VAR_SCENE_ZOOM] > 1000) {
+        double z = script_vars[VAR_SCENE_ZOOM] * 0.001;
+        int w = (int)(800 * (1 / z) + 0.5), h = (int)(600 * (1 / z) + 0.5);
+        int left = script_vars[VAR_SCENE_ZOOM + 1] - w / 2, top = script_vars[VAR_SCENE_ZOOM + 2] - h / 2;
+        left = left < 0 ? 0 : left + w > 800 ? 800 - w : left;
+        top = top < 0 ? 0 : top + h > 600 ? 600 - h : top;
+        Rect window = {left, top, left + w, top + h};
+        if (create_plane(PLANE_SCENE_ZOOM, 800, 600)) {
+            copy_plane_whole(PLANE_SCENE_ZOOM, back);
+            stretch_plane(back, PLANE_SCENE_ZOOM, &FULL_SCREEN, &window, nullptr, nullptr, smooth);
+            release_plane(PLANE_SCENE_ZOOM);
+        }
+    }
+    int value = script_vars[VAR_SCENE_FILTER];
+    if (value == SCENE_FILTER_GLOW && create_plane(PLANE_SCENE_ZOOM, 800, 600)) {
+        static const Rect inner = {10, 10, 790, 590};
+        stretch_plane(PLANE_SCENE_ZOOM, back, &FULL_SCREEN, &inner, nullptr, nullptr, smooth);
+        blur_plane(PLANE_SCENE_ZOOM, nullptr, 1);
+        blend_planes(back, back, PLANE_SCENE_ZOOM, {0, 0}, {0, 0}, {0, 0}, {800, 600}, 128, nullptr, BLEND_MIX);
+        release_plane(PLANE_SCENE_ZOOM);
+    }
+    if (value == SCENE_FILTER_NOISE) {
+        int r = next_random() % 600;
+        int w = layers[0].src.right, h = layers[0].src.bottom;
+        if (r + h > 600)
+            h = 600 - r;
+        blend_planes(back, back, PLANE_NOISE, {0, 0}, {0, 0}, {0, r}, {w, h}, 64, nullptr, BLEND_MIX);
+        if (h < 600)
+            blend_planes(back, back, PLANE_NOISE, {0, h}, {0, h}, {0, 0}, {w, 600 - h}, 64, nullptr, BLEND_MIX);
+    }
+}
+
 void compose_scene(int32_t reload_mask)
 {
     int back = transition_state.back_plane;
@@ -217,7 +307,10 @@ void compose_scene(int32_t reload_mask)
         draw_sprite_layer(back, n, t, 0);
     // 8. Parts images; 9. the inset panel; 10. the face picture and the
     //    window redraw (layer instructions, inset panel, message window).
-    // 11.-12. The scene filter of variable 999 and the zoom of variable 984.
+    // 11.
+    apply_scene_filter(back);
+    // 12.
+    draw_scene_extras(back);
 }
 
 void redraw_after_restore()

@@ -24,3 +24,12 @@ InstructionResult run_status_vars(const Instruction *ins);     // 0x86
 InstructionResult run_test_skip(const Instruction *ins);       // 0x87
 InstructionResult run_test_motion(const Instruction *ins);     // 0x88
 InstructionResult run_end_marker(const Instruction *ins);      // 0xFF
+
+// Background and sprite instructions (script/picture_instructions.cpp).
+InstructionResult run_show_background(const Instruction *ins);      // 0x47
+InstructionResult run_show_sprite(const Instruction *ins);          // 0x49
+InstructionResult run_sprite_additive(const Instruction *ins);      // 0x63
+InstructionResult run_place_background(const Instruction *ins);     // 0xA0
+InstructionResult run_place_sprite(const Instruction *ins);         // 0xA1
+InstructionResult run_sprite_colour_filter(const Instruction *ins); // 0xB9
+InstructionResult run_layer_filter(const Instruction *ins);         // 0xBC

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "common/script_vars.h"
 #include "graphics/device.h"
 #include "graphics/planes.h"
 #include "scene/layer.h"
@@ -110,6 +111,49 @@ TEST_F(Compose, FrameCopiesTheFrontPlaneAndRecomposesOnlyWhatChanges)
     compose_frame(15, 1030, 0);
     EXPECT_NE(transition_state.front_plane, front);
     EXPECT_EQ(read_surface_pixel(plane_surface(1), 5, 5), 16u);
+}
+
+TEST_F(Compose, SceneFiltersAndZoomOfTheScriptVariables)
+{
+    Surface *bg = plane_surface(layer_base_plane(0));
+    // Red on the left half of the window, blue on the right.
+    fill_surface_rect(bg, nullptr, 0x00FF0000u);
+    Rect right = {400, 0, 1000, 600};
+    fill_surface_rect(bg, &right, 0x000000FFu);
+    struct Case {
+        int filter, zoom, zoom_x;
+        int x, y;
+        uint32_t pixel;
+    } cases[] = {
+        {0, 0, 0, 100, 100, 0x00FF0000u},
+        {1, 0, 0, 100, 100, 0x0000FFFFu},     // inverted (the top byte too, masked below)
+        {2, 0, 0, 100, 100, 0x004C4C4Cu},     // grey of red: trunc(255 x 0.3)
+        {4, 0, 0, 100, 100, 0x00DD0000u},     // darkened: 255 - 255 x 34 / 256
+        {0, 2000, 100, 700, 300, 0x00FF0000u}, // the left half zoomed over the whole screen
+        {0, 1000, 100, 700, 300, 0x000000FFu}, // 1000 per mille is no zoom
+    };
+    for (const Case &c : cases) {
+        script_vars[VAR_SCENE_FILTER] = (int16_t)c.filter;
+        script_vars[VAR_SCENE_ZOOM] = (int16_t)c.zoom;
+        script_vars[VAR_SCENE_ZOOM + 1] = (int16_t)c.zoom_x;
+        script_vars[VAR_SCENE_ZOOM + 2] = 300;
+        compose_scene(0);
+        EXPECT_EQ(back_pixel(c.x, c.y) & 0xFFFFFF, c.pixel) << "filter " << c.filter << " zoom " << c.zoom;
+    }
+    EXPECT_EQ(plane_surface(PLANE_SCENE_ZOOM), nullptr);
+    // Filter 7: two bands of the noise picture at alpha 64, recomposed every frame.
+    ASSERT_EQ(create_plane(1983, 800, 600), 1);
+    fill_plane(1983, 0x00FFFFFF);
+    fill_surface_rect(bg, nullptr, 0);
+    script_vars[VAR_SCENE_ZOOM] = 0;
+    script_vars[VAR_SCENE_FILTER] = 7;
+    compose_scene(0);
+    EXPECT_EQ(back_pixel(10, 10), 0x003F3F3Fu);
+    EXPECT_EQ(back_pixel(799, 599), 0x003F3F3Fu);
+    int front = transition_state.front_plane;
+    compose_frame(15, 1000, 0);
+    EXPECT_NE(transition_state.front_plane, front);
+    script_vars[VAR_SCENE_FILTER] = 0;
 }
 
 TEST(ComposeFrames, PassCounts)
