@@ -227,6 +227,11 @@ int run_dialog(const DialogTemplate *source, DialogProc proc)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return -1;
     }
+    // ImGui's SDL backend sets a mouse hint for the whole process: the game
+    // window gets the one it had before.
+    const char *hint = SDL_GetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH);
+    int had_hint = hint != nullptr;
+    std::string saved_hint = hint ? hint : "";
     ImGui_ImplSDL2_InitForSDLRenderer(window);
     ImGui_ImplSDLRenderer_Init(renderer);
 
@@ -265,6 +270,10 @@ int run_dialog(const DialogTemplate *source, DialogProc proc)
     ImGui_ImplSDLRenderer_Shutdown();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext(context);
+    if (had_hint)
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, saved_hint.c_str());
+    else
+        SDL_ResetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH);
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
     SDL_PumpEvents();

@@ -18,6 +18,7 @@
 #include "shell/display_settings.h"
 #include "shell/game_window.h"
 #include "shell/messages.h"
+#include "shell/startup_dialog.h"
 #include "shell/text_entry.h"
 
 #include <cstring>
@@ -237,7 +238,11 @@ int start_program(const char *command_line, int *exit_code)
         return 0;
     }
 
-    // 5. show_startup_dialog(): -1 (Cancel) ends the program here (start-up dialog).
+    // 5.
+    if (show_startup_dialog() < 0) {
+        end_start_up();
+        return 0;
+    }
 
     // 6. The arrow and the hand cursor.
     cursor_handles[0] = create_system_cursor(SYSTEM_CURSOR_ARROW);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/dialog.h"
+#include "shell/game_window.h"
 
 // The dialog's controls.
 enum StartupDialogId {
@@ -27,6 +28,29 @@ enum StartupDialogId {
 };
 
 extern const DialogTemplate startup_dialog_template;
+
+// The monitors of the open dialog; built when the dialog opens unless it
+// already holds monitors, freed when the dialog closes.
+extern MonitorList dialog_monitor_list;
+
+// Reads the display settings and, unless DisableDialog is set without /s,
+// runs the dialog. Returns 0 to go on, -1 when the player cancelled. Without
+// a display the dialog cannot be shown and the game goes on.
+int show_startup_dialog();
+
+// The dialog procedure: fills the controls when the dialog opens, follows
+// the monitor list and the trackbar, ends on OK, Cancel and Safemode (which
+// sets safe_mode), and stores the controls' state in the display-settings
+// key however the dialog ended. A list left without a selection keeps the
+// value the key held.
+void startup_dialog_proc(PlatformDialog *dialog, DialogMessage message, int id, DialogNotification notification);
+
+// Labels 1007 and 1008 from the trackbar's step.
+void update_size_labels(PlatformDialog *dialog);
+
+// For the selected monitor: the steps that fit its work area with the
+// window's frame (the trackbar back at step 0) and label 1011.
+void update_monitor_info(PlatformDialog *dialog);
 
 // "W : H" reduced by their greatest common divisor ("4 : 3" for 800 x 600);
 // a size of 0 x 0 gives "0 : 0".
