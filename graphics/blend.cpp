@@ -1,6 +1,6 @@
 // Blending and coverage fills on planes, plain and with SSE2. The plain
 // per-pixel rule is the reference; the vector rows compute the same integers.
-// Owns `text_colours_top` (its contents are the text code's).
+// The colour table of fill_coverage is the text code's (text/draw_text.cpp).
 #include "graphics/blend.h"
 
 #include <cstring>
@@ -9,8 +9,6 @@
 #include "graphics/blend_rows.h"
 #include "graphics/device.h"
 #include "graphics/planes.h"
-
-uint8_t text_colours_top[16][4];
 
 static inline int mask_alpha(uint8_t m)
 {

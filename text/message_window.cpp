@@ -1,0 +1,559 @@
+// The bottom message window: show and hide fades, the per-frame drawing of
+// the revealed text into planes 4 (background), 3 (text) and 2 (composite),
+// the redraw, the hit test and the face picture. Owns window_skin,
+// message_window_state, face_picture, message_coverage and
+// plain_redraw_requested.
+#include "text/message_window.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "common/config_record.h"
+#include "graphics/blend.h"
+#include "graphics/planes.h"
+#include "graphics/stretch.h"
+#include "platform/big5.h"
+#include "platform/files.h"
+#include "scene/mask_rect.h"
+#include "script/frame_timers.h"
+#include "shell/config.h"
+#include "text/choice_state.h"
+#include "text/choice_window.h"
+#include "text/draw_text.h"
+#include "text/fonts.h"
+#include "text/layout.h"
+#include "text/message_state.h"
+#include "text/page_record.h"
+#include "text/record_bytes.h"
+#include "text/reveal.h"
+#include "text/ruby.h"
+#include "text/text_links.h"
+
+WindowSkin window_skin = {-1, 0, {}, {}, {}, {}};
+MessageWindowState message_window_state;
+FaceRecord face_picture;
+MaskBuffer message_coverage;
+int32_t plain_redraw_requested;
+int32_t stop_skip_requested;
+
+enum { WINDOW_WIDTH = 800, WINDOW_HEIGHT = 200, FACE_SIZE = 172 };
+
+int create_message_window_buffers()
+{
+    if (!create_mask_buffer(&message_coverage, WINDOW_WIDTH, WINDOW_HEIGHT))
+        return 0;
+    if (!create_mask_buffer(&choice_coverage, CHOICE_AREA_WIDTH, CHOICE_AREA_HEIGHT)) {
+        free_mask_buffer(&message_coverage);
+        return 0;
+    }
+    return 1;
+}
+
+void free_message_window_buffers()
+{
+    free_mask_buffer(&choice_coverage);
+    free_mask_buffer(&message_coverage);
+}
+
+int window_alpha()
+{
+    int a = config_values.values[CONFIG_MSG_ALPHA];
+    a = a < 1 ? 1 : a > 11 ? 11 : a;
+    return (int)((a - 1) * 25.5);
+}
+
+int line_start_x(int align, int width)
+{
+    int x = align == 1 ? 361 - width / 2 : align == 2 ? 673 - width : 49;
+    return x < 49 ? 49 : x;
+}
+
+static int frame_exists(int frame)
+{
+    return frame >= 0 && frame < window_skin.frame_count && plane_surface(SKIN_FIRST_PLANE + frame);
+}
+
+void blend_skin_frame(int dst_plane, int frame, int x, int y, int alpha)
+{
+    if (!frame_exists(frame))
+        return;
+    SkinFrame &f = window_skin.frames[frame];
+    Rect all = {0, 0, f.width, f.height};
+    MaskRectBackup backup;
+    scale_mask_rect(&all, &backup, alpha, &f.mask);
+    Point at = {x, y};
+    blend_planes(dst_plane, dst_plane, SKIN_FIRST_PLANE + frame, at, at, {0, 0}, {f.width, f.height}, 255,
+                 f.mask.bytes ? &f.mask : nullptr, f.mask.bytes ? BLEND_MASK : BLEND_MIX);
+    restore_mask_rect(&backup);
+}
+
+static int effects_are_skipped() { return message_effects_skipped(); }
+
+void show_message_window()
+{
+    MessageWindowState &w = message_window_state;
+    if (!message_state.read_skip && !message_state.skip_mode && !w.visible && !effects_are_skipped()) {
+        w.fading = 1;
+        w.fade_in = 1;
+        w.fade_step = 1;
+    }
+    w.visible = 1;
+    w.page_mode_at_show = page_record.page_mode;
+    w.face_refresh = 0;
+}
+
+void hide_message_window(int forced)
+{
+    MessageWindowState &w = message_window_state;
+    if (message_state.read_skip || message_state.skip_mode || !w.visible || effects_are_skipped() || forced) {
+        w.fading = 0;
+        page_record.mode_switch_fade = 0;
+    } else {
+        w.fading = 1;
+        w.fade_in = 0;
+        w.fade_step = 1;
+    }
+    w.visible = 0;
+    w.face_refresh = 0;
+}
+
+// Steps of the show and hide fade: variable 972 in ms of 15 ms frames.
+static int window_fade_steps()
+{
+    int ms = script_variable(972);
+    if (ms == 0)
+        return 10;
+    int steps = (int)(ms * (1.0 / 15));
+    return steps < 1 ? 1 : steps;
+}
+
+// One step of the show or hide fade: frame 0 squeezed to the window's height
+// at this step and blended over the scene.
+static void fade_message_window(int frames)
+{
+    MessageWindowState &w = message_window_state;
+    int steps = window_fade_steps();
+    double p = (double)w.fade_step / steps;
+    if (!w.fade_in)
+        p = 1 - p;
+    if (p < 0)
+        p = 0;
+    int height = (int)floor(200 * p + 0.5);
+    if (height <= 0) {
+        w.fading = 0;
+        return;
+    }
+    WindowPoint origin = get_message_window_position();
+    if (frame_exists(0) && create_plane(WINDOW_FADE_PLANE, WINDOW_WIDTH, height)) {
+        SkinFrame &f = window_skin.frames[0];
+        MaskBuffer squeezed = {};
+        if (f.mask.bytes && create_mask_buffer(&squeezed, WINDOW_WIDTH, height)) {
+            Rect all = {0, 0, f.width, f.height};
+            MaskRectBackup backup;
+            scale_mask_rect(&all, &backup, window_alpha(), &f.mask);
+            Rect src = {0, 0, f.width, f.height}, dst = {0, 0, WINDOW_WIDTH, height};
+            stretch_plane(WINDOW_FADE_PLANE, SKIN_FIRST_PLANE, &dst, &src, &squeezed, &f.mask,
+                          config_values.values[CONFIG_USE_FILT] != 0);
+            restore_mask_rect(&backup);
+            for (int i = 0; i < WINDOW_WIDTH * height; i++)
+                squeezed.bytes[i] = (uint8_t)(squeezed.bytes[i] * p);
+            Point at = {origin.x, origin.y + (200 - height) / 2};
+            blend_planes(1, 1, WINDOW_FADE_PLANE, at, at, {0, 0}, {WINDOW_WIDTH, height}, 255, &squeezed,
+                         BLEND_MASK);
+            free_mask_buffer(&squeezed);
+        }
+        release_plane(WINDOW_FADE_PLANE);
+    }
+    w.fade_step += frames;
+    if (w.fade_step > steps) {
+        w.fading = 0;
+        w.face_refresh = 1;
+    }
+}
+
+// Blends rectangle r of the text plane over plane 2 through the coverage.
+static void blend_text_rect(Rect r)
+{
+    if (!clip_rect(&r, WINDOW_WIDTH, WINDOW_HEIGHT))
+        return;
+    Point at = {r.left, r.top};
+    blend_planes(WINDOW_COMPOSITE_PLANE, WINDOW_COMPOSITE_PLANE, WINDOW_TEXT_PLANE, at, at, at,
+                 {r.right - r.left, r.bottom - r.top}, 255, &message_coverage, BLEND_MASK);
+}
+
+static Rect grown_by_edge(Rect r)
+{
+    if (config_values.values[CONFIG_FONT_EDGE])
+        r = {r.left - 1, r.top - 1, r.right + 1, r.bottom + 1};
+    return r;
+}
+
+// Plane 4: the scene under the window with frame 0 over it.
+static void rebuild_window_background()
+{
+    WindowPoint origin = get_message_window_position();
+    if (!create_plane(WINDOW_BASE_PLANE, WINDOW_WIDTH, WINDOW_HEIGHT))
+        return;
+    Rect src = {origin.x, origin.y, origin.x + WINDOW_WIDTH, origin.y + WINDOW_HEIGHT};
+    blit_surface(plane_surface(WINDOW_BASE_PLANE), 0, 0, plane_surface(1), &src, 0);
+    blend_skin_frame(WINDOW_BASE_PLANE, 0, 0, 0, window_alpha());
+}
+
+// Plane 2 from plane 4, with the name plate for a named message.
+static void start_window_composite(int has_name)
+{
+    blit_surface(plane_surface(WINDOW_COMPOSITE_PLANE), 0, 0, plane_surface(WINDOW_BASE_PLANE), nullptr, 0);
+    if (has_name && frame_exists(SKIN_NAME_PLATE_FRAME)) {
+        const SkinFrame &f = window_skin.frames[SKIN_NAME_PLATE_FRAME];
+        blend_skin_frame(WINDOW_COMPOSITE_PLANE, SKIN_NAME_PLATE_FRAME, f.x, f.y, window_alpha());
+    }
+}
+
+static void clear_window_text()
+{
+    fill_plane(WINDOW_TEXT_PLANE, 0);
+    if (message_coverage.bytes)
+        memset(message_coverage.bytes, 0, (size_t)WINDOW_WIDTH * WINDOW_HEIGHT);
+}
+
+// The speaker's name at its centred place; blended at once unless held for
+// a plain redraw.
+static void draw_window_name(int blend_now)
+{
+    const MessageState &m = message_state;
+    int length = (int)strlen(m.name);
+    int x = name_x(length);
+    int h = draw_text(WINDOW_TEXT_PLANE, m.name_colour, x, 22, 10, 24, get_font_face_in_use(), m.name,
+                      message_coverage.bytes, nullptr);
+    if (blend_now && h > 0)
+        blend_text_rect(grown_by_edge({x, 22, x + length * 12, 22 + h}));
+}
+
+int draw_window_line(const char *text, const int16_t *links, const uint32_t *words, int len, int x, int y,
+                     int colour_index, uint8_t *coverage, const uint8_t *colours, int special_font, Rect *rect)
+{
+    const int page = page_record.page_mode != 0;
+    const char *face = get_message_face(special_font);
+    int largest_offset = 0;
+    *rect = {x, y, x, y};
+    int drawn_width = 0;
+    for (int i = 0; i < len;) {
+        // A run: equal link, then equal cell size.
+        int size = layout_word_size(words[i]);
+        int j = i + 1;
+        while (j < len && links[j] == links[i] && layout_word_size(words[j]) == size)
+            j++;
+        int cw = (int)(size * 0.01 * (page ? 14 : 12));
+        int ch = (int)(size * 0.01 * (page ? 28 : 24));
+        int offset = layout_word_y(words[i]);
+        if (cw > 0 && ch > 0) {
+            char run[MESSAGE_TEXT_BYTES];
+            memcpy(run, text + i, (size_t)(j - i));
+            run[j - i] = '\0';
+            int rx = x + drawn_width, ry = y + offset;
+            int h = draw_text(WINDOW_TEXT_PLANE, colour_index, rx, ry, cw, ch, face, run, coverage, colours + i);
+            if (offset > largest_offset)
+                largest_offset = offset;
+            if (rect->right == rect->left) {
+                *rect = {rx, ry, rx, ry};
+            }
+            if (rx < rect->left)
+                rect->left = rx;
+            if (ry < rect->top)
+                rect->top = ry;
+            if (rx + (j - i) * cw > rect->right)
+                rect->right = rx + (j - i) * cw;
+            if (ry + h > rect->bottom)
+                rect->bottom = ry + h;
+        }
+        drawn_width += (j - i) * cw;
+        i = j;
+    }
+    return largest_offset;
+}
+
+// Line tops of the window: 86 + the heights (plus 9) of the lines before.
+static int window_line_top(int line)
+{
+    int top = 86;
+    for (int k = 0; k < line && top < WINDOW_HEIGHT; k++) {
+        int w, h;
+        measure_layout_line(message_state.text, k & 7, &w, &h, message_state.layout);
+        top += h + 9;
+    }
+    return top;
+}
+
+// Ruby entries whose last base byte lies in [first, end), 9 pixels above.
+static void draw_piece_ruby(int first, int end, int line, int x0, int top, int blend_now)
+{
+    const MessageState &m = message_state;
+    int line_first = first - m.line_cells;
+    for (int k = 0; k < m.ruby.count && k < RUBY_ENTRY_LIMIT; k++) {
+        const RubyEntry &e = m.ruby.entries[k];
+        int last = e.basePos + e.baseBytes - 1;
+        if (last < first || last >= end || e.basePos < line_first)
+            continue;
+        int base_width = 0;
+        for (int b = e.basePos; b <= last && b < MESSAGE_TEXT_BYTES; b++)
+            base_width += (int)(layout_word_size(m.layout[b]) * 0.12);
+        Rect r;
+        int x = x0 + layout_char_x(line & 7, e.basePos - line_first);
+        draw_ruby(&r, WINDOW_TEXT_PLANE, m.text_colour, x, top - 9, e.rubyChars, base_width, e.ruby,
+                  message_coverage.bytes, WINDOW_WIDTH);
+        if (blend_now && smooth_text_enabled && r.right > r.left)
+            blend_text_rect(r);
+    }
+}
+
+// Draws the bytes revealed in this frame, piece by piece.
+static void draw_revealed_pieces(int from, int to, int instant)
+{
+    MessageState &m = message_state;
+    const int length = (int)strnlen(m.text, MESSAGE_TEXT_BYTES - 1);
+    int p = from;
+    while (p < to && p < length) {
+        int line = m.current_line;
+        int width, height;
+        int line_bytes = measure_layout_line(m.text, line & 7, &width, &height, m.layout);
+        int room = line_bytes - m.line_cells;
+        if (room <= 0)
+            room = to - p; // past the lines the words can tell apart
+        int end = p;
+        int marker = 0;
+        while (end < to && end - p < room) {
+            if (m.text[end] == '\\' && end + 1 < length && m.text[end + 1] == 'n') {
+                if (end == p) {
+                    end += 2;
+                    marker = 1;
+                }
+                break;
+            }
+            int step = (int)big5_char_bytes(m.text + end, (size_t)(length - end));
+            if (end > p && end + step - p > room)
+                break;
+            end += step;
+        }
+        int top = window_line_top(line);
+        if (!marker && top < WINDOW_HEIGHT) {
+            int align = m.line_align[line < 3 ? line : 2];
+            int x0 = line_start_x(align, width);
+            int blend_now = smooth_text_enabled && !plain_redraw_requested;
+            draw_piece_ruby(p, end, line, x0, top, blend_now);
+            Rect r;
+            draw_window_line(m.text + p, m.link + p, m.layout + p, end - p, x0 + layout_char_x(line & 7, m.line_cells),
+                             top, m.text_colour, message_coverage.bytes, m.colour + p, m.special_font, &r);
+            if (r.right > r.left) {
+                r = grown_by_edge(r);
+                int group = end < MESSAGE_TEXT_BYTES ? m.group[end] : 0;
+                queue_glyph_fade(get_message_speed(), {r.left, r.top, r.right, r.bottom}, instant,
+                                 effects_are_skipped(), 0, group, 0, text_colour_value(text_colours_top[m.colour[0] & 15]),
+                                 0);
+                if (blend_now)
+                    blend_text_rect(r);
+            }
+        }
+        m.line_cells += end - p;
+        if (m.line_cells >= line_bytes || marker) {
+            m.current_line++;
+            m.line_cells = 0;
+        }
+        p = end;
+    }
+}
+
+void draw_message_window(int frames, int forced, uint32_t elapsed)
+{
+    MessageWindowState &w = message_window_state;
+    MessageState &m = message_state;
+    if (!message_coverage.bytes)
+        return; // the window's buffers are made at game start-up
+    // 1. A running fade is all that is drawn. The page's own fade has no
+    //    picture of its own here, so a switch to or from it ends at once.
+    if (w.fading) {
+        if (page_record.mode_switch_fade || (w.page_mode_at_show && !w.visible))
+            w.fading = 0;
+        else
+            fade_message_window(frames);
+        if (!w.fading)
+            page_record.mode_switch_fade = 0;
+        return;
+    }
+    // 2.
+    if (w.face_refresh) {
+        face_picture.drawn = 0;
+        w.face_refresh = 0;
+    }
+    // 3.
+    if (choice_state.shown && m.shown)
+        return;
+    reveal_frames += frames;
+    if ((!m.shown && !forced) || m.hidden_by_player)
+        return;
+    const int was_complete = m.complete;
+    const int instant = m.reveal_at_once || m.reveal_all || m.skip_mode;
+    // 4.
+    if (m.revealed_bytes == 0)
+        empty_glyph_fade_queue();
+    if (m.revealed_bytes == 0 || plain_redraw_requested) {
+        // 5.
+        if (m.full_redraw) {
+            rebuild_window_background();
+            m.full_redraw = 0;
+        }
+        // 6.
+        start_window_composite(m.has_name);
+        // 7.
+        if (m.revealed_bytes == 0) {
+            m.current_line = 0;
+            m.line_cells = 0;
+            clear_window_text();
+            if (m.has_name)
+                draw_window_name(!plain_redraw_requested);
+        }
+    }
+    // 8.
+    if (!m.complete) {
+        int before = m.revealed_bytes;
+        run_reveal_step(frames, elapsed);
+        draw_revealed_pieces(before, m.revealed_bytes, instant);
+    }
+    // 9.
+    if (!smooth_text_enabled)
+        blit_surface(plane_surface(WINDOW_COMPOSITE_PLANE), 0, 0, plane_surface(WINDOW_TEXT_PLANE), nullptr, 1);
+    if (plain_redraw_requested) {
+        if (smooth_text_enabled)
+            blend_planes(WINDOW_COMPOSITE_PLANE, WINDOW_BASE_PLANE, WINDOW_TEXT_PLANE, {0, 0}, {0, 0}, {0, 0},
+                         {WINDOW_WIDTH, WINDOW_HEIGHT}, 255, &message_coverage, BLEND_MASK);
+        plain_redraw_requested = 0;
+    }
+    // 10.
+    draw_glyph_fades(WINDOW_COMPOSITE_PLANE, WINDOW_BASE_PLANE, WINDOW_TEXT_PLANE, &message_coverage);
+    // 11.
+    if (m.complete)
+        run_message_end(was_complete, elapsed);
+    // 12.
+    WindowPoint origin = get_message_window_position();
+    Rect all = {0, 0, WINDOW_WIDTH, WINDOW_HEIGHT};
+    blit_surface(plane_surface(1), origin.x, origin.y, plane_surface(WINDOW_COMPOSITE_PLANE), &all, 0);
+    advance_glyph_fades(frames, elapsed);
+}
+
+// Draws the name and every revealed line again from the first byte.
+static void redraw_revealed_text()
+{
+    MessageState &m = message_state;
+    clear_window_text();
+    if (m.has_name)
+        draw_window_name(0);
+    int revealed = m.revealed_bytes;
+    m.current_line = 0;
+    m.line_cells = 0;
+    draw_revealed_pieces(0, revealed, 1);
+}
+
+void redraw_message_text(int keep)
+{
+    MessageState &m = message_state;
+    if (!m.shown)
+        return;
+    plain_redraw_requested = 1;
+    if (page_record.page_mode) {
+        m.full_redraw = 1;
+        return;
+    }
+    if (!keep)
+        redraw_revealed_text();
+}
+
+int hit_test_message_window(int y, int x)
+{
+    WindowPoint origin = get_message_window_position();
+    if (!frame_exists(0) || !window_skin.hit_map.bytes)
+        return -1;
+    const SkinFrame &f = window_skin.frames[0];
+    int dx = x - origin.x, dy = y - origin.y;
+    if (dx < 0 || dy < 0 || dx >= f.width || dy >= f.height || dx >= window_skin.hit_map.width ||
+        dy >= window_skin.hit_map.height)
+        return -1;
+    return window_skin.hit_map.bytes[(size_t)dy * window_skin.hit_map.width + dx];
+}
+
+int consume_stop_skip_request()
+{
+    if (stop_skip_requested)
+        message_state.skip_mode = 0;
+    stop_skip_requested = 0;
+    return message_state.skip_mode || message_state.read_skip || auto_mode.on;
+}
+
+void write_face_record(const FaceRecord *record, uint8_t *out)
+{
+    RecordWriter w = {out, 0};
+    put_i32(&w, record->loaded);
+    put_i32(&w, record->drawn);
+    put_u32(&w, 0);
+    put_u32(&w, 0);
+    put_bytes(&w, record->name, sizeof record->name);
+}
+
+int read_face_record(const uint8_t *bytes, size_t size, FaceRecord *out)
+{
+    RecordReader r = {bytes, size, 0, 0};
+    FaceRecord f = {};
+    f.loaded = get_i32(&r);
+    f.drawn = get_i32(&r);
+    get_u32(&r);
+    get_u32(&r);
+    get_bytes(&r, f.name, sizeof f.name);
+    if (r.failed || !field_is_terminated(f.name, sizeof f.name) || (f.loaded != 0 && f.loaded != 1))
+        return 0;
+    if (f.name[0] && !is_plain_file_name(f.name))
+        return 0;
+    f.drawn = 0;
+    *out = f;
+    return 1;
+}
+
+// The part of the 172 x 172 face square at (x, y) that lies on the scene:
+// the scene rectangle and where it starts inside the face planes.
+static int face_on_scene(int x, int y, Rect *scene, Point *inside)
+{
+    *scene = {x < 0 ? 0 : x, y < 0 ? 0 : y, x + FACE_SIZE > 800 ? 800 : x + FACE_SIZE,
+              y + FACE_SIZE > 600 ? 600 : y + FACE_SIZE};
+    *inside = {scene->left - x, scene->top - y};
+    return scene->left < scene->right && scene->top < scene->bottom;
+}
+
+void draw_face_picture()
+{
+    const MessageState &m = message_state;
+    const MessageWindowState &w = message_window_state;
+    int wanted = m.shown || (script_variable(996) && w.visible);
+    if (!wanted || m.hidden_by_player || !face_picture.loaded || w.fading || choice_state.shown)
+        return;
+    WindowPoint origin = get_message_window_position();
+    Rect scene;
+    Point inside;
+    if (!face_on_scene(origin.x - 47, origin.y + 8, &scene, &inside))
+        return;
+    Surface *composite = plane_surface(FACE_COMPOSITE_PLANE);
+    if (!composite || !plane_surface(FACE_IMAGE_PLANE))
+        return;
+    if (!face_picture.drawn) {
+        blit_surface(composite, inside.x, inside.y, plane_surface(1), &scene, 0);
+        blend_planes(FACE_COMPOSITE_PLANE, FACE_COMPOSITE_PLANE, FACE_IMAGE_PLANE, inside, inside, inside,
+                     {scene.right - scene.left, scene.bottom - scene.top}, 255,
+                     face_picture.mask.bytes ? &face_picture.mask : nullptr,
+                     face_picture.mask.bytes ? BLEND_MASK : BLEND_MIX);
+        face_picture.drawn = 1;
+    }
+    Rect part = {inside.x, inside.y, inside.x + scene.right - scene.left, inside.y + scene.bottom - scene.top};
+    blit_surface(plane_surface(1), scene.left, scene.top, composite, &part, 0);
+}
+
+void free_face_picture()
+{
+    free_mask_buffer(&face_picture.mask);
+    memset(&face_picture, 0, sizeof face_picture);
+}
