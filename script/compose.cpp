@@ -15,7 +15,11 @@
 #include "platform/random.h"
 #include "scene/layer.h"
 #include "scene/sprite_draw.h"
+#include "script/frame_timers.h"
 #include "script/transition.h"
+#include "text/choice_state.h"
+#include "text/choice_window.h"
+#include "text/message_window.h"
 
 int32_t screen_redraw;
 int32_t screen_dirty;
@@ -104,6 +108,25 @@ static void present_tail()
         draw_frame_quad();
 }
 
+// Step 7.6: while the script waits on a timed thing only a fading window and
+// the choice fade are drawn; otherwise the choice window, the message window
+// and the face picture. (Motion slots, screen effects, the inset panel and
+// sound waits join the timed test as they are built.)
+static void draw_story_windows(int frames, int capped, uint32_t elapsed)
+{
+    int timed_wait = transition_state.active || script_wait.active || vm_timer.waiting;
+    if (timed_wait) {
+        if (message_window_state.fading)
+            draw_message_window(frames, 0, elapsed);
+        if (choice_fade.running)
+            draw_choice_window(frames, 1, 1);
+        return;
+    }
+    draw_choice_window(capped, 1, 1);
+    draw_message_window(capped, 0, elapsed);
+    draw_face_picture();
+}
+
 void compose_frame(uint32_t elapsed, uint32_t now, int32_t skip_held)
 {
     (void)now;
@@ -111,8 +134,6 @@ void compose_frame(uint32_t elapsed, uint32_t now, int32_t skip_held)
     // 1.
     int frames = frames_of_pass(elapsed);
     int capped = capped_frames_of_pass(elapsed);
-    (void)frames;
-    (void)capped;
     // 2. While the Direct3D effect runs it renders plane 0 alone (effects).
     // 3. Movies drawn into the scene pull their frame (movie playback).
     // 4. Screen branch: an open system screen draws itself (system screens).
@@ -147,10 +168,11 @@ void compose_frame(uint32_t elapsed, uint32_t now, int32_t skip_held)
         copy_front_to_composition();
     }
     // 6.6 The fog's timers (effects).
-    // 7. Effects and windows over plane 1: fairy dust, weather, effect
-    //    animations, ticker, crosshairs, screen effects and frames, the
-    //    message or choice window, face picture, click-wait icon, indicators
-    //    and captions (effects, message window).
+    // 7. Effects over plane 1: fairy dust, weather, effect animations,
+    //    ticker, crosshairs, screen effects and frames (effects).
+    // 7.6 The windows (the page mode, the click-wait icon, the indicators and
+    //     the captions join here as they are built).
+    draw_story_windows(frames, capped, elapsed);
     // 8. The top image and the yes/no dialog (effects, system screens).
     // 9.
     present_tail();

@@ -15,6 +15,8 @@
 #include "script/transition.h"
 #include "script/vm.h"
 #include "shell/game_window.h"
+#include "text/message_state.h"
+#include "text/message_window.h"
 
 // Moves the program counter to a target inside the body (the body's end
 // included); a target outside is handled like the end of the script.
@@ -58,17 +60,24 @@ InstructionResult run_variable_op(const Instruction *ins)
     int32_t operand = ins->args[3];
     int32_t v = read_script_var(var);
     int32_t x = resolve_value(operand, value_is_var);
+    const int16_t full_redraw_before = script_vars[VAR_FULL_REDRAW];
+    const int16_t skin_before = script_vars[VAR_WINDOW_SKIN];
     switch (sub_op) {
     case 0:
-        // Skip mode and read-skip stop, and window skin 0 is loaded into the
-        // message state (joined by the message state and window).
         memset(script_vars, 0, PLAY_VAR_COUNT * sizeof script_vars[0]);
+        message_state.skip_mode = 0;
+        message_state.read_skip = 0;
         play_time_game = 0;
+        // Window skin 0 is loaded here (joined by the skin loader).
+        message_state.skin_number = script_vars[VAR_WINDOW_SKIN];
         break;
     case 1:
-        // A new skin number in variable 978 loads that skin and hides the
-        // window (joined by the message window).
         write_script_var(var, x);
+        if (var == VAR_WINDOW_SKIN) {
+            // The new skin is loaded here (joined by the skin loader).
+            message_state.skin_number = script_vars[VAR_WINDOW_SKIN];
+            hide_message_window(0);
+        }
         break;
     case 2:
         write_script_var(var, v + x);
@@ -92,8 +101,12 @@ InstructionResult run_variable_op(const Instruction *ins)
         break;
     }
     // A change of variable 930 or 978 redraws the face picture and the whole
-    // message, one of 991 selects the screen frame (joined by the message
-    // window and the screen frame).
+    // message; one of 991 selects the screen frame (joined by the screen
+    // frame).
+    if (script_vars[VAR_FULL_REDRAW] != full_redraw_before || script_vars[VAR_WINDOW_SKIN] != skin_before) {
+        face_picture.drawn = 0;
+        message_state.full_redraw = 1;
+    }
     return INSTRUCTION_CONTINUE;
 }
 
@@ -111,14 +124,18 @@ InstructionResult run_end_game(const Instruction *ins)
     return INSTRUCTION_YIELD;
 }
 
-InstructionResult run_wait_timer(const Instruction *)
+InstructionResult run_wait_timer(const Instruction *ins)
 {
-    // Skippable waits end at once in skip mode and read-skip (joined by the
-    // message state's skip flags).
+    if (ins->args[0] != 0 && (message_state.skip_mode || message_state.read_skip)) {
+        vm_timer.armed = 0;
+        if (!read_script_var(VAR_KEEP_WINDOW))
+            hide_message_window(0);
+        return INSTRUCTION_CONTINUE;
+    }
     if (vm_timer.armed || vm_timer.expired) {
         vm_timer.waiting = 1;
-        // Unless variable 996 is set the message window hides (joined by
-        // the message window).
+        if (!read_script_var(VAR_KEEP_WINDOW))
+            hide_message_window(0);
     }
     return INSTRUCTION_YIELD;
 }
@@ -196,7 +213,8 @@ InstructionResult run_fill_vars(const Instruction *ins)
 
 InstructionResult run_lock_input(const Instruction *ins)
 {
-    // Skip mode and read-skip stop too (joined by the message state).
+    message_state.read_skip = 0;
+    message_state.skip_mode = 0;
     auto_mode.on = 0;
     input_locked = ins->args[0] != 0;
     return INSTRUCTION_CONTINUE;
@@ -209,8 +227,8 @@ InstructionResult run_nothing(const Instruction *)
 
 InstructionResult run_wait_ms(const Instruction *ins)
 {
-    // In skip mode and read-skip the wait is passed over (joined by the
-    // message state's skip flags).
+    if (message_state.skip_mode || message_state.read_skip)
+        return INSTRUCTION_CONTINUE;
     script_wait.active = 1;
     auto_mode.start_ms = get_clock_ms();
     auto_mode.timing = 1;
@@ -223,9 +241,9 @@ InstructionResult run_wait_ms(const Instruction *ins)
 InstructionResult run_status_vars(const Instruction *)
 {
     write_script_var(VAR_SYS_VOICE, config_values.SysVoice);
-    // Skip held or skip mode, and the voice-sample channel: 0 until the key
-    // dispatch, the message state and the sound system join here.
-    write_script_var(VAR_SKIP_STATUS, 0);
+    // Skip held (joined by the key dispatch) or skip mode; the voice-sample
+    // channel is 0 until the sound system joins here.
+    write_script_var(VAR_SKIP_STATUS, message_state.skip_mode != 0);
     write_script_var(VAR_VOICE_SAMPLE_BUSY, 0);
     write_script_var(VAR_FROM_PATCH, script_file.from_patch);
     return INSTRUCTION_CONTINUE;
@@ -233,8 +251,7 @@ InstructionResult run_status_vars(const Instruction *)
 
 InstructionResult run_test_skip(const Instruction *ins)
 {
-    // Skip mode or read-skip (0 until the message state joins here).
-    write_script_var(ins->args[0], 0);
+    write_script_var(ins->args[0], message_state.skip_mode || message_state.read_skip);
     return INSTRUCTION_CONTINUE;
 }
 

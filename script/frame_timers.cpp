@@ -5,6 +5,9 @@
 
 #include "common/config_record.h"
 #include "script/transition.h"
+#include "text/message_state.h"
+#include "text/page_record.h"
+#include "text/reveal.h"
 
 VmTimer vm_timer;
 ScriptWait script_wait;
@@ -39,11 +42,11 @@ static int clock_reached(uint32_t now, uint32_t deadline)
     return (int32_t)(now - deadline) >= 0;
 }
 
-// 1 while nothing holds auto mode back (screens, transitions, a pending quit,
-// the hidden window, a minimised window join this test as they are built).
+// 1 while nothing holds auto mode back (screens, a pending quit and a
+// minimised window join this test as they are built).
 static int auto_mode_may_run()
 {
-    return auto_mode.on && auto_mode.timing && !transition_state.active;
+    return auto_mode.on && auto_mode.timing && !transition_state.active && !message_state.hidden_by_player;
 }
 
 void update_frame_timers(uint32_t elapsed, uint32_t now)
@@ -70,17 +73,30 @@ void update_frame_timers(uint32_t elapsed, uint32_t now)
     }
 
     // 5. Auto mode: the script's wait until decide ends after five character
-    //    delays. (The message end of auto mode, auto_mode_message_due without
-    //    a voice or fade-in pending, is joined here by the message window's
-    //    code.)
-    if (auto_mode_may_run() && script_wait.active && script_wait.duration_ms == 0) {
+    //    delays; otherwise a message waiting for its click ends once its
+    //    characters' delays have passed and its fade-in is over (a playing
+    //    voice holds it too, joined by the voices).
+    MessageState &m = message_state;
+    if (auto_mode_may_run() && script_wait.active) {
         uint64_t delay = auto_mode_char_delay(config_values.values[CONFIG_AUTO_MSG]);
-        if ((uint64_t)(uint32_t)(now - auto_mode.start_ms) >= 5 * delay)
+        if (script_wait.duration_ms == 0 && (uint64_t)(uint32_t)(now - auto_mode.start_ms) >= 5 * delay)
             script_wait.active = 0;
+    } else if (auto_mode_may_run() && auto_mode_message_due(now) && !glyph_fades_pending()) {
+        if (m.page_break_pending) {
+            if (m.click_wait)
+                m.waiting = 0;
+        } else if (m.click_wait && m.waiting) {
+            if (page_record.page_mode && !page_record.lines_counted) {
+                page_record.page_lines += m.current_line + 1;
+                page_record.lines_counted = 1;
+            }
+            m.reveal_all = m.shown = m.waiting = 0;
+        }
     }
 
-    // 6. The voice-timed reveal ends with its message (joined by the
-    //    message state's code).
+    // 6. The voice-timed reveal ends with its message.
+    if (m.voice_reveal && m.complete && m.waiting)
+        m.voice_reveal = 0;
 
     // 7. Script ms wait. A negative duration has nothing to wait for.
     if (script_wait.active && script_wait.duration_ms != 0 &&

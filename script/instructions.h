@@ -33,3 +33,15 @@ InstructionResult run_place_background(const Instruction *ins);     // 0xA0
 InstructionResult run_place_sprite(const Instruction *ins);         // 0xA1
 InstructionResult run_sprite_colour_filter(const Instruction *ins); // 0xB9
 InstructionResult run_layer_filter(const Instruction *ins);         // 0xBC
+
+// Message, choice and read-flag instructions (script/message_instructions.cpp).
+InstructionResult run_choice(const Instruction *ins);          // 0x02
+InstructionResult run_message(const Instruction *ins);         // 0x41
+InstructionResult run_message_name(const Instruction *ins);    // 0x42
+InstructionResult run_clear_log(const Instruction *ins);       // 0x89
+InstructionResult run_read_block(const Instruction *ins);      // 0x8C
+InstructionResult run_append_message(const Instruction *ins);  // 0xB6
+InstructionResult run_page_mode(const Instruction *ins);       // 0xE4
+InstructionResult run_new_page(const Instruction *ins);        // 0xE5
+InstructionResult run_keyword_met(const Instruction *ins);     // 0xE7
+InstructionResult run_redraw_text(const Instruction *ins);     // 0xE8, 0xE9

@@ -17,6 +17,7 @@
 #include "script/frame_timers.h"
 #include "script/transition.h"
 #include "script/vm.h"
+#include "text/message_state.h"
 
 ScriptFile script_file;
 ScriptCallStack script_call_stack;
@@ -134,7 +135,7 @@ int call_script(const char *name)
         return 0;
     CallFrame *frame = &script_call_stack.frames[script_call_stack.depth];
     frame->return_offset = (int32_t)script_file.pc;
-    frame->read_block = 0; // the message state's read-flag block goes here
+    frame->read_block = message_state.read_block;
     memcpy(frame->name, script_file.name, SCRIPT_NAME_BYTES);
     if (!load_script(name))
         return 0;
@@ -150,6 +151,7 @@ int return_script()
     const CallFrame *frame = &script_call_stack.frames[script_call_stack.depth];
     if (!load_script(frame->name))
         return 0;
+    message_state.read_block = frame->read_block;
     // The offset may come from a save file: it must lie inside the body.
     if (!set_script_pc(frame->return_offset)) {
         unload_script();

@@ -17,6 +17,11 @@
 #include "shell/messages.h"
 #include "shell/program.h"
 #include "shell/text_entry.h"
+#include "text/choice_state.h"
+#include "text/message_state.h"
+#include "text/message_window.h"
+#include "text/page_record.h"
+#include "text/reveal.h"
 
 uint8_t last_opcode;
 int32_t input_locked;
@@ -135,18 +140,29 @@ int32_t vm_tick(uint32_t now, int32_t skip_held)
     // 2. Nothing runs while an input-method composition is under way.
     if (text_entry && text_entry->composing)
         return 1;
-    // 3. Skip completion of a fully revealed message (joined by the message
-    //    state).
+    // 3. Skip completion of a fully revealed message.
+    MessageState &m = message_state;
+    if ((m.skip_mode || m.read_skip) && m.waiting && m.complete && !glyph_fades_pending()) {
+        if (page_record.page_mode && !m.page_break_seen && !page_record.lines_counted) {
+            page_record.page_lines += m.current_line + 1;
+            page_record.lines_counted = 1;
+        }
+        m.shown = m.waiting = m.page_fade_running = m.page_break_pending = 0;
+    }
     // 4. Lip-sync end of voices whose channels stopped (joined by the voices).
 
     // 5. Anything the script waits for (the movie, screen effect, sound,
     //    track, inset panel, screens, choice and message waits join this
     //    test as they are built).
-    if (script_wait.active || vm_timer.waiting || transition_state.active)
+    if (script_wait.active || vm_timer.waiting || transition_state.active || choice_state.shown ||
+        m.page_break_pending || m.page_fade_running || m.waiting)
         return 1;
 
-    // 6. Menus, glossary windows, the backlog, waiting motion slots and the
-    //    page-mode switch fade (joined as they are built).
+    // 6. Menus, glossary windows, the backlog and waiting motion slots join
+    //    this test as they are built; the switch between the page and the
+    //    window waits for the window's fade.
+    if (page_record.mode_switch_fade && message_window_state.fading)
+        return 1;
 
     // 7. Instruction loop.
     Instruction ins;

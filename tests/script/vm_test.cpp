@@ -381,20 +381,19 @@ TEST_F(VmTest, LockInputAndStatus)
 TEST_F(VmTest, InstructionsOfFamiliesNotBuiltAreSkippedByTheirLayout)
 {
     // A continuing one (the background) runs on in the same frame; one that
-    // may yield (the message, the choice) yields, so loops still give the
-    // frame back.
+    // yields or may yield (a sound wait, a screen effect) yields, so loops
+    // still give the frame back.
     load("START",
          "loop:\n"
          "    bg 0 0 0 0 \"room\"\n"
          "    var 2 1 0 1\n"
-         "    message 1 0 0 \"你好\"\n"
-         "    choice 1\n"
-         "        item 1 \"是\" 0 1 6 loop\n"
+         "    se_wait 1\n"
+         "    screen_effect 0 0 0 0 0 0 0\n"
          "    jump loop\n");
     EXPECT_EQ(frame(), 1);
     EXPECT_EQ(script_vars[1], 1);
-    EXPECT_EQ(frame(), 1); // the choice
-    EXPECT_EQ(frame(), 1); // around again up to the message
+    EXPECT_EQ(frame(), 1); // the screen effect
+    EXPECT_EQ(frame(), 1); // around again up to the sound wait
     EXPECT_EQ(script_vars[1], 2);
     EXPECT_TRUE(boxes().empty());
     EXPECT_EQ(close_allowed, 0);
