@@ -10,7 +10,6 @@
 #include <fontconfig/fontconfig.h>
 #include <imgui.h>
 #include <imgui_impl_sdl.h>
-#include <imgui_impl_sdlrenderer.h>
 
 // Pixels per dialog unit, from the dialog's face as Windows derived them: a
 // quarter of the average width of the 52 letters, an eighth of the height.
@@ -145,9 +144,60 @@ static void draw_control(const DialogControl &control, DialogAction *action)
     }
 }
 
+// ImGui's lists drawn through SDL_Renderer: the font atlas as one texture,
+// each command as clipped geometry.
+static SDL_Texture *create_font_texture(SDL_Renderer *renderer)
+{
+    ImGuiIO &io = ImGui::GetIO();
+    unsigned char *pixels = nullptr;
+    int width = 0, height = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    SDL_Texture *texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, width, height);
+    if (!texture)
+        return nullptr;
+    SDL_UpdateTexture(texture, nullptr, pixels, 4 * width);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    io.Fonts->SetTexID((ImTextureID)texture);
+    return texture;
+}
+
+static void render_draw_data(SDL_Renderer *renderer, ImDrawData *data)
+{
+    int output_w = 0, output_h = 0;
+    SDL_GetRendererOutputSize(renderer, &output_w, &output_h);
+    float scale_x = data->DisplaySize.x > 0 ? (float)output_w / data->DisplaySize.x : 1.0f;
+    float scale_y = data->DisplaySize.y > 0 ? (float)output_h / data->DisplaySize.y : 1.0f;
+    SDL_RenderSetScale(renderer, scale_x, scale_y);
+    for (int n = 0; n < data->CmdListsCount; n++) {
+        const ImDrawList *list = data->CmdLists[n];
+        const ImDrawVert *vertices = list->VtxBuffer.Data;
+        const ImDrawIdx *indices = list->IdxBuffer.Data;
+        for (int i = 0; i < list->CmdBuffer.Size; i++) {
+            const ImDrawCmd &cmd = list->CmdBuffer[i];
+            if (cmd.UserCallback) {
+                if (cmd.UserCallback != ImDrawCallback_ResetRenderState)
+                    cmd.UserCallback(list, &cmd);
+                continue;
+            }
+            SDL_Rect clip = {(int)(cmd.ClipRect.x - data->DisplayPos.x), (int)(cmd.ClipRect.y - data->DisplayPos.y),
+                             (int)(cmd.ClipRect.z - cmd.ClipRect.x), (int)(cmd.ClipRect.w - cmd.ClipRect.y)};
+            if (clip.w <= 0 || clip.h <= 0)
+                continue;
+            SDL_RenderSetClipRect(renderer, &clip);
+            const ImDrawVert *first = vertices + cmd.VtxOffset;
+            SDL_RenderGeometryRaw(renderer, (SDL_Texture *)cmd.GetTexID(), &first->pos.x, (int)sizeof(ImDrawVert),
+                                  (const SDL_Color *)&first->col, (int)sizeof(ImDrawVert), &first->uv.x,
+                                  (int)sizeof(ImDrawVert), list->VtxBuffer.Size - (int)cmd.VtxOffset,
+                                  indices + cmd.IdxOffset, (int)cmd.ElemCount, (int)sizeof(ImDrawIdx));
+        }
+    }
+    SDL_RenderSetClipRect(renderer, nullptr);
+    SDL_RenderSetScale(renderer, 1.0f, 1.0f);
+}
+
 static void draw_dialog(PlatformDialog *dialog, SDL_Renderer *renderer, DialogAction *action)
 {
-    ImGui_ImplSDLRenderer_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     ImGui::SetNextWindowPos(ImVec2(0, 0));
@@ -164,7 +214,7 @@ static void draw_dialog(PlatformDialog *dialog, SDL_Renderer *renderer, DialogAc
     ImGui::Render();
     SDL_SetRenderDrawColor(renderer, 240, 240, 240, 255);
     SDL_RenderClear(renderer);
-    ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+    render_draw_data(renderer, ImGui::GetDrawData());
     SDL_RenderPresent(renderer);
 }
 
@@ -233,7 +283,8 @@ int run_dialog(const DialogTemplate *source, DialogProc proc)
     int had_hint = hint != nullptr;
     std::string saved_hint = hint ? hint : "";
     ImGui_ImplSDL2_InitForSDLRenderer(window);
-    ImGui_ImplSDLRenderer_Init(renderer);
+    ImGui::GetIO().BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+    SDL_Texture *font_texture = create_font_texture(renderer);
 
     // 3. The window on top, then the controls: the frame's size is known
     // once the window manager has framed the window.
@@ -267,7 +318,8 @@ int run_dialog(const DialogTemplate *source, DialogProc proc)
     // with the events still queued for it.
     int code = dialog.end_code;
     close_dialog_state(&dialog);
-    ImGui_ImplSDLRenderer_Shutdown();
+    if (font_texture)
+        SDL_DestroyTexture(font_texture);
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext(context);
     if (had_hint)
