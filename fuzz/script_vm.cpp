@@ -11,6 +11,7 @@
 
 #include "common/script_vars.h"
 #include "platform/clock.h"
+#include "platform/font.h"
 #include "platform/message_box.h"
 #include "platform/window.h"
 #include "script/frame_timers.h"
@@ -30,6 +31,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     enable_virtual_clock(1, 0);
     begin_message_box_capture();
+    // Message text is measured with the built-in fake faces, not the system's.
+    use_fake_fonts(1);
     vm_instruction_cap = 5000;
     return 0;
 }
