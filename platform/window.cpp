@@ -151,6 +151,12 @@ void restore_platform_window(PlatformWindow *window)
         SDL_RestoreWindow(window->sdl);
 }
 
+void minimise_platform_window(PlatformWindow *window)
+{
+    if (window)
+        SDL_MinimizeWindow(window->sdl);
+}
+
 void raise_platform_window(PlatformWindow *window)
 {
     if (!window)

@@ -47,6 +47,9 @@ void show_platform_window(PlatformWindow *window);
 void restore_platform_window(PlatformWindow *window);
 void raise_platform_window(PlatformWindow *window);
 
+// Minimises the window (its events then report it minimised).
+void minimise_platform_window(PlatformWindow *window);
+
 // Keeps the window above all others, or lets it go back to normal stacking.
 void set_platform_window_topmost(PlatformWindow *window, int topmost);
 

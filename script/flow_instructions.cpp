@@ -11,6 +11,7 @@
 #include "platform/random.h"
 #include "script/frame_timers.h"
 #include "script/instructions.h"
+#include "script/key_dispatch.h"
 #include "script/script_file.h"
 #include "script/transition.h"
 #include "script/vm.h"
@@ -241,9 +242,9 @@ InstructionResult run_wait_ms(const Instruction *ins)
 InstructionResult run_status_vars(const Instruction *)
 {
     write_script_var(VAR_SYS_VOICE, config_values.SysVoice);
-    // Skip held (joined by the key dispatch) or skip mode; the voice-sample
-    // channel is 0 until the sound system joins here.
-    write_script_var(VAR_SKIP_STATUS, message_state.skip_mode != 0);
+    // Skip held or skip mode; the voice-sample channel is 0 until the sound
+    // system joins here.
+    write_script_var(VAR_SKIP_STATUS, skip_key_held || message_state.skip_mode);
     write_script_var(VAR_VOICE_SAMPLE_BUSY, 0);
     write_script_var(VAR_FROM_PATCH, script_file.from_patch);
     return INSTRUCTION_CONTINUE;

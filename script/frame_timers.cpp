@@ -4,6 +4,7 @@
 #include "script/frame_timers.h"
 
 #include "common/config_record.h"
+#include "script/key_dispatch.h"
 #include "script/transition.h"
 #include "text/message_state.h"
 #include "text/page_record.h"
@@ -103,5 +104,6 @@ void update_frame_timers(uint32_t elapsed, uint32_t now)
         (int64_t)(uint32_t)(now - script_wait.start_ms) >= (int64_t)script_wait.duration_ms)
         script_wait.active = 0;
 
-    // 8. Held keys are released for repetition (joined by the key dispatch).
+    // 8. Held keys are released for repetition.
+    release_repeated_keys(now);
 }

@@ -4,6 +4,8 @@
 
 #include "common/config_record.h"
 #include "platform/clock.h"
+#include "script/key_dispatch.h"
+#include "script/mouse_dispatch.h"
 #include "shell/display_scaler.h"
 #include "shell/game_window.h"
 #include "shell/program.h"
@@ -40,7 +42,8 @@ int handle_mouse_input(const ButtonInput *key, const ButtonInput *pad, uint32_t 
     if (m.dx > MOUSE_MODE_MOTION || m.dx < -MOUSE_MODE_MOTION || m.dy > MOUSE_MODE_MOTION ||
         m.dy < -MOUSE_MODE_MOTION || m.wheel > MOUSE_MODE_MOTION || m.wheel < -MOUSE_MODE_MOTION || m.pressed)
         input_mode = 1;
-    // 3. The keyboard dispatch takes the keys here (input dispatch).
+    // 3.
+    dispatch_keys(main_window, now, key, pad);
     // 4.
     *skip_held = (key->bits & (KEY_LEFT_CTRL | KEY_RIGHT_CTRL)) != 0 || (pad->bits & PAD_SKIP_BIT) != 0;
     // 5.
@@ -60,11 +63,21 @@ int handle_mouse_input(const ButtonInput *key, const ButtonInput *pad, uint32_t 
     int x = cursor_state.logical_x, y = cursor_state.logical_y;
     if (x < 0 || x > 799 || y < 0 || y > 599)
         return 0;
-    // 8.-10. Hover and the clicks go to the mouse dispatch (input dispatch),
-    //        which may clear pressed bits; the result follows the buttons.
+    // 8.
+    dispatch_hover(x, y, mouse_input.wheel);
     int result = (mouse_input.buttons & MOUSE_PRIMARY) != 0;
-    if (mouse_input.pressed & (MOUSE_SECONDARY | MOUSE_MIDDLE | MOUSE_EXTRA_1))
+    // 9. The pressed bits are read afresh before each test: a dispatcher may
+    //    clear them.
+    if (mouse_input.pressed & MOUSE_PRIMARY)
+        dispatch_click(main_window, x, y);
+    if (mouse_input.pressed & MOUSE_SECONDARY) {
+        dispatch_right_click();
         result = 1;
+    }
+    if (mouse_input.pressed & (MOUSE_MIDDLE | MOUSE_EXTRA_1))
+        result = 1;
+    // 10. Without a pressed button a loaded click map's input code becomes 0
+    //     (click maps).
     return result;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/displays.h"
 #include "platform/mouse_cursor.h"
+#include "script/game_start.h"
 #include "script/script_file.h"
 #include "script/vm.h"
 #include "shell/cursor.h"
@@ -413,7 +414,7 @@ static void handle_close(int signalled)
         close_requested = 1;
         return;
     }
-    // game_shutdown() (game start-up and shut-down) comes first here.
+    game_shutdown();
     save_config();
     free_text_entry(text_entry);
     text_entry = nullptr;

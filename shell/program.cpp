@@ -12,6 +12,7 @@
 #include "platform/instance_lock.h"
 #include "script/compose.h"
 #include "script/frame_timers.h"
+#include "script/game_start.h"
 #include "script/vm.h"
 #include "shell/config.h"
 #include "shell/cursor.h"
@@ -291,8 +292,11 @@ int start_program(const char *command_line, int *exit_code)
         return 0;
     }
 
-    // 14. game_init(start_options.start_label, start_options.explicit_label)
-    //     (game start-up); 0 ends the program: fail_after_window(STRING_GAME_INIT_FAILED).
+    // 14.
+    if (!game_init(start_options.start_label, start_options.explicit_label)) {
+        fail_after_window(STRING_GAME_INIT_FAILED);
+        return 0;
+    }
 
     // 15.
     mouse_input = MouseInput{};

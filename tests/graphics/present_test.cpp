@@ -15,7 +15,7 @@
 
 static void start_presenting_game()
 {
-    install_test_game(make_test_folder("game"));
+    install_test_game(make_test_game("game"));
     ASSERT_TRUE(start_game({}, 1000));
     ASSERT_EQ(graphics_device.ready, 1);
     ASSERT_NE(graphics_device.renderer, nullptr);

@@ -25,7 +25,7 @@ static std::string config_file()
 
 TEST(Program, RunsFramesOnTheVirtualClockAndClosesCleanly)
 {
-    install_test_game(make_test_folder("game"));
+    install_test_game(make_test_game("game"));
     ASSERT_TRUE(start_game({}, 1000));
     ASSERT_NE(main_window, nullptr);
     EXPECT_STREQ(start_options.start_label, "START");
@@ -70,7 +70,7 @@ TEST(Program, RunsFramesOnTheVirtualClockAndClosesCleanly)
 
 TEST(Program, ForcedAndSignalledClosesAreNotAskedAbout)
 {
-    install_test_game(make_test_folder("game"));
+    install_test_game(make_test_game("game"));
     ASSERT_TRUE(start_game());
     run_game_frames(2);
     // A termination signal arrives as SDL_QUIT.
@@ -108,14 +108,19 @@ TEST(Program, FirstStartWithoutTheKeyShowsRegistryError)
 
 TEST(Program, StartOptionsReachTheGame)
 {
-    install_test_game(make_test_folder("game"));
-    ASSERT_TRUE(start_game({"/w", "/l\"save003\"", "/n"}));
+    install_test_game(make_test_game("game"));
+    // The save named by /l reaches the game's start-up, which cannot load a
+    // slot yet: string 10 ends the program.
+    begin_message_box_capture();
+    EXPECT_FALSE(start_game({"/w", "/l\"save003\"", "/n"}));
     EXPECT_STREQ(start_options.start_label, "save003");
     EXPECT_EQ(start_options.explicit_label, 1);
     EXPECT_EQ(ignore_wheel_option, 1);
     EXPECT_EQ(unused_n_option, 1);
     EXPECT_EQ(show_dialog_option, 0);
-    stop_game();
+    auto boxes = take_captured_message_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Application formatting error\r\n");
 }
 
 TEST(Program, BinaryExitsQuietlyOrWithItsMessage)
@@ -133,7 +138,7 @@ TEST(Program, BinaryExitsQuietlyOrWithItsMessage)
 
 TEST(Program, SecondInstanceRaisesTheFirstAndExits)
 {
-    install_test_game(make_test_folder("game"));
+    install_test_game(make_test_game("game"));
     ASSERT_TRUE(start_game());
     run_game_frames(1);
     std::string err;

@@ -125,7 +125,7 @@ TEST(Activation, FullScreenTopmostAndSafeModeCursor)
 
 TEST(Window, FocusEventsPauseTheGame)
 {
-    install_test_game(make_test_folder("game"));
+    install_test_game(make_test_game("game"));
     ASSERT_TRUE(start_game({}, 1000));
     run_game_frames(2);
     set_window_focus(0);
@@ -151,7 +151,7 @@ TEST(Window, FocusEventsPauseTheGame)
 
 TEST(Window, InactiveInputReleasesKeysAndDropsMouseEdges)
 {
-    install_test_game(make_test_folder("game"));
+    install_test_game(make_test_game("game"));
     ASSERT_TRUE(start_game());
     press_key(SDL_SCANCODE_SPACE);
     press_mouse_button(SDL_BUTTON_LEFT, 10, 10);
@@ -177,7 +177,7 @@ TEST(Window, InactiveInputReleasesKeysAndDropsMouseEdges)
 
 TEST(Window, F5TogglesFullScreenAndBack)
 {
-    install_test_game(make_test_folder("game"));
+    install_test_game(make_test_game("game"));
     ASSERT_TRUE(start_game());
     EXPECT_EQ(full_screen, 0);
     EXPECT_EQ(client_width, 800);
@@ -204,14 +204,15 @@ TEST(Window, F5TogglesFullScreenAndBack)
 
 TEST(Window, CopyCommandAndMoves)
 {
-    install_test_game(make_test_folder("game"));
+    install_test_game(make_test_game("game"));
     ASSERT_TRUE(start_game());
     // No window position stored: centred on the dummy display (1024 x 768).
     EXPECT_EQ(config_values.values[CONFIG_WND_POS_X], 112);
     EXPECT_EQ(config_values.values[CONFIG_WND_POS_Y], 84);
     post_window_message(WINDOW_MESSAGE_COMMAND, COMMAND_COPY_POSITION);
     run_game_frames(1);
-    EXPECT_EQ(get_clipboard_text(), "\t\t\n");
+    // The start script is loaded; no voice played and no message shown yet.
+    EXPECT_EQ(get_clipboard_text(), "START\t\t\n");
 
     move_window(30, 40);
     run_game_frames(1);
@@ -229,7 +230,7 @@ TEST(Window, CopyCommandAndMoves)
 
 TEST(Window, StoredPositionOffEveryMonitorIsCentred)
 {
-    install_test_game(make_test_folder("game"));
+    install_test_game(make_test_game("game"));
     RegistryKey *key = open_settings_key(CONFIG_KEY_SUBPATH);
     int32_t pos[2] = {5000, 5000};
     write_registry_value(key, "WndPos", REGISTRY_BINARY, pos, 8);
@@ -246,7 +247,7 @@ TEST(Window, StoredPositionOffEveryMonitorIsCentred)
 
 TEST(Window, DisplayChangeTakesTheMonitorSize)
 {
-    install_test_game(make_test_folder("game"));
+    install_test_game(make_test_game("game"));
     ASSERT_TRUE(start_game());
     post_window_message(WINDOW_MESSAGE_DISPLAY_CHANGE, 32);
     run_game_frames(1);
@@ -281,7 +282,7 @@ TEST(Window, MonitorGettersRefuseBadIndices)
 
 TEST(TextEntry, InputMethodIsDetachedAndItsMessagesAbsorbed)
 {
-    install_test_game(make_test_folder("game"));
+    install_test_game(make_test_game("game"));
     ASSERT_TRUE(start_game());
     ASSERT_NE(text_entry, nullptr);
     EXPECT_FALSE(input_method_on());

@@ -12,6 +12,9 @@
 #include "shell/config.h"
 #include "shell/game_window.h"
 #include "shell/program.h"
+#include "tests/support/test_support.h"
+
+#include <stdexcept>
 
 static int running = 0;
 static int exit_code = 0;
@@ -27,6 +30,17 @@ void install_test_game(const std::string &dir)
     uint32_t one = 1;
     write_registry_value(key, "DisableDialog", REGISTRY_DWORD, &one, 4);
     close_registry_key(key);
+}
+
+std::string make_test_game(const std::string &name, const std::string &script_text)
+{
+    std::string dir = make_test_folder(name);
+    std::string text = script_text.empty() ? "idle:\n    yield\n    jump idle\n" : script_text;
+    write_test_file(dir + "/start.txt", text);
+    std::string err;
+    if (run_command({"ryk", "asm", dir + "/start.txt", dir + "/START.ryk"}, nullptr, &err) != 0)
+        throw std::runtime_error("ryk: " + err);
+    return dir;
 }
 
 int start_game(const std::vector<std::string> &args, uint32_t start_ms)

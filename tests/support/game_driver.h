@@ -13,6 +13,11 @@ union SDL_Event;
 // the start-up dialog.
 void install_test_game(const std::string &dir);
 
+// A game folder for tests under the test root: a loose start script
+// assembled by ryk from script_text (by default one that only yields, frame
+// after frame). Returns its path.
+std::string make_test_game(const std::string &name, const std::string &script_text = "");
+
 // Starts the program as `sorvane args...` would, on the virtual clock
 // beginning at start_ms. Returns 1 when the frame loop runs; 0 when the
 // start-up ended the program (game_exit_code() then holds its exit code).

@@ -1,0 +1,312 @@
+// game_init and game_shutdown in their numbered steps, with the /l label's
+// parsing and the save screen's first page. Steps whose records are not built
+// yet name, in a comment at their place, what joins there.
+#include "script/game_start.h"
+
+#include "common/config_record.h"
+#include "common/game_data.h"
+#include "common/script_vars.h"
+#include "graphics/planes.h"
+#include "platform/big5.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/random.h"
+#include "scene/layer.h"
+#include "script/frame_timers.h"
+#include "script/key_dispatch.h"
+#include "script/script_file.h"
+#include "script/transition.h"
+#include "shell/config.h"
+#include "shell/display_scaler.h"
+#include "shell/display_settings.h"
+#include "shell/game_window.h"
+#include "shell/program.h"
+#include "shell/startup_dialog.h"
+#include "text/choice_state.h"
+#include "text/fonts.h"
+#include "text/keywords.h"
+#include "text/message_state.h"
+#include "text/message_window.h"
+#include "text/page_record.h"
+#include "text/read_flags.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+// 1 between a successful game_init and game_shutdown.
+static int game_ready;
+
+enum {
+    PLANE_TINT_COLOUR = 2002, // filled at start with blue 0x40, green 0x20, red 0
+    TINT_COLOUR = 0x00402000, // 0x00BBGGRR
+    NORMAL_SLOT_LAST = 90,
+    QUICK_SLOT_FIRST = 101,
+    QUICK_SLOT_LAST = 105,
+    AUTO_SLOT_LAST = 5,
+    SLOTS_PER_PAGE = 10,
+    LAST_SAVE_PAGE = 9,
+};
+
+// The planes every part of the game draws into, created in this order.
+struct FixedPlaneSize {
+    int plane;
+    int width, height;
+};
+
+static const FixedPlaneSize fixed_planes[] = {
+    {1, 800, 600},    {2, 800, 200},    {3, 800, 200},    {4, 800, 200},    {9, 800, 600},    {10, 800, 600},
+    {2035, 172, 172}, {2036, 172, 172}, {2032, 664, 261}, {2033, 664, 261}, {1125, 800, 600}, {1132, 800, 600},
+    {5, 800, 600},    {6, 800, 600},    {7, 800, 600},    {2028, 800, 600}, {2015, 800, 600},
+};
+
+int32_t save_page_of_slot(int32_t slot)
+{
+    int32_t page = (slot - 1) / SLOTS_PER_PAGE;
+    return page > LAST_SAVE_PAGE ? LAST_SAVE_PAGE : page;
+}
+
+// The decimal number that is all of text: 1 and *value, or 0 (no digit,
+// another character, or more digits than any slot has).
+static int parse_slot_number(const char *text, int32_t *value)
+{
+    size_t n = strlen(text);
+    if (n == 0 || n > 9)
+        return 0;
+    int32_t v = 0;
+    for (size_t i = 0; i < n; i++) {
+        if (text[i] < '0' || text[i] > '9')
+            return 0;
+        v = v * 10 + (text[i] - '0');
+    }
+    *value = v;
+    return 1;
+}
+
+int parse_load_label(const char *label, int32_t *slot, int32_t *is_auto)
+{
+    // The file title: after the last separator, walking whole Big5 characters
+    // (a trail byte 0x5C is not one).
+    const char *title = label;
+    size_t length = strlen(label);
+    for (size_t i = 0; i < length;) {
+        size_t n = big5_char_bytes(label + i, length - i);
+        if (n == 1 && (label[i] == '\\' || label[i] == '/'))
+            title = label + i + 1;
+        i += n;
+    }
+    std::string name(title);
+    size_t dot = name.find('.');
+    if (dot != std::string::npos)
+        name.resize(dot);
+
+    int32_t number = 0;
+    if (strncasecmp(name.c_str(), "asave", 5) == 0) {
+        if (!parse_slot_number(name.c_str() + 5, &number) || number < 1 || number > AUTO_SLOT_LAST)
+            return 0;
+        *is_auto = 1;
+    } else if (strncasecmp(name.c_str(), "save", 4) == 0) {
+        if (!parse_slot_number(name.c_str() + 4, &number))
+            return 0;
+        int normal = number >= 1 && number <= NORMAL_SLOT_LAST;
+        int quick = number >= QUICK_SLOT_FIRST && number <= QUICK_SLOT_LAST;
+        if (!normal && !quick)
+            return 0;
+        *is_auto = 0;
+    } else {
+        return 0;
+    }
+    *slot = number;
+    return 1;
+}
+
+// The back buffer's size from the display settings; a size that cannot hold
+// the 800 x 600 frame (none stored yet) takes the one the start-up dialog
+// stores.
+static void frame_texture_size(const DisplaySettings *display, int *width, int *height)
+{
+    *width = display->back_buffer_width;
+    *height = display->back_buffer_height;
+    if (*width < 800 || *height < 600)
+        *width = *height = back_buffer_side();
+}
+
+// What a failure from the window skin on gives back: everything game_init
+// made but the planes, which go with the device.
+static void release_start_up()
+{
+    free_font_list();
+    free_display_scaler();
+    free_glyph_caches();
+    // The window skin (free_window_skin), the rule alpha buffer and the
+    // masks join here as they are built.
+    free_message_window_buffers();
+}
+
+// Step 12: every record of a game starts from zero.
+static void zero_game_state()
+{
+    message_state = MessageState{};
+    message_state.skin_number = 0;
+    message_state.size_percent = 100;
+    choice_state = ChoiceState{};
+    // bgm_state, voice_slots and se_slots (sound system).
+    vm_timer = VmTimer{};
+    reset_transition_state();
+    // Both motion slots (layer motions), screen_effect, weather_state (effects).
+    script_call_stack = ScriptCallStack{};
+    // layer_animations (layer animations).
+    for (Layer &layer : layers) {
+        layer = Layer{};
+        layer.zoom_x = layer.zoom_y = 1.0;
+    }
+    memset(key_repeat, 0, sizeof key_repeat);
+    // The backlog, the click map, the yes/no dialog, the save/load screen, both
+    // glossary windows, the shortcut menu, the top image, the config screen,
+    // the inset panel, the script rule mask, the tint pulse, the system
+    // requests, the overlay picture and the parts images with
+    // parts_image_flags join here as they are built.
+    face_picture = FaceRecord{};
+    auto_mode = AutoMode{};
+    page_record = PageRecord{};
+    script_wait = ScriptWait{};
+    unload_script();
+}
+
+int32_t game_init(const char *label, int32_t from_command_line)
+{
+    // 1. Text is Big5 throughout (the code page of the design). The install
+    //    folder becomes the current directory; its game data tables are read.
+    //    (last_voice_name is cleared here once the voices exist.)
+    if (!set_current_directory(config_values.InstallDir))
+        return 0;
+    std::string error;
+    if (!load_game_data("gamedata.txt", &error)) {
+        fprintf(stderr, "%s\n", error.c_str());
+        return 0;
+    }
+    setup_save_folder();
+
+    // 2. Plane 0, the frame texture, at the back-buffer size.
+    DisplaySettings display;
+    load_display_settings(&display);
+    int texture_width, texture_height;
+    frame_texture_size(&display, &texture_width, &texture_height);
+    if (!safe_mode && !create_plane(PLANE_FRAME_TEXTURE, texture_width, texture_height))
+        return 0;
+
+    // 3.
+    for (const FixedPlaneSize &p : fixed_planes)
+        if (!create_plane(p.plane, p.width, p.height))
+            return 0;
+
+    // 4. The fixed images: "clkwait.gux" into 2046, the weather pictures with
+    //    their placement (snow 2045, rain 2043, rain2 2044, rain3 2001, sun
+    //    2007, the petals 1998..2000, light 2004) (image loading).
+
+    // 5. The message window record and the choice fade start from zero; window
+    //    skin 0 is loaded here (load_window_skin, message window).
+    message_window_state = MessageWindowState{};
+    choice_fade = ChoiceFade{};
+
+    // 6. Work buffers: the window's coverage (with the choice window's); the
+    //    rule alpha buffer of 800 x 600 (transition driver).
+    if (!create_message_window_buffers()) {
+        release_start_up();
+        return 0;
+    }
+
+    // 7. Masks: "SaveEf.msk" (transition driver), the weather masks with their
+    //    work buffers and the three weather buffers (weather).
+    // 8. Page mode: "novel.gux" into plane 2014 with "novel.msk", and the page
+    //    coverage buffer (page mode).
+    // 9. "tdfilt.gux" into 2029 with "tdfilt.msk" (menus), "clkwait.msk"
+    //    (window buttons), "new.gux" into 2027 with "new.msk" (glossary).
+
+    // 10. Plane 2002 holds the tint colour of the screen effects; "chatns.gux"
+    //     into 1983, "chatwnd.gux" into 1984 with "chatwnd.msk", and "fog.msk"
+    //     (sprite drawing, effects).
+    if (!create_plane(PLANE_TINT_COLOUR, 800, 600)) {
+        release_start_up();
+        return 0;
+    }
+    fill_surface(plane_surface(PLANE_TINT_COLOUR), TINT_COLOUR);
+
+    // 11. What persists across games starts from zero; the system save file
+    //     then fills it (read_system_save, save files). (chapter_title joins
+    //     here with the effect instructions.)
+    memset(script_vars, 0, sizeof script_vars);
+    clear_read_flags();
+    memset(keyword_state, 0, sizeof keyword_state);
+
+    // 12.
+    zero_game_state();
+    seed_random(get_wall_clock_seconds());
+
+    // 13. The save/load screen opens on the page of the newest slot
+    //     (save_page_of_slot(find_newest_slot(0, 0))) and the quick-saved flag
+    //     tells whether a quick slot exists (save files, save/load screen).
+
+    // 14. Engine objects; a missing one only disables its feature. (The effect
+    //     animations, the ticker, the Direct3D effect object, the fog, the
+    //     glossary texts, the voice pan table and the fairy dust join here.)
+    create_standard_glyph_caches();
+    int output_width = client_width > 0 ? client_width : GAME_WIDTH;
+    int output_height = client_height > 0 ? client_height : GAME_HEIGHT;
+    create_display_scaler(display.keep_aspect_ratio, output_width, output_height, texture_width, texture_height);
+
+    // 15.
+    build_font_list();
+
+    // 16. The story starts.
+    if (from_command_line) {
+        int32_t slot = 0, is_auto = 0;
+        // load_game(slot, is_auto) gives the result here (save files); until
+        // saves exist no slot can be loaded.
+        parse_load_label(label, &slot, &is_auto);
+        release_start_up();
+        return 0;
+    }
+    if (!load_script(label)) {
+        release_start_up();
+        return 0;
+    }
+    message_state.full_redraw = 1;
+    game_ready = 1;
+    return 1;
+}
+
+void game_shutdown()
+{
+    if (!game_ready)
+        return;
+    game_ready = 0;
+
+    // 1. The system save file is written here (write_system_save, save files).
+    free_font_list();
+
+    // 2. The scene thumbnail and the Direct3D effect object go here (save
+    //    files, effects).
+    free_face_picture();
+
+    // 3. The display settings keep the window's mode and the zoom mode.
+    DisplaySettings display;
+    load_display_settings(&display);
+    display.full_screen = full_screen;
+    display.keep_aspect_ratio = display_scaler ? display_scaler->mode : 0;
+    save_display_settings(&display);
+    free_display_scaler();
+
+    // 4. The overlay mask, the menus' buffers, the fairy dust, the pan table,
+    //    the glossary texts, the fog, the ticker and the effect animations go
+    //    here as they are built.
+    free_glyph_caches();
+
+    // 5. The window skin and the remaining masks and buffers; every layer's
+    //    masks; the script.
+    free_message_window_buffers();
+    for (int L = 0; L < LAYER_COUNT; L++)
+        release_layer(L);
+    unload_script();
+}

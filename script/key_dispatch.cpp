@@ -1,0 +1,395 @@
+// dispatch_keys: the keyboard and controller word handed to exactly one
+// receiver per frame, in the order of the UI modes; the key-repeat table; the
+// system sounds. Owns `key_repeat` and `skip_key_held`.
+//
+// The screens of the yes/no dialog, the shortcut menu, the save/load screen,
+// the config screen, the glossary windows and the backlog take their keys at
+// the places marked below, in this order, once they are built.
+#include "script/key_dispatch.h"
+
+#include "common/config_record.h"
+#include "script/compose.h"
+#include "script/frame_timers.h"
+#include "script/message_instructions.h"
+#include "script/script_file.h"
+#include "script/transition.h"
+#include "script/vm.h"
+#include "shell/cursor.h"
+#include "shell/display_scaler.h"
+#include "shell/program.h"
+#include "text/choice_state.h"
+#include "text/choice_window.h"
+#include "text/message_state.h"
+#include "text/message_window.h"
+#include "text/page_record.h"
+#include "text/reveal.h"
+
+#include <cstring>
+
+KeyRepeat key_repeat[KEY_REPEAT_COUNT];
+int32_t skip_key_held;
+
+// Which word and bit each repeat entry follows (mask 0: never used).
+struct RepeatSource {
+    int from_pad;
+    uint32_t bit;
+};
+
+static const RepeatSource repeat_sources[KEY_REPEAT_COUNT] = {
+    {0, KEY_UP}, {0, KEY_DOWN}, {0, KEY_LEFT}, {0, KEY_RIGHT},
+    {0, 0}, {0, 0}, {0, 0}, {0, 0},
+    {1, PAD_UP}, {1, PAD_DOWN}, {1, PAD_LEFT}, {1, PAD_RIGHT},
+    {1, 1u << 8 /* button 4 */}, {1, 1u << 9 /* button 5 */}, {1, PAD_BUTTON_10}, {1, PAD_BUTTON_11},
+};
+
+enum { REPEAT_PAD_FIRST = 8 };
+
+// The system sounds: file and SE channel.
+struct SystemSoundInfo {
+    const char *file;
+    int channel;
+};
+
+static const SystemSoundInfo system_sounds[] = {
+    {"sysse01.ogg", 6},
+    {"sysse02.ogg", 5},
+    {"sysse03.ogg", 5},
+    {"sysse02.ogg", 7},
+};
+
+uint32_t pad_button_bit(int n)
+{
+    static const uint32_t bits[12] = {1u << 4, 1u << 5, 1u << 6, 1u << 7, 1u << 8, 1u << 9,
+                                      1u << 10, 1u << 11, PAD_BUTTON_8, PAD_BUTTON_9, PAD_BUTTON_10, PAD_BUTTON_11};
+    return n >= 0 && n < 12 ? bits[n] : 0;
+}
+
+void play_system_sound(SystemSound sound)
+{
+    if (config_values.values[CONFIG_SE_MUTE])
+        return;
+    const SystemSoundInfo &info = system_sounds[sound];
+    // The sound system plays info.file on SE channel info.channel at the SE
+    // volume (CONFIG_SE_VOLUME) here once it exists.
+    (void)info;
+}
+
+void update_repeat_table(const ButtonInput *key, const ButtonInput *pad, uint32_t now)
+{
+    for (int i = 0; i < KEY_REPEAT_COUNT; i++) {
+        const RepeatSource &s = repeat_sources[i];
+        if (!s.bit)
+            continue;
+        const ButtonInput *word = s.from_pad ? pad : key;
+        if (word->pressed & s.bit) {
+            key_repeat[i].down = 1;
+            key_repeat[i].time = now;
+        } else if (word->released & s.bit) {
+            key_repeat[i].down = 0;
+        }
+    }
+}
+
+void release_repeated_keys(uint32_t now)
+{
+    for (KeyRepeat &entry : key_repeat) {
+        if (entry.down && now - entry.time > KEY_REPEAT_DELAY_MS) {
+            entry.down = 0;
+            entry.time = now;
+        }
+    }
+}
+
+int skip_running()
+{
+    return message_state.skip_mode || message_state.read_skip;
+}
+
+void end_message_by_player()
+{
+    MessageState &m = message_state;
+    if (m.page_break_pending) {
+        if (m.click_wait)
+            m.waiting = 0;
+        return;
+    }
+    if (page_record.page_mode && !page_record.lines_counted) {
+        page_record.page_lines += m.current_line + 1;
+        page_record.lines_counted = 1;
+    }
+    m.reveal_all = m.shown = m.waiting = 0;
+}
+
+int advance_message_by_player(int may_hurry)
+{
+    MessageState &m = message_state;
+    if (!m.complete) {
+        if (may_hurry)
+            m.reveal_all = 1;
+        return 0;
+    }
+    if (glyph_fades_pending()) {
+        finish_all_fades = 1;
+        return 0;
+    }
+    end_message_by_player();
+    // Unless VoiceSkip is set the voices stop here (voices).
+    return 1;
+}
+
+void start_skip_mode()
+{
+    message_state.skip_mode = 1;
+    finish_all_fades = 1;
+    // stop_voice(-1) (voices).
+}
+
+void stop_skip_by_player()
+{
+    message_state.skip_mode = 0;
+    message_state.read_skip_suppressed = 1;
+}
+
+// The abstract inputs of one frame.
+struct FrameKeys {
+    const ButtonInput *key;
+    const ButtonInput *pad;
+
+    int key_pressed(uint32_t bits) const { return (key->pressed & bits) != 0; }
+    int pad_pressed(uint32_t bits) const { return (pad->pressed & bits) != 0; }
+    int button_pressed(int n) const { return pad_pressed(pad_button_bit(n)); }
+    int decide() const { return key_pressed(KEY_RETURN) || button_pressed(0); }
+    // Direction d (0 up, 1 down, 2 left, 3 right), held and not held back by
+    // its repeat entry, on the keyboard or the controller.
+    int direction(int d) const
+    {
+        uint32_t bit = 1u << d;
+        return ((key->bits & bit) && !key_repeat[d].down) ||
+               ((pad->bits & bit) && !key_repeat[REPEAT_PAD_FIRST + d].down);
+    }
+};
+
+// Story step 5: the keyboard selection of the choice moves to the previous
+// (step -1) or next enabled item; with none selected the first enabled item
+// is selected; at either end nothing changes.
+static void move_choice_selection(int step)
+{
+    int selected = -1;
+    for (int i = 0; i < choice_state.count && i < CHOICE_ITEM_LIMIT; i++)
+        if (choice_state.items[i].enabled && choice_state.items[i].hovered) {
+            selected = i;
+            break;
+        }
+    int target = -1;
+    if (selected < 0) {
+        for (int i = 0; i < choice_state.count && i < CHOICE_ITEM_LIMIT && target < 0; i++)
+            if (choice_state.items[i].enabled)
+                target = i;
+    } else {
+        for (int i = selected + step; i >= 0 && i < choice_state.count && i < CHOICE_ITEM_LIMIT; i += step)
+            if (choice_state.items[i].enabled) {
+                target = i;
+                break;
+            }
+    }
+    if (target < 0 || target == selected)
+        return;
+    for (int i = 0; i < CHOICE_ITEM_LIMIT; i++)
+        choice_state.items[i].hovered = i == target;
+    choice_state.items_dirty = 1;
+    play_system_sound(SOUND_CURSOR);
+}
+
+// Story step 9.4: the selected item of a shown choice is carried out.
+static void decide_choice(PlatformWindow *window)
+{
+    if (!choice_state.shown || message_state.hidden_by_player || choice_fade.running)
+        return;
+    for (int i = 0; i < choice_state.count && i < CHOICE_ITEM_LIMIT; i++) {
+        if (!choice_state.items[i].enabled || !choice_state.items[i].hovered)
+            continue;
+        // record_backlog(2, none, i, 0, 0) (backlog).
+        play_system_sound(SOUND_CLICK);
+        if (run_choice_item(i, window)) {
+            choice_state.shown = 0;
+            message_state.shown = 0;
+        }
+        return;
+    }
+}
+
+// Story step 6.1: with a message waiting or a choice shown, the screens and
+// modes the story keys open. 1 when a screen took the frame's keys.
+static int open_story_modes(const FrameKeys &k, uint32_t now)
+{
+    MessageState &m = message_state;
+    if (skip_running() || transition_state.active || menu_closing || vm_timer.waiting)
+        return 0;
+    if (!m.voice_reveal) {
+        // F1 or button 3: the config screen at its current page (config screen).
+        // F2 or button 4, F3 or button 5, unless save_load_locked: the save or
+        //   load screen (save/load screen).
+        // F12: the shortcut menu (shortcut menu).
+        // Page Up or button 10: request_backlog (backlog).
+    }
+    // F6 or button 2, also during a voice-timed reveal: auto mode.
+    if (k.key_pressed(KEY_F6) || k.button_pressed(2)) {
+        auto_mode.on = !auto_mode.on;
+        if (m.complete && !glyph_fades_pending()) {
+            play_system_sound(SOUND_CLICK);
+            auto_mode.start_ms = now;
+            auto_mode.timing = 1;
+        }
+    }
+    // F8 or button 7: the quick save; F9 or button 6: the quick load with its
+    // question (save files, yes/no dialog).
+    return 0;
+}
+
+// Story step 6.3: the skip key and F7.
+static void handle_skip_keys(const FrameKeys &k)
+{
+    MessageState &m = message_state;
+    // (The backlog, once it exists, holds this step back while it is open.)
+    int message_only = !choice_state.shown && m.shown;
+    if (!m.skip_mode && skip_key_held && message_only)
+        start_skip_mode();
+    int f7 = k.key_pressed(KEY_F7) || k.button_pressed(9);
+    if (m.skip_mode) {
+        if (f7) {
+            play_system_sound(SOUND_CLICK);
+            stop_skip_by_player();
+        }
+    } else if (f7 && (m.already_read || !config_values.values[CONFIG_SKIP_TYPE]) && message_only) {
+        play_system_sound(SOUND_CLICK);
+        start_skip_mode();
+    }
+    if (app_active) {
+        if ((k.key->released & (KEY_LEFT_CTRL | KEY_RIGHT_CTRL)) || (k.pad->released & PAD_BUTTON_11))
+            stop_skip_by_player();
+        if (k.key_pressed(KEY_LEFT_CTRL | KEY_RIGHT_CTRL) || k.pad_pressed(PAD_BUTTON_11)) {
+            // stop_voice(-1) (voices).
+        }
+    }
+}
+
+// Story step 9: the decide input.
+static void decide_story(PlatformWindow *window)
+{
+    MessageState &m = message_state;
+    // 9.1 The backlog opened by step 6 in this frame closes again without
+    //     acting (backlog).
+    int choose = 1;
+    if (skip_running()) {
+        // 9.2
+        stop_skip_by_player();
+    } else if (m.shown && !m.hidden_by_player && !choice_state.shown) {
+        // 9.3
+        advance_message_by_player(!m.voice_reveal && m.mode != 2);
+        choose = 0;
+    }
+    // 9.4
+    if (choose)
+        decide_choice(window);
+    // 9.5 The script sound effects waited for stop (sound system).
+    if (script_wait.active) {
+        // Unless VoiceSkip is set the voices stop (voices).
+        script_wait.active = 0;
+    }
+}
+
+// The story's keys (step 14).
+static void dispatch_story_keys(PlatformWindow *window, uint32_t now, const FrameKeys &k)
+{
+    MessageState &m = message_state;
+    // 1. Motion hurry with decide while a motion slot runs (layer motions).
+
+    // 2. Decide during a transition ends it, unless skipping.
+    if (transition_state.active && !skip_running() && k.decide()) {
+        transition_state.type = 0;
+        return;
+    }
+
+    // 3. Stick pan of the background (stick_pan_enabled, layer operations).
+    // 4. A loaded click map takes the directions and its button codes (click maps).
+
+    // 5. The choice's keyboard selection and the skip-after-choice switch.
+    if (choice_state.shown && input_mode == 0 && !transition_state.active && !menu_closing &&
+        !m.hidden_by_player) {
+        if (k.direction(0))
+            move_choice_selection(-1);
+        if (k.direction(1))
+            move_choice_selection(1);
+        // (The backlog, once it exists, must hold an entry for F7 to act here.)
+        if (k.key_pressed(KEY_F7) || k.button_pressed(9)) {
+            play_system_sound(SOUND_CLICK);
+            m.resume_skip_after_choice = !m.resume_skip_after_choice;
+        }
+    }
+    if ((k.key->released & (KEY_LEFT_CTRL | KEY_RIGHT_CTRL)) || (k.pad->released & PAD_BUTTON_11))
+        m.resume_skip_after_choice = 0;
+
+    // 6. While the window does not fade.
+    if (!message_window_state.fading) {
+        if (m.waiting || choice_state.shown) {
+            if (!m.hidden_by_player && open_story_modes(k, now))
+                return;
+        }
+        if (!m.hidden_by_player)
+            handle_skip_keys(k);
+    }
+
+    // 7. Hide or show the window.
+    if (!skip_running() && (m.shown || choice_state.shown) && !m.voice_reveal &&
+        (k.key_pressed(KEY_SPACE | KEY_F4) || k.button_pressed(1))) {
+        if (config_values.values[CONFIG_RBUTTON_MODE] == 0) {
+            play_system_sound(SOUND_CANCEL);
+            m.hidden_by_player = !m.hidden_by_player;
+        } else {
+            m.hidden_by_player = 0;
+        }
+    }
+
+    // 8. Return, Ctrl, button 0 or 11 end a skippable movie (movie playback).
+
+    // 9.
+    if (k.decide())
+        decide_story(window);
+}
+
+void dispatch_keys(PlatformWindow *window, uint32_t now, const ButtonInput *key, const ButtonInput *pad)
+{
+    FrameKeys k = {key, pad};
+    // 1. Esc minimises the window, whatever is open.
+    if (k.key_pressed(KEY_ESCAPE)) {
+        minimise_platform_window(window);
+        update_repeat_table(key, pad, now);
+        return;
+    }
+    // 2. F10 or button 8: the next zoom mode.
+    if ((k.key_pressed(KEY_F10) || k.button_pressed(8)) && display_scaler) {
+        display_scaler->mode = (display_scaler->mode + 1) % 3;
+        update_display_scaler(display_scaler);
+    }
+    // 3.
+    skip_key_held = (key->bits & (KEY_LEFT_CTRL | KEY_RIGHT_CTRL)) || (pad->bits & PAD_BUTTON_11);
+    stop_skip_requested = skip_key_held;
+
+    // 4. The yes/no dialog takes the keys while it is open (yes/no dialog).
+    // 5. An ending script is left with the decide input.
+    if (ending_script && k.decide()) {
+        abort_script();
+    } else if (!input_locked) {
+        // 6. Nothing while the script locks input.
+        // 7. Shortcut menu (shortcut menu).
+        // 8. Save/load screen (save/load screen).
+        // 9. Config screen (config screen).
+        // 10. Keyword detail window, then keyword list window (glossary windows).
+        // 11. Backlog (backlog).
+        // 13. A running screen effect ends with decide (screen effects).
+        // 14.
+        dispatch_story_keys(window, now, k);
+    }
+    // 12.
+    update_repeat_table(key, pad, now);
+}

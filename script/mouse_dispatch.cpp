@@ -1,0 +1,246 @@
+// dispatch_hover, dispatch_click and dispatch_right_click in the order of the
+// UI modes. Owns `hovered_window_part`.
+//
+// The screens of the yes/no dialog, the shortcut menu, the save/load screen,
+// the config screen, the glossary windows and the backlog take the mouse at
+// the places marked below, in these orders, once they are built.
+#include "script/mouse_dispatch.h"
+
+#include "common/config_record.h"
+#include "platform/clock.h"
+#include "script/compose.h"
+#include "script/frame_timers.h"
+#include "script/key_dispatch.h"
+#include "script/message_instructions.h"
+#include "script/script_file.h"
+#include "script/transition.h"
+#include "script/vm.h"
+#include "shell/cursor.h"
+#include "text/choice_state.h"
+#include "text/choice_window.h"
+#include "text/message_state.h"
+#include "text/message_window.h"
+#include "text/reveal.h"
+
+int32_t hovered_window_part;
+
+// The message window's buttons, by hit-map id.
+enum WindowPart {
+    PART_QUICK_LOAD = 1,
+    PART_QUICK_SAVE = 2,
+    PART_LOAD_SCREEN = 3,
+    PART_SAVE_SCREEN = 4,
+    PART_BACKLOG = 5,
+    PART_VOICE_REPLAY = 6,
+    PART_AUTO = 7,
+    PART_SKIP = 8,
+    PART_CONFIG = 9,
+    PART_LAST = 9,
+};
+
+static int message_or_choice_shown()
+{
+    return message_state.shown || choice_state.shown;
+}
+
+// Story step 2 of the hover: enabled items under the cursor become selected,
+// the others not.
+static void hover_choice_items(int x, int y)
+{
+    int under = hit_test_choice_window(x, y);
+    for (int i = 0; i < choice_state.count && i < CHOICE_ITEM_LIMIT; i++) {
+        ChoiceItem &item = choice_state.items[i];
+        if (!item.enabled)
+            continue;
+        if (i == under) {
+            if (!item.hovered && !message_state.hidden_by_player) {
+                play_system_sound(SOUND_CURSOR);
+                choice_state.items_dirty = 1;
+            }
+            item.hovered = 1;
+        } else {
+            if (item.hovered)
+                choice_state.items_dirty = 1;
+            item.hovered = 0;
+        }
+    }
+}
+
+void dispatch_hover(int x, int y, int wheel)
+{
+    MessageState &m = message_state;
+    // 1. The yes/no dialog follows the cursor while it is open (yes/no dialog).
+    // 2.
+    if (input_locked) {
+        hovered_window_part = 0;
+        // The click map's selected region is cleared here (click maps).
+        return;
+    }
+    // 3.-8. Save/load screen, config screen, shortcut menu, keyword detail
+    //       and keyword list windows, backlog (their screens), each ending as
+    //       step 9: the hovered part and the click map's region cleared.
+
+    // 10. Story.
+    // 10.1 A loaded click map selects the region under the cursor (click maps).
+    if (!message_or_choice_shown())
+        return;
+    // 10.2
+    int part = hit_test_message_window(y, x);
+    hovered_window_part = part > 0 ? part : 0;
+    if (choice_state.shown && !transition_state.active && !menu_closing)
+        hover_choice_items(x, y);
+    // 10.3 The wheel: up opens the backlog, down advances the text.
+    if (!m.hidden_by_player && !message_window_state.fading && !transition_state.active && !m.voice_reveal &&
+        !menu_closing && !vm_timer.waiting) {
+        // (No shortcut menu may be open either, once it exists.)
+        if (wheel > 0 && !skip_running()) {
+            // request_backlog (backlog).
+        } else if (wheel < 0) {
+            advance_message_by_player(1);
+        }
+    }
+    // 10.4 The wheel pans the background while stick_pan_enabled is set
+    //      (layer operations).
+}
+
+// Story step 4 of the click: a message window button acts. 1 when the click
+// was on a button (it ends there).
+static int click_window_part(uint32_t now)
+{
+    MessageState &m = message_state;
+    if (!message_or_choice_shown() || m.hidden_by_player || message_window_state.fading)
+        return 0;
+    if (hovered_window_part < 1 || hovered_window_part > PART_LAST)
+        return 0;
+    switch (hovered_window_part) {
+    case PART_QUICK_LOAD:
+    case PART_QUICK_SAVE:
+    case PART_LOAD_SCREEN:
+    case PART_SAVE_SCREEN:
+        // The quick load and save, the load and save screens (save files,
+        // save/load screen).
+        break;
+    case PART_BACKLOG:
+        // request_backlog (backlog).
+        break;
+    case PART_VOICE_REPLAY:
+        // replay_voice(0, 1) when the line has a playable voice (voices).
+        break;
+    case PART_AUTO:
+        play_system_sound(SOUND_CLICK);
+        auto_mode.on = !auto_mode.on;
+        if (m.complete && !glyph_fades_pending()) {
+            auto_mode.start_ms = now;
+            auto_mode.timing = 1;
+        }
+        break;
+    case PART_SKIP:
+        if (choice_state.shown) {
+            play_system_sound(SOUND_CLICK);
+            m.resume_skip_after_choice = !m.resume_skip_after_choice;
+        } else if (!m.read_skip && !(!m.already_read && config_values.values[CONFIG_SKIP_TYPE])) {
+            play_system_sound(SOUND_CLICK);
+            start_skip_mode();
+        }
+        break;
+    case PART_CONFIG:
+        // open_config_screen at its current page (config screen).
+        break;
+    }
+    return 1;
+}
+
+// Story step 8 of the click: the enabled item under the click is carried out.
+static void click_choice_item(PlatformWindow *window, int x, int y)
+{
+    int item = hit_test_choice_window(x, y);
+    if (item < 0)
+        return;
+    // record_backlog(2, none, item, 0, 0) (backlog).
+    play_system_sound(SOUND_CLICK);
+    if (run_choice_item(item, window)) {
+        choice_state.shown = 0;
+        message_state.shown = 0;
+    }
+}
+
+// Step 10 of the click.
+static void click_story(PlatformWindow *window, int x, int y)
+{
+    MessageState &m = message_state;
+    // 10.1 A click stops skipping (a loaded click map still takes it).
+    if (skip_running()) {
+        stop_skip_by_player();
+        return;
+    }
+    // 10.2 A click ends a running transition and nothing else.
+    if (transition_state.active) {
+        transition_state.type = 0;
+        return;
+    }
+    // 10.3 A loaded click map's button code becomes 1 (click maps).
+    // 10.4
+    if (click_window_part(get_clock_ms()))
+        return;
+    // 10.5 The script sound effects waited for and a running screen effect
+    //      stop (sound system, screen effects); the script's wait ends.
+    if (script_wait.active) {
+        // Unless VoiceSkip is set the voices stop (voices).
+        script_wait.active = 0;
+    }
+    // 10.6 Motion hurry, else the inset panel's move ends (layer motions,
+    //      inset panel).
+    // 10.7 The message.
+    if (m.shown && !m.hidden_by_player && !choice_state.shown) {
+        // A glossary link under the cursor opens its keyword (glossary windows).
+        if (!transition_state.active && !message_window_state.fading)
+            advance_message_by_player(!m.voice_reveal && m.mode != 2);
+    }
+    // 10.8 The choice.
+    if (choice_state.shown && !m.hidden_by_player && !transition_state.active && !choice_fade.running)
+        click_choice_item(window, x, y);
+    // 10.9 A skippable movie ends (movie playback); a hidden window comes back.
+    if (m.hidden_by_player) {
+        m.hidden_by_player = 0;
+        play_system_sound(SOUND_CANCEL);
+    }
+}
+
+void dispatch_click(PlatformWindow *window, int x, int y)
+{
+    // 1. The yes/no dialog decides on its selection (yes/no dialog).
+    // 2. An ending script is left, and the click goes on.
+    if (ending_script)
+        abort_script();
+    // 3.
+    if (input_locked)
+        return;
+    // 4.-9. Shortcut menu, save/load screen, config screen, keyword detail
+    //       and keyword list windows, backlog (their screens).
+    // 10.
+    click_story(window, x, y);
+}
+
+void dispatch_right_click()
+{
+    MessageState &m = message_state;
+    // 1. The yes/no dialog answers no (yes/no dialog).
+    // 2.
+    if (input_locked)
+        return;
+    // 3.-8. Shortcut menu, save/load screen, config screen, keyword detail
+    //       and keyword list windows, backlog close (their screens).
+    // 9. Story: a loaded click map's button code becomes -1 (click maps).
+    if (!message_or_choice_shown() || skip_running() || message_window_state.fading || transition_state.active ||
+        m.voice_reveal)
+        return;
+    if (m.hidden_by_player) {
+        play_system_sound(SOUND_CANCEL);
+        m.hidden_by_player = 0;
+    } else if (config_values.values[CONFIG_RBUTTON_MODE] == 0) {
+        play_system_sound(SOUND_CANCEL);
+        m.hidden_by_player = 1;
+    } else {
+        start_cursor_warp(444, 0);
+    }
+}
