@@ -422,8 +422,10 @@ void draw_message_window(int frames, int forced, uint32_t elapsed)
     if (!smooth_text_enabled)
         blit_surface(plane_surface(WINDOW_COMPOSITE_PLANE), 0, 0, plane_surface(WINDOW_TEXT_PLANE), nullptr, 1);
     if (plain_redraw_requested) {
+        // Plane 2 was rebuilt from plane 4 with the name plate above: the
+        // text goes over it, so that the plate stays.
         if (smooth_text_enabled)
-            blend_planes(WINDOW_COMPOSITE_PLANE, WINDOW_BASE_PLANE, WINDOW_TEXT_PLANE, {0, 0}, {0, 0}, {0, 0},
+            blend_planes(WINDOW_COMPOSITE_PLANE, WINDOW_COMPOSITE_PLANE, WINDOW_TEXT_PLANE, {0, 0}, {0, 0}, {0, 0},
                          {WINDOW_WIDTH, WINDOW_HEIGHT}, 255, &message_coverage, BLEND_MASK);
         plain_redraw_requested = 0;
     }

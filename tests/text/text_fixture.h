@@ -9,7 +9,10 @@
 
 #include "common/config_record.h"
 #include "platform/font.h"
+#include "text/choice_state.h"
+#include "text/draw_text.h"
 #include "text/fonts.h"
+#include "text/message_window.h"
 #include "text/keywords.h"
 #include "text/layout.h"
 #include "text/markup.h"
@@ -29,6 +32,11 @@ protected:
         use_fake_fonts(1);
         reset_platform_glyph_render_count();
         empty_glyph_fade_queue();
+        memset(&choice_state, 0, sizeof choice_state);
+        memset(&choice_fade, 0, sizeof choice_fade);
+        memset(&message_window_state, 0, sizeof message_window_state);
+        smooth_text_enabled = 1;
+        plain_redraw_requested = 0;
     }
     void TearDown() override
     {
