@@ -204,17 +204,3 @@ int read_presented_frame(std::vector<uint32_t> *pixels, int *width, int *height)
     *height = captured_height;
     return 1;
 }
-
-int enter_exclusive_full_screen(RenderDevice *device, int width, int height)
-{
-    if (!device)
-        return 0;
-    SDL_DisplayMode mode = {};
-    int display = SDL_GetWindowDisplayIndex(device->window);
-    SDL_DisplayMode wanted = {SDL_PIXELFORMAT_UNKNOWN, width, height, 0, nullptr};
-    if (display < 0 || !SDL_GetClosestDisplayMode(display, &wanted, &mode))
-        return 0;
-    if (SDL_SetWindowDisplayMode(device->window, &mode) != 0)
-        return 0;
-    return SDL_SetWindowFullscreen(device->window, SDL_WINDOW_FULLSCREEN) == 0;
-}

@@ -45,6 +45,3 @@ int take_render_resets(RenderDevice *device);
 // frame is read back (XRGB8888) and kept until the next one.
 void enable_frame_capture(int on);
 int read_presented_frame(std::vector<uint32_t> *pixels, int *width, int *height);
-
-// Makes the window exclusive full screen at width x height (safe mode). 1 or 0.
-int enter_exclusive_full_screen(RenderDevice *device, int width, int height);
