@@ -7,7 +7,10 @@
 
 #include "graphics/device.h"
 #include "graphics/planes.h"
+#include "platform/registry.h"
+#include "shell/config.h"
 #include "shell/display_scaler.h"
+#include "script/transition.h"
 #include "shell/program.h"
 #include "tests/graphics/graphics_fixture.h"
 #include "tests/support/game_driver.h"
@@ -112,5 +115,34 @@ TEST(Present, ARendererResetLosesOnlyTheRenderersSurfaces)
     restore_window();
     ASSERT_EQ(run_game_frames(1), 1);
     EXPECT_EQ(present_frame(main_window), 1);
+    stop_game();
+}
+
+TEST(Present, TheCpuStretchFillsAWindowLargerThanTheFrame)
+{
+    // A 960 x 720 window presenting through the CPU stretch (UseCV).
+    std::string game = make_test_game("game");
+    install_test_game(game);
+    RegistryKey *key = open_settings_key(DISPLAY_KEY_SUBPATH);
+    uint32_t width = 960, height = 720, one = 1;
+    write_registry_value(key, "Size_Window.Width", REGISTRY_DWORD, &width, 4);
+    write_registry_value(key, "Size_Window.Height", REGISTRY_DWORD, &height, 4);
+    write_registry_value(key, "UseCV", REGISTRY_DWORD, &one, 4);
+    close_registry_key(key);
+    ASSERT_TRUE(start_game({}, 1000));
+    ASSERT_EQ(graphics_device.back_buffer_width, 960);
+    ASSERT_EQ(graphics_device.use_cv, 1);
+    fill_plane(transition_state.front_plane, 0x00306090);
+    ASSERT_EQ(run_game_frames(2), 2);
+    int w = 0, h = 0;
+    ASSERT_EQ(get_plane_size(0, &w, &h), 1);
+    EXPECT_EQ(w, 960);  // plane 0 is the output's size on this path
+    EXPECT_EQ(h, 720);
+    std::vector<uint32_t> shown;
+    ASSERT_EQ(read_game_frame(&shown, &w, &h), 1);
+    ASSERT_EQ(w, 960);
+    ASSERT_EQ(h, 720);
+    for (int p : {0, 959, 960 * 360 + 480, 960 * 719 + 959})
+        EXPECT_EQ(shown[(size_t)p] & 0xFFFFFF, 0x906030u) << p;
     stop_game();
 }
