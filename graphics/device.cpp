@@ -239,7 +239,8 @@ int restore_surfaces()
         fill_surface(back, 0);
         graphics_device.quad_on_back_buffer = 0;
     }
-    // 4. Lost planes come back black; planes that were not lost keep their contents.
+    // 4. Lost planes come back black with their recorded image loaded again;
+    // planes that were not lost keep their contents.
     for (int plane = 0; plane < PLANE_COUNT; plane++) {
         Surface *surface = graphics_device.planes[plane];
         if (!surface || !surface->lost)
@@ -247,6 +248,8 @@ int restore_surfaces()
         if (!restore_surface(surface))
             return 0;
         fill_surface(surface, 0);
+        if (!reload_plane_image(plane))
+            return 0;
     }
     return 1;
 }

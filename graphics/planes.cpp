@@ -6,6 +6,7 @@
 #include <cstring>
 #include <emmintrin.h>
 
+#include "archive/image_loader.h"
 #include "graphics/device.h"
 #include "graphics/stretch.h"
 #include "script/compose.h"
@@ -269,7 +270,7 @@ int reload_planes()
         const PlaneInfo &info = plane_info_table[plane];
         if (!info.allocated)
             continue;
-        if (!create_plane(plane, info.width, info.height))
+        if (!create_plane(plane, info.width, info.height) || !reload_plane_image(plane))
             return 0;
     }
     // 2. A playing movie is reopened at its saved time (movie playback).
@@ -278,6 +279,17 @@ int reload_planes()
     redraw_after_restore();
     // 4. The Direct3D effect's textures (effects).
     return 1;
+}
+
+int reload_plane_image(int plane)
+{
+    // A copy: the loaders write the record again while they read from it.
+    PlaneSource source = plane_source_table[plane];
+    if (!source.name[0])
+        return 1;
+    if (source.kind == 1)
+        return load_image_with_diffs(plane, (uint32_t)source.diff_mask, source.archive, source.name, source.filter);
+    return reload_image_to_plane(source.name, plane, source.image_number, source.archive, source.filter);
 }
 
 // A negative destination edge moves the source edge in by the overhang.

@@ -96,6 +96,10 @@ int write_plane_diff(const uint8_t *colour_planes, int plane, int width, int hei
 // Rebuilds every allocated plane after a device re-creation. 1 or 0.
 int reload_planes();
 
+// Loads the plane's recorded image again with its recorded arguments (diff
+// images and filter included). 1 when it records none or the load succeeded.
+int reload_plane_image(int plane);
+
 // Run a blit list up to its -2 entry, clipped against the destination: the
 // fast copy (keyed with BLT_SRC_COLOUR_KEY) and the software stretch.
 void blt_fast_list(const BlitListEntry *entries);

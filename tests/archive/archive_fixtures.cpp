@@ -2,11 +2,13 @@
 #include "tests/archive/archive_fixtures.h"
 
 #include "archive/little_endian.h"
+#include "common/config_record.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 #include <stdexcept>
+#include <unistd.h>
 
 std::string pack_test_archive(const std::string &folder_name,
                               const std::vector<std::pair<std::string, std::string>> &files,
@@ -164,4 +166,22 @@ std::vector<uint8_t> picture_planes(const TestPicture &picture)
         for (size_t i = 0; i < n; i++)
             planes[c * n + i] = picture.pixels[i * picture.channels + order[c]];
     return planes;
+}
+
+void encode_test_container(const std::vector<std::string> &arguments)
+{
+    std::vector<std::string> argv = {"gux", "encode"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::string err;
+    if (run_command(argv, nullptr, &err) != 0)
+        throw std::runtime_error("gux encode failed: " + err);
+}
+
+std::string make_install_folder(const std::string &name)
+{
+    std::string dir = make_test_folder(name);
+    snprintf(config_values.InstallDir, sizeof config_values.InstallDir, "%s", dir.c_str());
+    if (chdir(dir.c_str()) != 0)
+        throw std::runtime_error("cannot enter " + dir);
+    return dir;
 }

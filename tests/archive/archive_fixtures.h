@@ -48,3 +48,11 @@ TestPicture read_test_png(const std::string &path);
 // The colour planes of a picture as the containers store them (blue, green,
 // red; or alpha, red, green, blue for RGBA; or the one plane of grey).
 std::vector<uint8_t> picture_planes(const TestPicture &picture);
+
+// Runs "gux encode" with the arguments (options, then OUT and the images);
+// throws when it fails.
+void encode_test_container(const std::vector<std::string> &arguments);
+
+// A fresh folder that is both the install folder (InstallDir) and the
+// current directory, as at game start-up.
+std::string make_install_folder(const std::string &name);

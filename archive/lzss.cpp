@@ -1,0 +1,260 @@
+// The LZSS decoder (straight into the output: the ring is the last 4096 bytes
+// written, zeros before the first) and the encoder with its binary search tree
+// over ring positions.
+// Owns the encoder state: lzss_ring and the tree links (file-static).
+#include "archive/lzss.h"
+
+#include <cstring>
+
+// ---- Decoding
+
+// Copies a reference's bytes whose source lies distance bytes back inside the
+// output, as the byte-by-byte ring copy would (overlaps repeat what was just written).
+static inline void copy_back_reference(uint8_t *dst, size_t distance, size_t length)
+{
+    const uint8_t *src = dst - distance;
+    if (distance >= length) {
+        // Disjoint ranges: a pair of fixed-size moves that end exactly at length.
+        if (length >= 16) {
+            memcpy(dst, src, 16);
+            memcpy(dst + length - 16, src + length - 16, 16);
+        } else if (length >= 8) {
+            memcpy(dst, src, 8);
+            memcpy(dst + length - 8, src + length - 8, 8);
+        } else if (length >= 4) {
+            memcpy(dst, src, 4);
+            memcpy(dst + length - 4, src + length - 4, 4);
+        } else {
+            dst[0] = src[0];
+            dst[1] = src[1];
+            dst[length - 1] = src[length - 1];
+        }
+    } else if (distance == 1) {
+        memset(dst, src[0], length);
+    } else {
+        for (size_t j = 0; j < length; j++)
+            dst[j] = src[j];
+    }
+}
+
+int decode_lzss(const uint8_t *packed, size_t packed_size, uint8_t *out, size_t out_size, size_t *produced)
+{
+    size_t in = 0, written = 0;
+    *produced = 0;
+    for (;;) {
+        if (in >= packed_size)
+            return 0;
+        unsigned flags = packed[in++];
+        // Eight literals in a row: one move.
+        if (flags == 0xFF && packed_size - in >= 8 && out_size - written >= 8) {
+            memcpy(out + written, packed + in, 8);
+            in += 8;
+            written += 8;
+            *produced = written;
+            continue;
+        }
+        for (int item = 0; item < 8; item++, flags >>= 1) {
+            if (flags & 1) {
+                if (in >= packed_size || written >= out_size)
+                    return 0;
+                out[written++] = packed[in++];
+            } else {
+                if (packed_size - in < 2)
+                    return 0;
+                unsigned b0 = packed[in], b1 = packed[in + 1];
+                in += 2;
+                unsigned position = (b0 << 4) | (b1 >> 4);
+                if (position == 0)
+                    return 1; // the end reference
+                size_t length = (b1 & 15) + 2;
+                if (out_size - written < length)
+                    return 0;
+                // Output byte k went to ring position (k + 1) mod 4096, so the
+                // ring position names the byte this far back (4096 for 0).
+                size_t distance = ((written + 1 - position) & (LZSS_RING_SIZE - 1));
+                if (distance == 0)
+                    distance = LZSS_RING_SIZE;
+                if (distance <= written) {
+                    copy_back_reference(out + written, distance, length);
+                } else {
+                    // Early in the stream the ring still holds its zeros.
+                    for (size_t j = 0; j < length; j++)
+                        out[written + j] = written + j >= distance ? out[written + j - distance] : 0;
+                }
+                written += length;
+            }
+            *produced = written;
+        }
+    }
+}
+
+// ---- Encoding
+
+enum {
+    RING_MASK = LZSS_RING_SIZE - 1,
+    TREE_ROOT = LZSS_RING_SIZE, // node 4096: its right link holds the top node
+    NO_NODE = 0,                // node 0 is the empty link; its parent is scratch
+    TREE_NODES = LZSS_RING_SIZE + 1,
+};
+
+static uint8_t lzss_ring[LZSS_RING_SIZE];
+static int tree_parent[TREE_NODES];
+static int tree_left[TREE_NODES];
+static int tree_right[TREE_NODES];
+
+// The child takes p's place under p's parent (child may be the empty link,
+// whose parent field then takes the scratch write).
+static void replace_node(int p, int child)
+{
+    int up = tree_parent[p];
+    tree_parent[child] = up;
+    if (tree_right[up] == p)
+        tree_right[up] = child;
+    else
+        tree_left[up] = child;
+}
+
+static void delete_node(int p)
+{
+    if (tree_parent[p] == NO_NODE)
+        return;
+    if (tree_right[p] == NO_NODE) {
+        replace_node(p, tree_left[p]);
+    } else if (tree_left[p] == NO_NODE) {
+        replace_node(p, tree_right[p]);
+    } else {
+        // The largest node of the left subtree leaves its place to its left
+        // child and takes p's. The walk is bounded by the node count.
+        int q = tree_left[p];
+        for (int steps = 0; tree_right[q] != NO_NODE && steps < TREE_NODES; steps++)
+            q = tree_right[q];
+        replace_node(q, tree_left[q]);
+        replace_node(p, q);
+        tree_left[q] = tree_left[p];
+        tree_right[q] = tree_right[p];
+        tree_parent[tree_left[q]] = q;
+        tree_parent[tree_right[q]] = q;
+    }
+    tree_parent[p] = NO_NODE;
+}
+
+// Inserts node r and returns the longest match found on the search path
+// (ties go to the node met later), its position in *best_position.
+static int insert_node(int r, int *best_position)
+{
+    if (r == 0)
+        return 0;
+    tree_left[r] = NO_NODE;
+    tree_right[r] = NO_NODE;
+    int best = 0;
+    int p = TREE_ROOT;
+    int go_right = 1;
+    for (int steps = 0; steps < TREE_NODES; steps++) {
+        int *link = go_right ? &tree_right[p] : &tree_left[p];
+        if (*link == NO_NODE) {
+            *link = r;
+            tree_parent[r] = p;
+            return best;
+        }
+        p = *link;
+        int i = 0;
+        int d = 0;
+        for (; i < LZSS_MATCH_MAX; i++) {
+            d = (int)lzss_ring[(r + i) & RING_MASK] - (int)lzss_ring[(p + i) & RING_MASK];
+            if (d != 0)
+                break;
+        }
+        if (i >= best) {
+            best = i;
+            *best_position = p;
+        }
+        if (i == LZSS_MATCH_MAX) {
+            // r takes p's place: same links, and p leaves the tree.
+            replace_node(p, r);
+            tree_left[r] = tree_left[p];
+            tree_right[r] = tree_right[p];
+            tree_parent[tree_left[p]] = r;
+            tree_parent[tree_right[p]] = r;
+            tree_parent[p] = NO_NODE;
+            return best;
+        }
+        go_right = d >= 0;
+    }
+    return best;
+}
+
+// The group under construction: the flag byte and up to 16 item bytes.
+struct LzssGroup {
+    uint8_t bytes[1 + 2 * 8 + 2];
+    int count;
+    uint8_t mask;
+};
+
+static int flush_group(LzssGroup *group, FILE *out, uint32_t *total)
+{
+    if (fwrite(group->bytes, 1, (size_t)group->count, out) != (size_t)group->count)
+        return 0;
+    *total += (uint32_t)group->count;
+    group->bytes[0] = 0;
+    group->count = 1;
+    group->mask = 1;
+    return 1;
+}
+
+uint32_t encode_lzss(const uint8_t *input, FILE *out, uint32_t length)
+{
+    // 1. A clear ring and tree; the first bytes wait at positions 1..17 and
+    // node 1 is the only node.
+    memset(lzss_ring, 0, sizeof lzss_ring);
+    memset(tree_parent, 0, sizeof tree_parent);
+    memset(tree_left, 0, sizeof tree_left);
+    memset(tree_right, 0, sizeof tree_right);
+    uint32_t len = length < (uint32_t)LZSS_MATCH_MAX ? length : (uint32_t)LZSS_MATCH_MAX;
+    memcpy(lzss_ring + 1, input, len);
+    uint32_t next_input = len;
+    tree_right[TREE_ROOT] = 1;
+    tree_parent[1] = TREE_ROOT;
+    int r = 1;
+    int best_length = 0;
+    int best_position = 0;
+    LzssGroup group = {{0}, 1, 1};
+    uint32_t total = 0;
+
+    // 2. One item per pass.
+    while (len > 0) {
+        if ((uint32_t)best_length > len)
+            best_length = (int)len;
+        int covers;
+        if (best_length <= 1) {
+            group.bytes[0] |= group.mask;
+            group.bytes[group.count++] = lzss_ring[r];
+            covers = 1;
+        } else {
+            unsigned value = (unsigned)best_position * 16 + (unsigned)(best_length - 2);
+            group.bytes[group.count++] = (uint8_t)(value >> 8);
+            group.bytes[group.count++] = (uint8_t)value;
+            covers = best_length;
+        }
+        group.mask = (uint8_t)(group.mask << 1);
+        if (group.mask == 0 && !flush_group(&group, out, &total))
+            return 0;
+        for (int i = 0; i < covers; i++) {
+            int s = (r + LZSS_MATCH_MAX) & RING_MASK;
+            delete_node(s);
+            if (next_input < length)
+                lzss_ring[s] = input[next_input++];
+            else
+                len--;
+            r = (r + 1) & RING_MASK;
+            if (len > 0)
+                best_length = insert_node(r, &best_position);
+        }
+    }
+
+    // 3. The last group ends with the end reference (two zero bytes under a clear flag bit).
+    group.bytes[group.count++] = 0;
+    group.bytes[group.count++] = 0;
+    if (!flush_group(&group, out, &total))
+        return 0;
+    return total;
+}

@@ -1,0 +1,27 @@
+// The LZSS coder of every image: a 4096-byte ring, matches of 2 to 17 bytes
+// named by their absolute ring position, flag bytes announcing eight items.
+// The encoder owns its ring and search tree (file-static, not reentrant; the
+// save writer on the window thread is its only user); the decoder keeps
+// nothing and may run anywhere.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+enum {
+    LZSS_RING_SIZE = 4096,
+    LZSS_MATCH_MAX = 17,
+};
+
+// Decodes the stream of packed_size bytes at packed into out, which holds
+// out_size bytes; stores the number of bytes written in *produced. Returns 1
+// when the stream ended with its end reference; 0 when it is damaged: it runs
+// out of input before the end reference or would write more than out_size
+// bytes (nothing is ever read or written past either buffer).
+int decode_lzss(const uint8_t *packed, size_t packed_size, uint8_t *out, size_t out_size, size_t *produced);
+
+// Writes the compressed stream of length input bytes, end reference included,
+// at out's current position. Returns the number of bytes written (at least 3),
+// or 0 when writing failed. The output for a given input is part of the save
+// format: the match search follows its fixed tree rules exactly.
+uint32_t encode_lzss(const uint8_t *input, FILE *out, uint32_t length);

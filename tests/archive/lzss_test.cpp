@@ -1,0 +1,210 @@
+// The LZSS coder: exact encoder bytes for the tree rules' edge cases, round
+// trips over the sizes that matter, and damaged streams.
+#include <gtest/gtest.h>
+
+#include "archive/lzss.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+static std::vector<uint8_t> encode(const std::vector<uint8_t> &input)
+{
+    char *data = nullptr;
+    size_t size = 0;
+    FILE *f = open_memstream(&data, &size);
+    uint32_t written = encode_lzss(input.data(), f, (uint32_t)input.size());
+    fclose(f);
+    std::vector<uint8_t> out(data, data + size);
+    free(data);
+    EXPECT_EQ(written, out.size());
+    return out;
+}
+
+static std::vector<uint8_t> bytes(std::initializer_list<int> list)
+{
+    std::vector<uint8_t> v;
+    for (int b : list)
+        v.push_back((uint8_t)b);
+    return v;
+}
+
+// One item of a stream: where its output starts, and for a reference the ring
+// position and length.
+struct StreamItem {
+    size_t output_index;
+    int literal;
+    int position;
+    int length;
+};
+
+static std::vector<StreamItem> parse_items(const std::vector<uint8_t> &s)
+{
+    std::vector<StreamItem> items;
+    size_t in = 0, out = 0;
+    while (in < s.size()) {
+        int flags = s[in++];
+        for (int bit = 0; bit < 8; bit++) {
+            if (flags & (1 << bit)) {
+                items.push_back({out, 1, 0, 1});
+                in++;
+                out++;
+            } else {
+                int position = (s[in] << 4) | (s[in + 1] >> 4);
+                int length = (s[in + 1] & 15) + 2;
+                in += 2;
+                if (position == 0)
+                    return items;
+                items.push_back({out, 0, position, length});
+                out += (size_t)length;
+            }
+        }
+    }
+    return items;
+}
+
+TEST(Lzss, EncoderEdgeCasesGiveTheirExactBytes)
+{
+    // Empty input: the end reference alone, in a group of its own.
+    EXPECT_EQ(encode({}), bytes({0, 0, 0}));
+    // Eight distinct bytes: one full group of literals, then the end group.
+    EXPECT_EQ(encode(bytes({1, 2, 3, 4, 5, 6, 7, 8})), bytes({0xFF, 1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0}));
+    // A run: one literal, then length-17 references, each to the ring position
+    // just before the bytes it covers (1, 18, 35).
+    EXPECT_EQ(encode(std::vector<uint8_t>(52, 'A')), bytes({0x01, 'A', 0x00, 0x1F, 0x01, 0x2F, 0x02, 0x3F, 0, 0}));
+    // A 2-byte match is a reference (position 1, length 2), not two literals.
+    EXPECT_EQ(encode(bytes({'A', 'B', 'X', 'A', 'B'})), bytes({0x07, 'A', 'B', 'X', 0x00, 0x10, 0, 0}));
+    // The same input always gives the same bytes (the state starts clear).
+    std::vector<uint8_t> text(3000);
+    for (size_t i = 0; i < text.size(); i++)
+        text[i] = (uint8_t)("the ring and the tree "[i % 22]);
+    EXPECT_EQ(encode(text), encode(text));
+}
+
+TEST(Lzss, ItemOverRingPositionZeroIsALiteral)
+{
+    // 4095 bytes without a repeated pair, then bytes 2000..2039 again: the byte
+    // at index 4095 lands on ring position 0, which never enters the tree, so
+    // it is a literal although it repeats bytes still in the window; the next
+    // item refers back to them.
+    std::mt19937 random(7);
+    std::set<int> pairs;
+    std::vector<uint8_t> input = {1};
+    while (input.size() < 4095) {
+        int b = 1 + (int)(random() % 255);
+        int pair = input.back() * 256 + b;
+        if (pairs.count(pair) || (input.size() == 4094 && pairs.count(b * 256 + input[2000])))
+            continue;
+        pairs.insert(pair);
+        input.push_back((uint8_t)b);
+    }
+    for (int i = 2000; i < 2040; i++)
+        input.push_back(input[i]);
+    std::vector<uint8_t> stream = encode(input);
+    std::vector<StreamItem> items = parse_items(stream);
+    ASSERT_GT(items.size(), 4097u);
+    for (size_t i = 0; i < 4096; i++)
+        ASSERT_TRUE(items[i].literal) << i;
+    EXPECT_EQ(items[4095].output_index, 4095u);
+    EXPECT_EQ(items[4096].output_index, 4096u);
+    EXPECT_FALSE(items[4096].literal);
+    EXPECT_EQ(items[4096].position, 2002); // input[2001] was written to ring position 2002
+    EXPECT_EQ(items[4096].length, 17);
+
+    std::vector<uint8_t> back(input.size());
+    size_t produced = 0;
+    EXPECT_TRUE(decode_lzss(stream.data(), stream.size(), back.data(), back.size(), &produced));
+    EXPECT_EQ(produced, input.size());
+    EXPECT_EQ(back, input);
+}
+
+// Input with runs, repeats at every distance and noise.
+static std::vector<uint8_t> mixed_input(size_t size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::vector<uint8_t> v(size);
+    for (size_t i = 0; i < size;) {
+        size_t n = std::min<size_t>(size - i, 1 + random() % 40);
+        switch (random() % 4) {
+        case 0:
+            for (size_t j = 0; j < n; j++)
+                v[i + j] = (uint8_t)random();
+            break;
+        case 1:
+            for (size_t j = 0; j < n; j++)
+                v[i + j] = (uint8_t)(i / 97);
+            break;
+        case 2: {
+            size_t back = 1 + random() % 5000;
+            for (size_t j = 0; j < n; j++)
+                v[i + j] = i + j >= back ? v[i + j - back] : 0;
+            break;
+        }
+        default:
+            for (size_t j = 0; j < n; j++)
+                v[i + j] = (uint8_t)((i + j) * 3);
+        }
+        i += n;
+    }
+    return v;
+}
+
+TEST(Lzss, RoundTripsOverTheSizesThatMatter)
+{
+    for (size_t size : {0u, 1u, 17u, 18u, 4095u, 4096u, 4097u, 17424u, 1440000u}) {
+        std::vector<uint8_t> input = mixed_input(size, (unsigned)size);
+        std::vector<uint8_t> stream = encode(input);
+        std::vector<uint8_t> back(size);
+        size_t produced = 99;
+        ASSERT_TRUE(decode_lzss(stream.data(), stream.size(), back.data(), back.size(), &produced)) << size;
+        EXPECT_EQ(produced, size);
+        EXPECT_EQ(back, input) << size;
+        if (size > 0) {
+            // One byte less room is reported as damaged, and nothing is written past it.
+            std::vector<uint8_t> small(size + 16, 0xEE);
+            EXPECT_FALSE(decode_lzss(stream.data(), stream.size(), small.data(), size - 1, &produced)) << size;
+            EXPECT_LE(produced, size - 1);
+            for (size_t i = size - 1; i < small.size(); i++)
+                ASSERT_EQ(small[i], 0xEE) << size;
+        }
+    }
+}
+
+TEST(Lzss, DamagedAndOddStreams)
+{
+    uint8_t out[64];
+    size_t produced;
+    // Before anything is written the ring holds zeros (position 100, length 5).
+    memset(out, 0xEE, sizeof out);
+    uint8_t zeros[] = {0x00, 0x06, 0x43, 0x00, 0x00};
+    EXPECT_TRUE(decode_lzss(zeros, sizeof zeros, out, sizeof out, &produced));
+    EXPECT_EQ(produced, 5u);
+    for (int i = 0; i < 5; i++)
+        EXPECT_EQ(out[i], 0);
+    EXPECT_EQ(out[5], 0xEE);
+    // Decoding stops at the first end reference even if more follows.
+    uint8_t early[] = {0x01, 'x', 0x00, 0x00, 0x55, 0x66, 0x77};
+    EXPECT_TRUE(decode_lzss(early, sizeof early, out, sizeof out, &produced));
+    EXPECT_EQ(produced, 1u);
+    // Streams without an end reference, cut anywhere, are damaged.
+    std::vector<uint8_t> stream = encode(mixed_input(300, 3));
+    std::vector<uint8_t> back(300);
+    for (size_t cut = 0; cut + 1 < stream.size(); cut += 7) {
+        EXPECT_FALSE(decode_lzss(stream.data(), cut, back.data(), back.size(), &produced)) << cut;
+        EXPECT_LE(produced, back.size());
+    }
+    // Garbage never runs past either buffer (the sanitizers watch).
+    std::mt19937 random(11);
+    for (int round = 0; round < 200; round++) {
+        std::vector<uint8_t> junk(1 + random() % 200);
+        for (uint8_t &b : junk)
+            b = (uint8_t)random();
+        std::vector<uint8_t> room(random() % 100);
+        decode_lzss(junk.data(), junk.size(), room.data(), room.size(), &produced);
+        EXPECT_LE(produced, room.size());
+    }
+}
