@@ -36,21 +36,45 @@ static int upper_ascii(int c)
     return (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c;
 }
 
-int compare_archive_key(const char *key, const char *wanted)
+// Compares the key pieces (name "." ext, in turn) with wanted; stops at a
+// difference. Returns the order, or 2 when wanted matched every piece so far
+// (the comparison goes on at wanted + *at).
+static int compare_key_piece(const char *piece, const char *wanted, size_t *at)
 {
-    for (size_t i = 0;; i++) {
-        if (key[i] == '\0' && wanted[i] == '\0')
-            return 0;
-        if (key[i] == '\0')
-            return -1;
-        if (wanted[i] == '\0')
+    for (; *piece; piece++, (*at)++) {
+        char w = wanted[*at];
+        if (w == '\0')
             return 1;
         // Bytes compare as signed 8-bit values, so Big5 bytes sort before 0x01.
-        int k = (int8_t)upper_ascii((uint8_t)key[i]);
-        int w = (int8_t)upper_ascii((uint8_t)wanted[i]);
-        if (k != w)
-            return k < w ? -1 : 1;
+        int k = (int8_t)upper_ascii((uint8_t)*piece);
+        int u = (int8_t)upper_ascii((uint8_t)w);
+        if (k != u)
+            return k < u ? -1 : 1;
     }
+    return 2;
+}
+
+int compare_archive_key(const char *key, const char *wanted)
+{
+    size_t at = 0;
+    int order = compare_key_piece(key, wanted, &at);
+    if (order != 2)
+        return order;
+    return wanted[at] == '\0' ? 0 : -1;
+}
+
+// compare_archive_key of the record's key, without building it.
+static int compare_record_key(const ArchiveRecord *record, const ArchiveGroup *group, const char *wanted)
+{
+    size_t at = 0;
+    int order = compare_key_piece(record->name, wanted, &at);
+    if (order == 2)
+        order = compare_key_piece(".", wanted, &at);
+    if (order == 2)
+        order = compare_key_piece(group->ext, wanted, &at);
+    if (order != 2)
+        return order;
+    return wanted[at] == '\0' ? 0 : -1;
 }
 
 void build_archive_key(const ArchiveRecord *record, const ArchiveGroup *group, char *key)
@@ -160,12 +184,10 @@ int find_archive_record(const ArchiveTable *table, const char *entry_name)
     // 3. Halving over the sorted table; the midpoint is formed without overflow.
     int64_t lo = 0;
     int64_t hi = (int64_t)group->file_count - 1;
-    char key[ARCHIVE_KEY_BYTES];
     while (lo <= hi) {
         int64_t mid = lo + (hi - lo) / 2;
         const ArchiveRecord *record = &table->records[group->first_record + (size_t)mid];
-        build_archive_key(record, group, key);
-        int order = compare_archive_key(key, entry_name);
+        int order = compare_record_key(record, group, entry_name);
         if (order == 0)
             return (int)(group->first_record + mid);
         if (order < 0)

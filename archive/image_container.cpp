@@ -251,7 +251,7 @@ int read_container_image(const ImageContainer *c, int index, uint8_t *palette, u
     int ok = fread(packed, 1, e.packed_size, c->entry.file) == e.packed_size &&
              decode_lzss(packed, e.packed_size, planes, need, &produced);
     free(packed);
-    if (ok)
+    if (ok && produced < need)
         memset(planes + produced, 0, need - produced);
     return ok;
 }

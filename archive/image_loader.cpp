@@ -312,7 +312,7 @@ int read_fil_mask(FILE *file, uint8_t *buffer, size_t capacity)
     int ok = fread(packed, 1, packed_size, file) == packed_size &&
              decode_lzss(packed, packed_size, buffer, capacity, &produced);
     free(packed);
-    if (ok)
+    if (ok && produced < capacity)
         memset(buffer + produced, 0, capacity - produced);
     return ok;
 }

@@ -8,33 +8,49 @@
 
 // ---- Decoding
 
-// Copies a reference's bytes whose source lies distance bytes back inside the
-// output, as the byte-by-byte ring copy would (overlaps repeat what was just written).
-static inline void copy_back_reference(uint8_t *dst, size_t distance, size_t length)
+enum {
+    // A group needs at most 17 input bytes; the fast loop writes at most 8
+    // items of 17 bytes plus the 24 bytes a wide copy may run over.
+    FAST_INPUT = 17,
+    FAST_OUTPUT = 8 * 17 + 24,
+};
+
+// A reference's bytes from distance bytes back, as the byte-by-byte ring copy
+// gives them (overlaps repeat what was just written), with room to write up
+// to 24 bytes past dst (bytes past length are written over later).
+static inline void copy_reference_wide(uint8_t *dst, size_t distance, size_t length)
 {
     const uint8_t *src = dst - distance;
-    if (distance >= length) {
-        // Disjoint ranges: a pair of fixed-size moves that end exactly at length.
-        if (length >= 16) {
-            memcpy(dst, src, 16);
-            memcpy(dst + length - 16, src + length - 16, 16);
-        } else if (length >= 8) {
-            memcpy(dst, src, 8);
-            memcpy(dst + length - 8, src + length - 8, 8);
-        } else if (length >= 4) {
-            memcpy(dst, src, 4);
-            memcpy(dst + length - 4, src + length - 4, 4);
-        } else {
-            dst[0] = src[0];
-            dst[1] = src[1];
-            dst[length - 1] = src[length - 1];
-        }
+    if (distance >= 16) {
+        // The common case: one move, and the 17th byte whatever the length.
+        memcpy(dst, src, 16);
+        dst[16] = src[16];
     } else if (distance == 1) {
-        memset(dst, src[0], length);
+        memset(dst, src[0], 17);
+    } else if (distance >= 8) {
+        // Each 8-byte move reads only bytes already in place.
+        memcpy(dst, src, 8);
+        memcpy(dst + 8, src + 8, 8);
+        memcpy(dst + 16, src + 16, 8);
     } else {
         for (size_t j = 0; j < length; j++)
             dst[j] = src[j];
     }
+}
+
+// A reference copied byte by byte; early in the stream the ring still holds its zeros.
+static inline void copy_reference_exact(uint8_t *out, size_t written, size_t distance, size_t length)
+{
+    for (size_t j = 0; j < length; j++)
+        out[written + j] = written + j >= distance ? out[written + j - distance] : 0;
+}
+
+// Output byte k went to ring position (k + 1) mod 4096, so a ring position
+// names the byte this far back (4096 for the position just written over).
+static inline size_t reference_distance(size_t written, unsigned position)
+{
+    size_t distance = (written + 1 - position) & (LZSS_RING_SIZE - 1);
+    return distance == 0 ? (size_t)LZSS_RING_SIZE : distance;
 }
 
 int decode_lzss(const uint8_t *packed, size_t packed_size, uint8_t *out, size_t out_size, size_t *produced)
@@ -44,15 +60,55 @@ int decode_lzss(const uint8_t *packed, size_t packed_size, uint8_t *out, size_t 
     for (;;) {
         if (in >= packed_size)
             return 0;
-        unsigned flags = packed[in++];
-        // Eight literals in a row: one move.
-        if (flags == 0xFF && packed_size - in >= 8 && out_size - written >= 8) {
-            memcpy(out + written, packed + in, 8);
-            in += 8;
-            written += 8;
+        // Far from both ends a group needs no checks: runs of literals move
+        // at once, references in wide moves.
+        if (packed_size - in >= FAST_INPUT && out_size - written >= FAST_OUTPUT && written >= LZSS_RING_SIZE) {
+            unsigned flags = packed[in++];
+            unsigned items = 8;
+            if (flags == 0) {
+                // Eight references, the common group of pictures.
+                for (int item = 0; item < 8; item++) {
+                    unsigned b0 = packed[in], b1 = packed[in + 1];
+                    in += 2;
+                    unsigned position = (b0 << 4) | (b1 >> 4);
+                    if (position == 0) {
+                        *produced = written;
+                        return 1;
+                    }
+                    size_t length = (b1 & 15) + 2;
+                    copy_reference_wide(out + written, reference_distance(written, position), length);
+                    written += length;
+                }
+                items = 0;
+            }
+            while (items > 0) {
+                if (flags & 1) {
+                    // A run of literals (up to the group's end) in one move.
+                    unsigned run = (unsigned)__builtin_ctz(~flags | (1u << items));
+                    memcpy(out + written, packed + in, 8);
+                    in += run;
+                    written += run;
+                    flags >>= run;
+                    items -= run;
+                    continue;
+                }
+                unsigned b0 = packed[in], b1 = packed[in + 1];
+                in += 2;
+                unsigned position = (b0 << 4) | (b1 >> 4);
+                if (position == 0) {
+                    *produced = written;
+                    return 1;
+                }
+                size_t length = (b1 & 15) + 2;
+                copy_reference_wide(out + written, reference_distance(written, position), length);
+                written += length;
+                flags >>= 1;
+                items--;
+            }
             *produced = written;
             continue;
         }
+        unsigned flags = packed[in++];
         for (int item = 0; item < 8; item++, flags >>= 1) {
             if (flags & 1) {
                 if (in >= packed_size || written >= out_size)
@@ -69,18 +125,7 @@ int decode_lzss(const uint8_t *packed, size_t packed_size, uint8_t *out, size_t 
                 size_t length = (b1 & 15) + 2;
                 if (out_size - written < length)
                     return 0;
-                // Output byte k went to ring position (k + 1) mod 4096, so the
-                // ring position names the byte this far back (4096 for 0).
-                size_t distance = ((written + 1 - position) & (LZSS_RING_SIZE - 1));
-                if (distance == 0)
-                    distance = LZSS_RING_SIZE;
-                if (distance <= written) {
-                    copy_back_reference(out + written, distance, length);
-                } else {
-                    // Early in the stream the ring still holds its zeros.
-                    for (size_t j = 0; j < length; j++)
-                        out[written + j] = written + j >= distance ? out[written + j - distance] : 0;
-                }
+                copy_reference_exact(out, written, reference_distance(written, position), length);
                 written += length;
             }
             *produced = written;

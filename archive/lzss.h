@@ -17,7 +17,8 @@ enum {
 // out_size bytes; stores the number of bytes written in *produced. Returns 1
 // when the stream ended with its end reference; 0 when it is damaged: it runs
 // out of input before the end reference or would write more than out_size
-// bytes (nothing is ever read or written past either buffer).
+// bytes (nothing is ever read or written past either buffer). Bytes of out
+// past *produced may have been written over; callers clear what they keep.
 int decode_lzss(const uint8_t *packed, size_t packed_size, uint8_t *out, size_t out_size, size_t *produced);
 
 // Writes the compressed stream of length input bytes, end reference included,

@@ -84,6 +84,11 @@ void load_png_entry(const char *archive, PngImage *png, const char *entry_name, 
 {
     // 1.
     png->entry = open_archive_entry(archive && archive[0] ? archive : nullptr, entry_name, nullptr);
+    read_png_entry(png, header_only);
+}
+
+void read_png_entry(PngImage *png, int header_only)
+{
     png->error = PNG_OK;
     png->width = png->height = 0;
     png->bits = 0;

@@ -32,6 +32,9 @@ struct PngImage {
 // png->error.
 void load_png_entry(const char *archive, PngImage *png, const char *entry_name, int header_only);
 
+// The same for the entry already open in png->entry (closed on return).
+void read_png_entry(PngImage *png, int header_only);
+
 // Frees the pixel block and closes the file when either is there.
 void release_png_image(PngImage *png);
 
