@@ -255,7 +255,8 @@ uint32_t encode_lzss(const uint8_t *input, FILE *out, uint32_t length)
     memset(tree_left, 0, sizeof tree_left);
     memset(tree_right, 0, sizeof tree_right);
     uint32_t len = length < (uint32_t)LZSS_MATCH_MAX ? length : (uint32_t)LZSS_MATCH_MAX;
-    memcpy(lzss_ring + 1, input, len);
+    if (len > 0)
+        memcpy(lzss_ring + 1, input, len);
     uint32_t next_input = len;
     tree_right[TREE_ROOT] = 1;
     tree_parent[1] = TREE_ROOT;

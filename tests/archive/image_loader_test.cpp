@@ -412,6 +412,7 @@ TEST(DamagedImages, TruncatedAndGarbageInputsOfEveryReader)
     inputs.push_back(huge);
 
     std::vector<uint8_t> buffer(4 * 7 * 5);
+    std::vector<uint32_t> texture(256 * 256);
     const uint32_t masks[4] = {0xFF000000u, 0xFF0000u, 0xFF00u, 0xFFu};
     for (size_t i = 0; i < inputs.size(); i++) {
         for (const char *name : {"x.gux", "x.png", "x.fil"})
@@ -427,9 +428,9 @@ TEST(DamagedImages, TruncatedAndGarbageInputsOfEveryReader)
         load_mask_image("x.gux", "", &e, buffer.data(), 7 * 5, 2, 9);
         load_fil_mask("x.fil", "", buffer.data(), buffer.size());
         ImageContainer c = open_image_container(nullptr, "x.gux");
-        uint32_t texture[7 * 5];
+        // One 256 x 256 tile, as the texture sprites decode.
         Rect clip = {0, 0, 256, 256};
-        decode_container_image(&c, 0, masks, texture, 7 * 4, &clip, 32);
+        decode_container_image(&c, 0, masks, texture.data(), 256 * 4, &clip, 32);
         close_image_container(&c);
         PngImage png;
         for (int header_only : {0, 1}) {
