@@ -9,9 +9,10 @@
 // ---- Decoding
 
 enum {
-    // A group needs at most 17 input bytes; the fast loop writes at most 8
+    // A group needs at most 17 input bytes, and a literal run moved as 8
+    // bytes reads up to 23 from the flag byte; the fast loop writes at most 8
     // items of 17 bytes plus the 24 bytes a wide copy may run over.
-    FAST_INPUT = 17,
+    FAST_INPUT = 24,
     FAST_OUTPUT = 8 * 17 + 24,
 };
 
@@ -65,22 +66,6 @@ int decode_lzss(const uint8_t *packed, size_t packed_size, uint8_t *out, size_t 
         if (packed_size - in >= FAST_INPUT && out_size - written >= FAST_OUTPUT && written >= LZSS_RING_SIZE) {
             unsigned flags = packed[in++];
             unsigned items = 8;
-            if (flags == 0) {
-                // Eight references, the common group of pictures.
-                for (int item = 0; item < 8; item++) {
-                    unsigned b0 = packed[in], b1 = packed[in + 1];
-                    in += 2;
-                    unsigned position = (b0 << 4) | (b1 >> 4);
-                    if (position == 0) {
-                        *produced = written;
-                        return 1;
-                    }
-                    size_t length = (b1 & 15) + 2;
-                    copy_reference_wide(out + written, reference_distance(written, position), length);
-                    written += length;
-                }
-                items = 0;
-            }
             while (items > 0) {
                 if (flags & 1) {
                     // A run of literals (up to the group's end) in one move.

@@ -5,9 +5,6 @@
 set -euo pipefail
 build=$1 out=$2
 source "$(dirname "$0")/archive_pictures.sh"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-write_seed_pictures "$work"
 "$build/gux" encode "$out/colour.gux" "$work/rgb.png" "$work/rgb.png@1,1+key"
 "$build/gux" encode --bits 8 "$out/mask.msk" "$work/grey.png" "$work/grey.png@2,0"
 "$build/gux" encode --dovf "$out/sprite.dov" "$work/rgb.png"

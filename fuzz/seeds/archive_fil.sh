@@ -6,9 +6,6 @@
 set -euo pipefail
 build=$1 out=$2
 source "$(dirname "$0")/archive_pictures.sh"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-write_seed_pictures "$work"
 "$build/gux" encode --bits 8 "$work/m.msk" "$work/grey.png"
 stream_size=$(( $(stat -c %s "$work/m.msk") - 32 - 1024 ))
 { printf '\x18\x00\x00\x00\x04\x00\x00\x00'; printf "\\x$(printf %02x $((stream_size & 255)))\\x$(printf %02x $((stream_size >> 8)))\\x00\\x00"; tail -c +1057 "$work/m.msk"; } > "$out/grey.fil"

@@ -9,9 +9,6 @@ source "$(dirname "$0")/archive_pictures.sh"
 printf '\x0d\x00\x01A\x00\x1f\x01\x2f\x02\x3f\x00\x00' > "$out/run"
 printf '\x02\x00\xffabcdefgh\x00\x00\x00' > "$out/literals"
 printf '\x02\x00\x00\x06\x43\x00\x00' > "$out/zeros"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-write_seed_pictures "$work"
 "$build/gux" encode "$work/c.gux" "$work/rgb.png"
 # One image: an 8-byte header and a 24-byte entry, then the stream (36 planar bytes).
 { printf '\x09\x00'; tail -c +33 "$work/c.gux"; } > "$out/image"

@@ -5,9 +5,7 @@
 set -euo pipefail
 build=$1 out=$2
 source "$(dirname "$0")/archive_pictures.sh"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-write_seed_pictures "$out"
+cp "$work/rgb.png" "$work/grey.png" "$out/"
 "$build/gux" encode --dovf "$work/s.dov" "$out/rgb.png"
 "$build/gux" decode "$work/s.dov" "$work/rgba" >/dev/null
 cp "$work/rgba/1.png" "$out/rgba.png"

@@ -174,6 +174,31 @@ TEST(Lzss, RoundTripsOverTheSizesThatMatter)
     }
 }
 
+TEST(Lzss, GroupsNearTheEndOfTheStreamReadOnlyTheirOwnBytes)
+{
+    // 4096 literals, then a group of seven references and a literal right
+    // before the end group: the last bytes of the input, in a buffer of
+    // exactly their size (the sanitizers watch every read).
+    std::vector<uint8_t> stream;
+    for (int g = 0; g < 512; g++) {
+        stream.push_back(0xFF);
+        for (int i = 0; i < 8; i++)
+            stream.push_back((uint8_t)(g + i));
+    }
+    stream.push_back(0x80);
+    for (int i = 0; i < 7; i++)
+        stream.insert(stream.end(), {0x00, 0x10}); // position 1, length 2
+    stream.push_back('Z');
+    stream.insert(stream.end(), {0, 0, 0});
+    std::vector<uint8_t> exact(stream.begin(), stream.end());
+    std::vector<uint8_t> out(8192);
+    size_t produced = 0;
+    ASSERT_TRUE(decode_lzss(exact.data(), exact.size(), out.data(), out.size(), &produced));
+    EXPECT_EQ(produced, 4096u + 14 + 1);
+    EXPECT_EQ(out[4096 + 14], 'Z');
+    EXPECT_EQ(out[4096], out[0]); // ring position 1 held the first byte, 4096 back
+}
+
 TEST(Lzss, DamagedAndOddStreams)
 {
     uint8_t out[64];
