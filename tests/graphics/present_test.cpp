@@ -9,8 +9,8 @@
 #include "graphics/planes.h"
 #include "platform/registry.h"
 #include "shell/config.h"
-#include "shell/display_scaler.h"
 #include "script/transition.h"
+#include "shell/display_scaler.h"
 #include "shell/program.h"
 #include "tests/graphics/graphics_fixture.h"
 #include "tests/support/game_driver.h"
@@ -24,45 +24,46 @@ static void start_presenting_game()
     ASSERT_NE(graphics_device.renderer, nullptr);
     ASSERT_EQ(graphics_device.back_buffer_width, 800);
     ASSERT_EQ(graphics_device.back_buffer_height, 600);
-    if (!plane_surface(1)) {
-        ASSERT_EQ(create_plane(1, 800, 600), 1);
-    }
-    if (!display_scaler) {
-        ASSERT_EQ(create_display_scaler(0, 800, 600, 800, 600), 1);
-    }
+    ASSERT_NE(plane_surface(1), nullptr);
+    ASSERT_NE(display_scaler, nullptr);
+}
+
+// A picture on screen: the front screen plane, which every frame copies to plane 1.
+static void put_random_frame(uint32_t seed)
+{
+    fill_random_pixels(plane_surface(transition_state.front_plane), seed);
+}
+
+// The presented frame equals plane 1 (which must hold a picture, not one colour).
+static int frame_matches_plane1()
+{
+    std::vector<uint32_t> shown;
+    int w = 0, h = 0;
+    if (!read_game_frame(&shown, &w, &h) || w != 800 || h != 600)
+        return 0;
+    Surface *frame = plane_surface(1);
+    if (read_surface_pixel(frame, 0, 0) == read_surface_pixel(frame, 1, 0) &&
+        read_surface_pixel(frame, 0, 0) == read_surface_pixel(frame, 0, 1))
+        return 0;
+    for (int y = 0; y < 600; y++)
+        for (int x = 0; x < 800; x++)
+            if ((shown[(size_t)y * 800 + x] & 0xFFFFFF) != read_surface_pixel(frame, x, y))
+                return 0;
+    return 1;
 }
 
 TEST(Present, An800x600FrameReadsBackBitIdenticalToPlane1)
 {
     start_presenting_game();
-    Surface *frame = plane_surface(1);
-    fill_random_pixels(frame, 12345);
     // The quad path: plane 1 into the frame texture, drawn through the scaler.
-    copy_composed_frame();
-    draw_frame_quad();
+    put_random_frame(12345);
     ASSERT_EQ(run_game_frames(1), 1);
-    std::vector<uint32_t> shown;
-    int w = 0, h = 0;
-    ASSERT_EQ(read_game_frame(&shown, &w, &h), 1);
-    ASSERT_EQ(w, 800);
-    ASSERT_EQ(h, 600);
-    int differing = 0;
-    for (int y = 0; y < 600; y++)
-        for (int x = 0; x < 800; x++)
-            differing += (shown[(size_t)y * 800 + x] & 0xFFFFFF) != read_surface_pixel(frame, x, y);
-    EXPECT_EQ(differing, 0);
-
-    // The CPU paths show the same picture: the copy to the back buffer
-    // (safe mode's) and the stretch at an 800 x 600 back buffer.
-    fill_random_pixels(frame, 777);
-    stretch_frame_to_back_buffer();
+    EXPECT_TRUE(frame_matches_plane1());
+    // The CPU stretch at an 800 x 600 back buffer copies plane 1 as it is.
+    graphics_device.use_cv = 1;
+    put_random_frame(777);
     ASSERT_EQ(run_game_frames(1), 1);
-    ASSERT_EQ(read_game_frame(&shown, &w, &h), 1);
-    differing = 0;
-    for (int y = 0; y < 600; y++)
-        for (int x = 0; x < 800; x++)
-            differing += (shown[(size_t)y * 800 + x] & 0xFFFFFF) != read_surface_pixel(frame, x, y);
-    EXPECT_EQ(differing, 0);
+    EXPECT_TRUE(frame_matches_plane1());
     stop_game();
 }
 
@@ -75,24 +76,10 @@ TEST(Present, NothingIsPresentedBeforeTheDeviceIsReady)
     release_device();
 }
 
-static int frame_matches_plane1()
-{
-    std::vector<uint32_t> shown;
-    int w = 0, h = 0;
-    if (!read_game_frame(&shown, &w, &h) || w != 800 || h != 600)
-        return 0;
-    Surface *frame = plane_surface(1);
-    for (int y = 0; y < 600; y++)
-        for (int x = 0; x < 800; x++)
-            if ((shown[(size_t)y * 800 + x] & 0xFFFFFF) != read_surface_pixel(frame, x, y))
-                return 0;
-    return 1;
-}
-
 TEST(Present, ARendererResetLosesOnlyTheRenderersSurfaces)
 {
     start_presenting_game();
-    fill_random_pixels(plane_surface(1), 4242);
+    put_random_frame(4242);
     ASSERT_EQ(create_plane(50, 16, 16), 1);
     fill_plane(50, 0x00123456);
     ASSERT_EQ(run_game_frames(1), 1);
@@ -145,4 +132,16 @@ TEST(Present, TheCpuStretchFillsAWindowLargerThanTheFrame)
     for (int p : {0, 959, 960 * 360 + 480, 960 * 719 + 959})
         EXPECT_EQ(shown[(size_t)p] & 0xFFFFFF, 0x906030u) << p;
     stop_game();
+}
+
+TEST(Present, A24BitScreenPresentsItsFrameUnchangedToo)
+{
+    force_screen_format(&FORMAT_RGB888);
+    start_presenting_game();
+    ASSERT_EQ(graphics_device.bits_per_pixel, 24);
+    put_random_frame(99);
+    ASSERT_EQ(run_game_frames(1), 1);
+    EXPECT_TRUE(frame_matches_plane1());
+    stop_game();
+    force_screen_format(nullptr);
 }
