@@ -106,3 +106,28 @@ int apply_layer_filter(int layer, int kind, int strength, int restoring);
 
 // Frees the layer's masks and its animation planes (clearing `animated`).
 void release_layer(int layer);
+
+// Results of the loads: the file that failed tells the caller's message.
+enum LayerLoadResult {
+    LAYER_LOAD_OK = 1,
+    LAYER_LOAD_IMAGE_FAILED = 0,   // name.gux (also a name too long for the record)
+    LAYER_LOAD_MASK_FAILED = -1,   // name.msk (also one whose size differs from its image)
+    LAYER_LOAD_NO_MEMORY = -2,
+};
+
+// Image 1 of name.gux (with the diff images of diff_mask) as the background,
+// its source window at (x, y). The same image loaded again is kept.
+int load_background_image(const char *name, int x, int y, uint32_t diff_mask);
+
+// Image 1 of name.gux with its mask name.msk as sprite n at (x, y); the
+// sprite's colour filter applies unless unfiltered. The same image, diffs and
+// filter loaded again are kept.
+int load_sprite_image(int n, const char *name, int x, int y, uint32_t diff_mask, int unfiltered);
+
+// Exchanges sprites a and b (0..5) with everything they show; their images
+// are loaded again from their names. Stops silently at a failed load.
+void swap_sprite_layers(int a, int b);
+
+// Rebuilds the layer's planes and buffers from its record (read from a slot
+// file: its pointer fields are cleared first). 1, or 0 at the first failure.
+int restore_layer(int layer);

@@ -4,6 +4,10 @@
 // Owns `screen_redraw`, `screen_dirty`, `menu_closing`.
 #include "script/compose.h"
 
+#include <cstdio>
+
+#include "archive/image_container.h"
+#include "archive/image_loader.h"
 #include "common/config_record.h"
 #include "common/script_vars.h"
 #include "graphics/blend.h"
@@ -307,6 +311,35 @@ static void draw_scene_extras(int back)
     }
 }
 
+// Step 3: the background's ".mos" mask, when there is one, lightens the
+// picture towards white through the mask.
+static void apply_background_highlight(int target)
+{
+    Layer &bg = layers[0];
+    // An animated background's mask is named after its image set (layer animations).
+    char file[LAYER_NAME_CAPACITY + 8];
+    snprintf(file, sizeof file, "%s.mos", bg.name);
+    const char *archive = select_image_archive(file);
+    ImageEntry entry;
+    int bits = 0;
+    int w = 0, h = 0;
+    if (!read_image_info(file, archive, &entry, &bits, 1, 1) || bits != 8 ||
+        !get_plane_size(layer_base_plane(0), &w, &h))
+        return;
+    MaskBuffer mask;
+    if (!load_mask_buffer(archive, file, 1, &mask))
+        return;
+    if (create_plane(PLANE_MOS_WHITE, w, h)) {
+        fill_plane(PLANE_MOS_WHITE, 0x00FFFFFF);
+        blend_planes(target, target, PLANE_MOS_WHITE, {bg.dst.left, bg.dst.top}, {bg.dst.left, bg.dst.top},
+                     {bg.src.left, bg.src.top}, {800, 600}, 0, &mask, BLEND_MASK);
+        release_plane(PLANE_MOS_WHITE);
+    }
+    free_mask_buffer(&mask);
+    if (bg.transformed)
+        bg.transform_dirty = 1;
+}
+
 void compose_scene(int32_t reload_mask)
 {
     int back = transition_state.back_plane;
@@ -318,7 +351,9 @@ void compose_scene(int32_t reload_mask)
     else
         fill_plane(back, bg.backdrop);
     // 2. The background's move fade (layer motions).
-    // 3. The ".mos" highlight mask (image loading) when asked to reload it.
+    // 3.
+    if (reload_mask)
+        apply_background_highlight(target);
     // 4.
     if (bg.transformed)
         draw_transformed_background(back, reload_mask);

@@ -26,13 +26,16 @@ InstructionResult run_test_motion(const Instruction *ins);     // 0x88
 InstructionResult run_end_marker(const Instruction *ins);      // 0xFF
 
 // Background and sprite instructions (script/picture_instructions.cpp).
+InstructionResult run_load_background(const Instruction *ins);      // 0x46
 InstructionResult run_show_background(const Instruction *ins);      // 0x47
+InstructionResult run_load_sprite(const Instruction *ins);          // 0x48
 InstructionResult run_show_sprite(const Instruction *ins);          // 0x49
 InstructionResult run_sprite_additive(const Instruction *ins);      // 0x63
 InstructionResult run_place_background(const Instruction *ins);     // 0xA0
 InstructionResult run_place_sprite(const Instruction *ins);         // 0xA1
 InstructionResult run_sprite_colour_filter(const Instruction *ins); // 0xB9
 InstructionResult run_layer_filter(const Instruction *ins);         // 0xBC
+InstructionResult run_swap_sprites(const Instruction *ins);         // 0xBE
 
 // Message, choice and read-flag instructions (script/message_instructions.cpp).
 InstructionResult run_choice(const Instruction *ins);          // 0x02

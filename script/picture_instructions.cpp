@@ -1,5 +1,7 @@
 // The scene instructions that show, place and filter the background and the
 // sprites. They decode their operands and call the layer operations.
+#include <string>
+
 #include "common/script_vars.h"
 #include "graphics/planes.h"
 #include "platform/message_box.h"
@@ -7,6 +9,7 @@
 #include "script/instructions.h"
 #include "script/transition.h"
 #include "script/vm.h"
+#include "shell/game_window.h"
 
 // A coordinate operand: with its flag bit set the operand is the index of a
 // variable (read unsigned), whose value counts as signed 16-bit.
@@ -72,5 +75,43 @@ InstructionResult run_layer_filter(const Instruction *ins)  // 0xBC
     int layer = ins->args[0];
     if (!apply_layer_filter(layer, ins->args[1], ins->args[2], 0))
         show_script_message(BOX_OK, "[%d]プレーンのフィルタ適用に失敗しました", layer);
+    return INSTRUCTION_CONTINUE;
+}
+
+// A load that the game cannot go on without: string 15 with the file that
+// failed, or the memory box, then the game closes.
+static InstructionResult stop_on_failed_load(int result, const char *name)
+{
+    if (result == LAYER_LOAD_NO_MEMORY) {
+        if (!close_allowed)
+            show_script_message(BOX_OK | BOX_ICON_ERROR, "Memory allocation error");
+        request_quit_now();
+        return INSTRUCTION_STOP;
+    }
+    std::string file = std::string(name) + (result == LAYER_LOAD_MASK_FAILED ? ".msk" : ".gux");
+    return stop_on_missing_script(file.c_str());
+}
+
+InstructionResult run_load_background(const Instruction *ins)  // 0x46
+{
+    int flags = ins->args[3];
+    const char *name = ins->strings[4];
+    int result = load_background_image(name, coordinate(ins, 0, flags, 1), coordinate(ins, 1, flags, 2),
+                                       (uint32_t)ins->args[2]);
+    return result == LAYER_LOAD_OK ? INSTRUCTION_CONTINUE : stop_on_failed_load(result, name);
+}
+
+InstructionResult run_load_sprite(const Instruction *ins)  // 0x48
+{
+    int flags = ins->args[4];
+    const char *name = ins->strings[6];
+    int result = load_sprite_image(ins->args[0], name, coordinate(ins, 1, flags, 1), coordinate(ins, 2, flags, 2),
+                                   (uint32_t)ins->args[3], ins->args[5]);
+    return result == LAYER_LOAD_OK ? INSTRUCTION_CONTINUE : stop_on_failed_load(result, name);
+}
+
+InstructionResult run_swap_sprites(const Instruction *ins)  // 0xBE
+{
+    swap_sprite_layers(ins->args[0], ins->args[1]);
     return INSTRUCTION_CONTINUE;
 }

@@ -9,6 +9,7 @@
 #include "graphics/planes.h"
 #include "scene/layer.h"
 #include "script/transition.h"
+#include "shell/game_window.h"
 
 class PictureInstructions : public ScriptTest {
   protected:
@@ -97,4 +98,27 @@ TEST_F(PictureInstructions, BackgroundMode2PutsTheCompositionOnScreen)
     run("    bg_show 2\n");
     EXPECT_EQ(read_surface_pixel(plane_surface(transition_state.front_plane), 400, 300), colour_to_pixel(0x00204080));
     EXPECT_EQ(read_surface_pixel(plane_surface(transition_state.back_plane), 400, 300), 0u);
+}
+
+TEST_F(PictureInstructions, AMissingImageClosesTheGameWithItsFileName)
+{
+    load("START", "    bg 0 0 0 0 \"nothing\"\n    var 1 10 0 1\n    yield\n    end\n");
+    script_vars[10] = 0;
+    EXPECT_EQ(frame(), 0);
+    auto shown = boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "File[nothing.gux] could not be opened\r\n");
+    EXPECT_EQ(closes_posted(), 1);
+    EXPECT_EQ(script_vars[10], 0);
+    // While the game closes no further box is shown.
+    load("START", "    bg 0 0 0 0 \"nothing\"\n    yield\n    end\n");
+    frame();
+    EXPECT_TRUE(boxes().empty());
+    // A sprite number outside 0..5 is refused the same way, naming its image.
+    close_allowed = 0;
+    load("START", "    sprite 6 0 0 0 0 0 \"chr01\"\n    yield\n    end\n");
+    EXPECT_EQ(frame(), 0);
+    shown = boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "File[chr01.gux] could not be opened\r\n");
 }

@@ -380,12 +380,12 @@ TEST_F(VmTest, LockInputAndStatus)
 
 TEST_F(VmTest, InstructionsOfFamiliesNotBuiltAreSkippedByTheirLayout)
 {
-    // A continuing one (the background) runs on in the same frame; one that
+    // A continuing one (the sprite zoom) runs on in the same frame; one that
     // yields or may yield (a sound wait, a screen effect) yields, so loops
     // still give the frame back.
     load("START",
          "loop:\n"
-         "    bg 0 0 0 0 \"room\"\n"
+         "    sprite_zoom 0 100 100 0\n"
          "    var 2 1 0 1\n"
          "    se_wait 1\n"
          "    screen_effect 0 0 0 0 0 0 0\n"

@@ -1,0 +1,203 @@
+// The layer operations that load images: background and sprite still images,
+// the sprite swap and the restore of a layer read from a slot file.
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "archive/image_container.h"
+#include "archive/image_loader.h"
+#include "graphics/planes.h"
+#include "scene/layer.h"
+
+// "name.ext" into out; 0 when the name does not fit a layer's name field.
+static int file_name_of(const char *name, const char *extension, char *out, size_t size)
+{
+    if (!name || strnlen(name, LAYER_NAME_CAPACITY) >= LAYER_NAME_CAPACITY)
+        return 0;
+    return snprintf(out, size, "%s%s", name, extension) < (int)size;
+}
+
+// A sprite's mask (image 1 of name.msk, of the image's size exactly) and its
+// work plane at that size.
+static int load_sprite_mask(int layer, const char *name, int filter, int width, int height)
+{
+    Layer &l = layers[layer];
+    char file[LAYER_NAME_CAPACITY + 8], archive[64];
+    if (!file_name_of(name, ".msk", file, sizeof file))
+        return LAYER_LOAD_MASK_FAILED;
+    select_image_archive_by_initial(file, archive, sizeof archive);
+    ImageEntry entry;
+    int bits = 0;
+    if (!read_image_info(file, archive, &entry, &bits, 1, 1) || bits != 8)
+        return LAYER_LOAD_MASK_FAILED;
+    // A mask of another size than its image would be read past its end.
+    if ((int)entry.width != width || (int)entry.height != height)
+        return LAYER_LOAD_MASK_FAILED;
+    free_mask_buffer(&l.mask);
+    if (!create_mask_buffer(&l.mask, width, height))
+        return LAYER_LOAD_NO_MEMORY;
+    if (!load_mask_image(file, archive, &entry, l.mask.bytes, (size_t)width * height, 1, filter)) {
+        free_mask_buffer(&l.mask);
+        return LAYER_LOAD_MASK_FAILED;
+    }
+    if (!create_plane(LAYER_WORK_PLANE + layer, width, height))
+        return LAYER_LOAD_NO_MEMORY;
+    return LAYER_LOAD_OK;
+}
+
+// Image 1 of name.gux with its diff images into the layer's base plane.
+static int load_layer_still(int layer, const char *name, uint32_t diff_mask, int filter)
+{
+    char file[LAYER_NAME_CAPACITY + 8], archive[64];
+    if (!file_name_of(name, ".gux", file, sizeof file))
+        return 0;
+    if (layer == 0)
+        snprintf(archive, sizeof archive, "%s", select_image_archive(file));
+    else
+        select_image_archive_by_initial(file, archive, sizeof archive);
+    return load_image_with_diffs(layer_base_plane(layer), diff_mask, archive, file, filter);
+}
+
+static void store_name(Layer &l, const char *name)
+{
+    size_t n = strnlen(name, LAYER_NAME_CAPACITY - 1);
+    memcpy(l.name, name, n);
+    l.name[n] = 0;
+}
+
+int load_background_image(const char *name, int x, int y, uint32_t diff_mask)
+{
+    Layer &bg = layers[0];
+    if (!name || strnlen(name, LAYER_NAME_CAPACITY) >= LAYER_NAME_CAPACITY)
+        return LAYER_LOAD_IMAGE_FAILED;
+    // 1. A still image replaces an animation (its images are the animation's to release).
+    int forced = bg.animated != 0;
+    bg.animated = 0;
+    // 2.
+    bg.src = Rect{x, y, x + 800, y + 600};
+    bg.dst = Rect{0, 0, 800, 600};
+    // 3. The same image with the same diffs and no filter stays loaded.
+    if (forced || strcasecmp(bg.name, name) != 0 || bg.diff_mask != diff_mask || bg.filter_strength != 0) {
+        bg.diff_mask = diff_mask;
+        store_name(bg, name);
+        if (!load_layer_still(0, name, diff_mask, 0))
+            return LAYER_LOAD_IMAGE_FAILED;
+        bg.filter_strength = 0;
+        bg.changed = 1;
+        // The chapter-title and clock captions stop here (captions).
+    }
+    // 4. Drawn 1 : 1 and shown; the zoom centres go back to the middle (layer motions).
+    bg.zoom_x = bg.zoom_y = 1.0;
+    bg.angle = 0;
+    bg.transformed = 0;
+    bg.visible = 1;
+    return LAYER_LOAD_OK;
+}
+
+int load_sprite_image(int n, const char *name, int x, int y, uint32_t diff_mask, int unfiltered)
+{
+    if (n < 0 || n >= SPRITE_COUNT || !name || strnlen(name, LAYER_NAME_CAPACITY) >= LAYER_NAME_CAPACITY)
+        return LAYER_LOAD_IMAGE_FAILED;
+    int L = n + 1;
+    Layer &l = layers[L];
+    // 1.
+    int forced = l.animated != 0;
+    l.animated = 0;
+    // 2. The filter of this load; the same image, diffs and filter stay loaded.
+    int filter = unfiltered ? 0 : sprite_colour_filters[n];
+    int reload = forced || strcasecmp(l.name, name) != 0 || l.diff_mask != diff_mask || l.filter_strength != 0 ||
+                 l.colour_filter != filter;
+    if (reload)
+        free_mask_buffer(&l.mask);
+    // 3. The image's size places it.
+    char file[LAYER_NAME_CAPACITY + 8], archive[64];
+    file_name_of(name, ".gux", file, sizeof file);
+    select_image_archive_by_initial(file, archive, sizeof archive);
+    ImageEntry entry;
+    int bits = 0;
+    if (!read_image_info(file, archive, &entry, &bits, 1, 0))
+        return LAYER_LOAD_IMAGE_FAILED;
+    int w = (int)entry.width, h = (int)entry.height;
+    l.dst = Rect{x, y, x + w, y + h};
+    l.src = Rect{0, 0, w, h};
+    // 4. Image, diffs and mask with the filter.
+    if (reload) {
+        l.diff_mask = diff_mask;
+        store_name(l, name);
+        if (!load_layer_still(L, name, diff_mask, filter))
+            return LAYER_LOAD_IMAGE_FAILED;
+        int mask = load_sprite_mask(L, name, filter, w, h);
+        if (mask != LAYER_LOAD_OK)
+            return mask;
+        l.filter_strength = 0;
+        l.changed = 1;
+    }
+    // 5. Shown 1 : 1; the sprite's parts-image redraw request is dropped (transition driver).
+    l.visible = 1;
+    l.transformed = 0;
+    free_mask_buffer(&l.t_mask);
+    release_plane(LAYER_TRANSFORM_PLANE + L);
+    l.zoom_x = l.zoom_y = 1.0;
+    l.angle = 0;
+    l.colour_filter = filter;
+    return LAYER_LOAD_OK;
+}
+
+// Steps 2 to 5 of restore_layer on a layer whose pointer fields are empty.
+static int reload_layer(int layer)
+{
+    Layer &l = layers[layer];
+    // 2. An animated layer loads its image set (layer animations).
+    // 3. The still image with its diffs and filter; a sprite's mask and work plane.
+    if (!l.animated && l.name[0]) {
+        if (!load_layer_still(layer, l.name, l.diff_mask, l.colour_filter))
+            return 0;
+        if (layer > 0) {
+            int w = 0, h = 0;
+            get_plane_size(layer_base_plane(layer), &w, &h);
+            if (load_sprite_mask(layer, l.name, l.colour_filter, w, h) != LAYER_LOAD_OK)
+                return 0;
+        }
+    }
+    // 4. A filtered layer is filtered once with its summed strength.
+    if (l.filter_strength != 0 && !apply_layer_filter(layer, l.filter_kind, l.filter_strength, 1))
+        return 0;
+    return 1;
+}
+
+int restore_layer(int layer)
+{
+    if (layer < 0 || layer >= LAYER_COUNT)
+        return 0;
+    Layer &l = layers[layer];
+    // 1. Whatever the pointer fields held is not ours: they start empty.
+    l.mask = MaskBuffer{};
+    l.t_mask = MaskBuffer{};
+    if (l.transformed)
+        l.transform_dirty = 1;
+    // 2.-5.
+    return reload_layer(layer);
+}
+
+void swap_sprite_layers(int a, int b)
+{
+    if (a < 0 || a >= SPRITE_COUNT || b < 0 || b >= SPRITE_COUNT)
+        return;
+    int A = a + 1, B = b + 1;
+    // 1. The records change places (their animations with them, layer animations).
+    Layer t = layers[A];
+    layers[A] = layers[B];
+    layers[B] = t;
+    // 2. Their buffers are freed; the planes are loaded again from the names.
+    for (int L : {A, B}) {
+        free_mask_buffer(&layers[L].mask);
+        free_mask_buffer(&layers[L].t_mask);
+    }
+    // 3. A failure stops the swap without a message.
+    for (int L : {A, B}) {
+        if (layers[L].transformed)
+            layers[L].transform_dirty = 1;
+        if (!reload_layer(L))
+            return;
+    }
+}

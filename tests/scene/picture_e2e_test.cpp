@@ -1,0 +1,48 @@
+// End to end: a script loads a background and a sprite, and the presented
+// frame shows them at their places. The real program runs headless on the
+// virtual clock; the images are made with gux and arc, the script with ryk.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "scene/layer.h"
+#include "script/compose.h"
+#include "script/transition.h"
+#include "tests/scene/scene_fixture.h"
+#include "tests/support/game_driver.h"
+#include "tests/support/test_support.h"
+
+TEST(PictureEndToEnd, ABackgroundAndASpriteShowAtTheirPlaces)
+{
+    std::string game = make_test_game("game", "    bg 100 0 0 0 \"bg01\"\n"
+                                               "    sprite 0 300 200 0 0 0 \"chr01\"\n"
+                                               "idle:\n"
+                                               "    yield\n"
+                                               "    jump idle\n");
+    add_scene_archives(game);
+    install_test_game(game);
+    ASSERT_TRUE(start_game({}, 1000));
+    ASSERT_EQ(run_game_frames(2), 2);
+    ASSERT_EQ(layers[0].visible, 1);
+    ASSERT_EQ(layers[1].visible, 1);
+    // The new picture goes on screen as a transition would put it there.
+    compose_scene(0);
+    swap_screen_buffers();
+    ASSERT_EQ(run_game_frames(1), 1);
+
+    std::vector<uint32_t> frame;
+    int w = 0, h = 0;
+    ASSERT_EQ(read_game_frame(&frame, &w, &h), 1);
+    ASSERT_EQ(w, 800);
+    ASSERT_EQ(h, 600);
+    auto at = [&](int x, int y) { return frame[(size_t)y * 800 + x] & 0xFFFFFF; };
+    EXPECT_EQ(at(10, 10), FIXTURE_LEFT);     // background column 110
+    EXPECT_EQ(at(399, 100), FIXTURE_LEFT);   // column 499
+    EXPECT_EQ(at(400, 100), FIXTURE_RIGHT);  // column 500
+    EXPECT_EQ(at(300, 200), FIXTURE_SPRITE); // the sprite's top-left
+    EXPECT_EQ(at(349, 399), FIXTURE_SPRITE); // the last masked-in pixel
+    EXPECT_EQ(at(350, 300), FIXTURE_LEFT);   // masked out: the background shows
+    EXPECT_EQ(at(299, 300), FIXTURE_LEFT);
+    EXPECT_EQ(at(320, 400), FIXTURE_LEFT);   // below the sprite
+    stop_game();
+}
