@@ -1,0 +1,180 @@
+// The sound tests' fixture: tone files, archives, expected decodes, the
+// capture-mode sound system and the paced pull of its output.
+#include "tests/sound/sound_fixture.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+#include <vorbis/vorbisfile.h>
+
+#include "common/config_record.h"
+#include "media/sound_system.h"
+#include "platform/audio.h"
+#include "platform/clock.h"
+#include "tests/support/test_support.h"
+
+static int fixture_count = 0;
+
+void make_tone_file(const std::string &path, const std::vector<std::string> &args)
+{
+    std::vector<std::string> argv = {"oggtone", path};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string err;
+    ASSERT_EQ(run_command(argv, nullptr, &err), 0) << err;
+}
+
+void pack_sound_archive(const std::string &archive, const std::string &folder)
+{
+    std::string err;
+    ASSERT_EQ(run_command({"arc", "pack", archive, folder}, nullptr, &err), 0) << err;
+}
+
+std::vector<int16_t> decode_tone_file(const std::string &path, int *channels, int *rate)
+{
+    std::vector<int16_t> pcm;
+    OggVorbis_File vf;
+    if (ov_fopen(path.c_str(), &vf) != 0) {
+        ADD_FAILURE() << "cannot decode " << path;
+        return pcm;
+    }
+    if (channels)
+        *channels = ov_info(&vf, 0)->channels;
+    if (rate)
+        *rate = (int)ov_info(&vf, 0)->rate;
+    char buffer[8192];
+    int bitstream;
+    long n;
+    while ((n = ov_read(&vf, buffer, sizeof buffer, 0, 2, 1, &bitstream)) > 0) {
+        size_t at = pcm.size();
+        pcm.resize(at + (size_t)n / 2);
+        memcpy(pcm.data() + at, buffer, (size_t)n);
+    }
+    ov_clear(&vf);
+    return pcm;
+}
+
+double tone_amplitude(const Capture &capture, int side, size_t from, size_t count, double hz)
+{
+    double w = 2 * M_PI * hz / 44100.0;
+    double coefficient = 2 * cos(w);
+    double s1 = 0, s2 = 0;
+    for (size_t i = 0; i < count && from + i < capture.frames(); i++) {
+        double x = capture.samples[2 * (from + i) + (size_t)side] / 32768.0;
+        double s = x + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    // |X|^2 of a sine of amplitude A over N samples is (A N / 2)^2.
+    double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+    return 2.0 * sqrt(power > 0 ? power : 0) / (double)count;
+}
+
+double rms(const Capture &capture, int side, size_t from, size_t count)
+{
+    double sum = 0;
+    size_t n = 0;
+    for (size_t i = 0; i < count && from + i < capture.frames(); i++, n++) {
+        double x = capture.samples[2 * (from + i) + (size_t)side];
+        sum += x * x;
+    }
+    return n ? sqrt(sum / (double)n) : 0.0;
+}
+
+void SoundTest::SetUp()
+{
+    install = make_test_folder("install" + std::to_string(fixture_count++));
+    memset(&config_values, 0, sizeof config_values);
+    snprintf(config_values.InstallDir, sizeof config_values.InstallDir, "%s", install.c_str());
+    for (int i = CONFIG_VOICE_VOLUME; i <= CONFIG_SE_VOLUME; i++)
+        config_values.values[i] = 1000;
+    memset(se_slots, 0, sizeof se_slots);
+    memset(&bgm_state, 0, sizeof bgm_state);
+    enable_virtual_clock(1, now);
+    begin_audio_capture();
+    ASSERT_TRUE(create_sound_system(nullptr, 0));
+}
+
+void SoundTest::TearDown()
+{
+    free_sound_system();
+    end_audio_capture();
+    enable_virtual_clock(0, 0);
+}
+
+std::string SoundTest::tone(const std::string &archive_folder, const std::string &name,
+                            const std::vector<std::string> &args)
+{
+    std::string folder = install + "/" + archive_folder;
+    bool known = false;
+    for (const std::string &f : archive_folders)
+        known = known || f == archive_folder;
+    if (!known) {
+        make_test_folder(install.substr(test_root().size() + 1) + "/" + archive_folder);
+        archive_folders.push_back(archive_folder);
+    }
+    std::string path = folder + "/" + name;
+    make_tone_file(path, args);
+    return path;
+}
+
+void SoundTest::pack()
+{
+    for (const std::string &f : archive_folders)
+        pack_sound_archive(install + "/" + f + ".arc", install + "/" + f);
+}
+
+static int wait_until(const std::function<bool()> &done)
+{
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit)
+            return 0;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return 1;
+}
+
+void SoundTest::wait_started(SoundChannel *channel)
+{
+    ASSERT_TRUE(wait_until([channel] {
+        int32_t state = channel->state.load();
+        return state == CHANNEL_FAILED || state == CHANNEL_FINISHED ||
+               (channel->buffer && !channel->play_pending.load());
+    })) << "the channel never started";
+}
+
+void SoundTest::wait_passes(int passes, SoundChannel *extra)
+{
+    std::vector<std::pair<SoundChannel *, uint32_t>> live;
+    for (int slot = 0; slot < SOUND_SLOT_COUNT; slot++)
+        if (SoundChannel *c = get_slot_channel(slot))
+            live.push_back({c, c->passes.load()});
+    if (extra)
+        live.push_back({extra, extra->passes.load()});
+    for (auto &[c, start] : live) {
+        SoundChannel *channel = c;
+        uint32_t from = start;
+        ASSERT_TRUE(wait_until([channel, from, passes] {
+            return channel->state.load() == CHANNEL_FINISHED || channel->passes.load() - from >= (uint32_t)passes;
+        })) << "a streaming thread stopped making passes";
+    }
+}
+
+Capture SoundTest::pull(uint32_t ms, uint32_t step_ms, SoundChannel *extra)
+{
+    Capture capture;
+    size_t total = frames_of_ms(ms);
+    size_t step = frames_of_ms(step_ms);
+    while (capture.frames() < total) {
+        wait_passes(2, extra);
+        size_t n = total - capture.frames() < step ? total - capture.frames() : step;
+        size_t at = capture.samples.size();
+        capture.samples.resize(at + 2 * n);
+        mix_captured_audio(sound_system->manager->device, capture.samples.data() + at, (uint32_t)n);
+        advance_virtual_clock((uint32_t)(n * 1000 / 44100));
+    }
+    return capture;
+}
