@@ -9,6 +9,7 @@
 
 #include "archive/little_endian.h"
 #include "common/config_record.h"
+#include "platform/big5.h"
 
 SoundSystem *sound_system = nullptr;
 SeSlot se_slots[SCRIPT_SE_COUNT];
@@ -186,6 +187,21 @@ static void close_slot(int slot)
 
 // ---- Effects and voices ----
 
+int form_sound_file_name(const char *name, char *out, size_t size)
+{
+    const char *extension = strchr(name, '.') ? "" : ".ogg";
+    size_t length = strlen(name), extra = strlen(extension);
+    if (length + extra < size) {
+        memcpy(out, name, length);
+        memcpy(out + length, extension, extra + 1);
+        return 1;
+    }
+    size_t n = big5_fit_length(name, length, size - 1);
+    memcpy(out, name, n);
+    out[n] = '\0';
+    return 0;
+}
+
 int open_sound_channel(int slot, const char *archive_name, const char *entry_name, const char *folder,
                        const SoundStart *start)
 {
@@ -351,6 +367,27 @@ int any_script_se_waiting()
     return waiting;
 }
 
+void stop_waited_script_se()
+{
+    if (!any_script_se_waiting())
+        return;
+    for (int k = 0; k < SCRIPT_SE_COUNT; k++) {
+        SeSlot *s = &se_slots[k];
+        if (!s->wait_for_end && !s->wait_for_fade_end)
+            continue;
+        stop_se(k);
+        s->wait_for_end = s->wait_for_fade_end = 0;
+    }
+}
+
+int any_script_se_wait_set()
+{
+    for (const SeSlot &s : se_slots)
+        if (s.wait_for_end || s.wait_for_fade_end)
+            return 1;
+    return 0;
+}
+
 void stop_script_se()
 {
     for (int k = 0; k < SCRIPT_SE_COUNT; k++)
@@ -400,14 +437,14 @@ struct SystemSoundEntry {
 
 static const SystemSoundEntry system_sounds[] = {
     {"sysse01.ogg", 6}, // cursor
-    {"sysse02.ogg", 5}, // decide
+    {"sysse02.ogg", 5}, // click
     {"sysse03.ogg", 5}, // cancel
     {"sysse02.ogg", 7}, // quick save
 };
 
-int play_system_sound(int sound)
+int play_system_sound(SystemSound sound)
 {
-    if (sound < 0 || sound >= (int)(sizeof system_sounds / sizeof system_sounds[0]) ||
+    if ((int)sound < 0 || (size_t)sound >= sizeof system_sounds / sizeof system_sounds[0] ||
         config_values.values[CONFIG_SE_MUTE])
         return 0;
     const SystemSoundEntry *entry = &system_sounds[sound];
@@ -417,5 +454,5 @@ int play_system_sound(int sound)
 void play_cursor_sound(int32_t hovered_item)
 {
     if (hovered_item >= 1)
-        play_system_sound(SYSTEM_SOUND_CURSOR);
+        play_system_sound(SOUND_CURSOR);
 }

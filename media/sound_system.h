@@ -5,6 +5,7 @@
 // system sounds of the screens. Everything here runs on the window thread.
 // Owns `sound_system`, `se_slots` and `bgm_state`.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "media/sound_channel.h"
@@ -105,6 +106,10 @@ SoundChannel *get_slot_channel(int slot);
 int play_sound(int channel, const char *name, int voice, int32_t volume, int32_t loops, int fade_in, uint32_t fade_ms,
                uint32_t start_delay_ms, int32_t pan, int32_t reverb_preset);
 
+// name, with ".ogg" appended when it has no ".", into out (size bytes). 1, or
+// 0 when it does not fit (out then holds what fits, cut between characters).
+int form_sound_file_name(const char *name, char *out, size_t size);
+
 // Closes slot's channel and opens a new one for entry_name: 1, or 0 (slot
 // emptied) when the channel failed at once.
 int open_sound_channel(int slot, const char *archive_name, const char *entry_name, const char *folder,
@@ -139,6 +144,12 @@ void pause_all_sounds(int pause);
 // 1 while a script effect slot still waits for its end or its fade (waits
 // whose sound has ended are cleared).
 int any_script_se_waiting();
+// The player ends the script's effect waits: when any_script_se_waiting, each
+// script slot waiting for its end or fade stops and both its waits clear.
+void stop_waited_script_se();
+// 1 while a script effect slot has its end or fade wait set (no sound is
+// looked at).
+int any_script_se_wait_set();
 // Closes effect channels 0..4 (se_slots stay as they are).
 void stop_script_se();
 
@@ -153,15 +164,16 @@ int32_t script_volume(int32_t tenths, int config_index);
 void restart_script_se(int after_load);
 void restart_script_bgm(int after_load);
 
-// The screens' sounds, at the SE volume and not while the SE mute is on.
+// The system sounds of the input code and the screens, at the SE volume and
+// not while the SE mute is on.
 enum SystemSound {
-    SYSTEM_SOUND_CURSOR,     // "sysse01.ogg" on effect channel 6
-    SYSTEM_SOUND_DECIDE,     // "sysse02.ogg" on effect channel 5
-    SYSTEM_SOUND_CANCEL,     // "sysse03.ogg" on effect channel 5
-    SYSTEM_SOUND_QUICK_SAVE, // "sysse02.ogg" on effect channel 7
+    SOUND_CURSOR,     // "sysse01.ogg" on effect channel 6
+    SOUND_CLICK,      // "sysse02.ogg" on effect channel 5
+    SOUND_CANCEL,     // "sysse03.ogg" on effect channel 5
+    SOUND_QUICK_SAVE, // "sysse02.ogg" on effect channel 7
 };
 // 1 when it started, 0 when muted or missing.
-int play_system_sound(int sound);
+int play_system_sound(SystemSound sound);
 
 // The cursor sound of the shortcut menu: only when hovered_item (its hovered
 // item) is 1 or more.

@@ -15,6 +15,7 @@
 #include "graphics/filters.h"
 #include "graphics/planes.h"
 #include "graphics/stretch.h"
+#include "media/sound_system.h"
 #include "platform/clock.h"
 #include "platform/random.h"
 #include "scene/layer.h"
@@ -114,11 +115,11 @@ static void present_tail()
 
 // Step 7.6: while the script waits on a timed thing only a fading window and
 // the choice fade are drawn; otherwise the choice window, the message window
-// and the face picture. (Motion slots, screen effects, the inset panel and
-// sound waits join the timed test as they are built.)
+// and the face picture. (Motion slots, screen effects and the inset panel
+// join the timed test as they are built.)
 static void draw_story_windows(int frames, int capped, uint32_t elapsed)
 {
-    int timed_wait = transition_state.active || script_wait.active || vm_timer.waiting;
+    int timed_wait = transition_state.active || script_wait.active || vm_timer.waiting || any_script_se_wait_set();
     if (timed_wait) {
         if (message_window_state.fading)
             draw_message_window(frames, 0, elapsed);

@@ -6,6 +6,8 @@
 
 #include "common/config_record.h"
 #include "common/script_vars.h"
+#include "media/sound_system.h"
+#include "media/voice.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/random.h"
@@ -242,10 +244,8 @@ InstructionResult run_wait_ms(const Instruction *ins)
 InstructionResult run_status_vars(const Instruction *)
 {
     write_script_var(VAR_SYS_VOICE, config_values.SysVoice);
-    // Skip held or skip mode; the voice-sample channel is 0 until the sound
-    // system joins here.
     write_script_var(VAR_SKIP_STATUS, skip_key_held || message_state.skip_mode);
-    write_script_var(VAR_VOICE_SAMPLE_BUSY, 0);
+    write_script_var(VAR_VOICE_SAMPLE_BUSY, is_channel_playing(VOICE_SLOT_BASE + VOICE_SAMPLE_CHANNEL));
     write_script_var(VAR_FROM_PATCH, script_file.from_patch);
     return INSTRUCTION_CONTINUE;
 }

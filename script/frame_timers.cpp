@@ -4,6 +4,7 @@
 #include "script/frame_timers.h"
 
 #include "common/config_record.h"
+#include "media/voice.h"
 #include "script/key_dispatch.h"
 #include "script/transition.h"
 #include "text/message_state.h"
@@ -75,14 +76,13 @@ void update_frame_timers(uint32_t elapsed, uint32_t now)
 
     // 5. Auto mode: the script's wait until decide ends after five character
     //    delays; otherwise a message waiting for its click ends once its
-    //    characters' delays have passed and its fade-in is over (a playing
-    //    voice holds it too, joined by the voices).
+    //    characters' delays have passed, no voice plays and its fade-in is over.
     MessageState &m = message_state;
     if (auto_mode_may_run() && script_wait.active) {
         uint64_t delay = auto_mode_char_delay(config_values.values[CONFIG_AUTO_MSG]);
         if (script_wait.duration_ms == 0 && (uint64_t)(uint32_t)(now - auto_mode.start_ms) >= 5 * delay)
             script_wait.active = 0;
-    } else if (auto_mode_may_run() && auto_mode_message_due(now) && !glyph_fades_pending()) {
+    } else if (auto_mode_may_run() && auto_mode_message_due(now) && is_voice_playing() != 1 && !glyph_fades_pending()) {
         if (m.page_break_pending) {
             if (m.click_wait)
                 m.waiting = 0;

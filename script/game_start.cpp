@@ -7,6 +7,9 @@
 #include "common/game_data.h"
 #include "common/script_vars.h"
 #include "graphics/planes.h"
+#include "media/pan_table.h"
+#include "media/sound_system.h"
+#include "media/voice.h"
 #include "platform/big5.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -15,6 +18,7 @@
 #include "script/frame_timers.h"
 #include "script/key_dispatch.h"
 #include "script/script_file.h"
+#include "script/sound_instructions.h"
 #include "script/transition.h"
 #include "shell/config.h"
 #include "shell/display_scaler.h"
@@ -151,7 +155,8 @@ static void zero_game_state()
     message_state.skin_number = 0;
     message_state.size_percent = 100;
     choice_state = ChoiceState{};
-    // bgm_state, voice_slots and se_slots (sound system).
+    bgm_state = BgmState{};
+    memset(voice_slots, 0, sizeof voice_slots);
     vm_timer = VmTimer{};
     reset_transition_state();
     // Both motion slots (layer motions), screen_effect, weather_state (effects).
@@ -162,6 +167,7 @@ static void zero_game_state()
         layer.zoom_x = layer.zoom_y = 1.0;
     }
     memset(key_repeat, 0, sizeof key_repeat);
+    memset(se_slots, 0, sizeof se_slots);
     // The backlog, the click map, the yes/no dialog, the save/load screen, both
     // glossary windows, the shortcut menu, the top image, the config screen,
     // the inset panel, the script rule mask, the tint pulse, the system
@@ -178,7 +184,7 @@ int32_t game_init(const char *label, int32_t from_command_line)
 {
     // 1. Text is Big5 throughout (the code page of the design). The install
     //    folder becomes the current directory; its game data tables are read.
-    //    (last_voice_name is cleared here once the voices exist.)
+    memset(last_voice_name, 0, sizeof last_voice_name);
     if (!set_current_directory(config_values.InstallDir))
         return 0;
     std::string error;
@@ -250,8 +256,9 @@ int32_t game_init(const char *label, int32_t from_command_line)
 
     // 14. Engine objects; a missing one only disables its feature. (The effect
     //     animations, the ticker, the Direct3D effect object, the fog, the
-    //     glossary texts, the voice pan table and the fairy dust join here.)
+    //     glossary texts and the fairy dust join here.)
     create_standard_glyph_caches();
+    load_pan_table();
     int output_width = client_width > 0 ? client_width : GAME_WIDTH;
     int output_height = client_height > 0 ? client_height : GAME_HEIGHT;
     create_display_scaler(display.keep_aspect_ratio, output_width, output_height, texture_width, texture_height);
@@ -298,9 +305,10 @@ void game_shutdown()
     save_display_settings(&display);
     free_display_scaler();
 
-    // 4. The overlay mask, the menus' buffers, the fairy dust, the pan table,
-    //    the glossary texts, the fog, the ticker and the effect animations go
-    //    here as they are built.
+    // 4. The overlay mask, the menus' buffers, the fairy dust, the glossary
+    //    texts, the fog, the ticker and the effect animations go here as they
+    //    are built.
+    free_pan_table();
     free_glyph_caches();
 
     // 5. The window skin and the remaining masks and buffers; every layer's

@@ -48,3 +48,16 @@ InstructionResult run_page_mode(const Instruction *ins);       // 0xE4
 InstructionResult run_new_page(const Instruction *ins);        // 0xE5
 InstructionResult run_keyword_met(const Instruction *ins);     // 0xE7
 InstructionResult run_redraw_text(const Instruction *ins);     // 0xE8, 0xE9
+
+// Sound instructions (script/sound_instructions.cpp).
+InstructionResult run_bgm(const Instruction *ins);             // 0x21
+InstructionResult run_bgm_stop(const Instruction *ins);        // 0x22
+InstructionResult run_voice(const Instruction *ins);           // 0x23, 0x27
+InstructionResult run_voice_stop(const Instruction *ins);      // 0x24
+InstructionResult run_se(const Instruction *ins);              // 0x25
+InstructionResult run_se_stop(const Instruction *ins);         // 0x26
+InstructionResult run_se_volume(const Instruction *ins);       // 0x28
+InstructionResult run_se_fade(const Instruction *ins);         // 0x29
+InstructionResult run_bgm_mix(const Instruction *ins);         // 0x30
+InstructionResult run_se_wait(const Instruction *ins);         // 0x31, 0x32
+InstructionResult run_bgm_position(const Instruction *ins);    // 0x33

@@ -1,6 +1,6 @@
 // dispatch_keys: the keyboard and controller word handed to exactly one
-// receiver per frame, in the order of the UI modes; the key-repeat table; the
-// system sounds. Owns `key_repeat` and `skip_key_held`.
+// receiver per frame, in the order of the UI modes; the key-repeat table.
+// Owns `key_repeat` and `skip_key_held`.
 //
 // The screens of the yes/no dialog, the shortcut menu, the save/load screen,
 // the config screen, the glossary windows and the backlog take their keys at
@@ -8,6 +8,7 @@
 #include "script/key_dispatch.h"
 
 #include "common/config_record.h"
+#include "media/voice.h"
 #include "script/compose.h"
 #include "script/frame_timers.h"
 #include "script/message_instructions.h"
@@ -44,34 +45,11 @@ static const RepeatSource repeat_sources[KEY_REPEAT_COUNT] = {
 
 enum { REPEAT_PAD_FIRST = 8 };
 
-// The system sounds: file and SE channel.
-struct SystemSoundInfo {
-    const char *file;
-    int channel;
-};
-
-static const SystemSoundInfo system_sounds[] = {
-    {"sysse01.ogg", 6},
-    {"sysse02.ogg", 5},
-    {"sysse03.ogg", 5},
-    {"sysse02.ogg", 7},
-};
-
 uint32_t pad_button_bit(int n)
 {
     static const uint32_t bits[12] = {1u << 4, 1u << 5, 1u << 6, 1u << 7, 1u << 8, 1u << 9,
                                       1u << 10, 1u << 11, PAD_BUTTON_8, PAD_BUTTON_9, PAD_BUTTON_10, PAD_BUTTON_11};
     return n >= 0 && n < 12 ? bits[n] : 0;
-}
-
-void play_system_sound(SystemSound sound)
-{
-    if (config_values.values[CONFIG_SE_MUTE])
-        return;
-    const SystemSoundInfo &info = system_sounds[sound];
-    // The sound system plays info.file on SE channel info.channel at the SE
-    // volume (CONFIG_SE_VOLUME) here once it exists.
-    (void)info;
 }
 
 void update_repeat_table(const ButtonInput *key, const ButtonInput *pad, uint32_t now)
@@ -133,15 +111,21 @@ int advance_message_by_player(int may_hurry)
         return 0;
     }
     end_message_by_player();
-    // Unless VoiceSkip is set the voices stop here (voices).
+    stop_voices_unless_kept();
     return 1;
+}
+
+void stop_voices_unless_kept()
+{
+    if (!config_values.values[CONFIG_VOICE_SKIP])
+        stop_voice(-1);
 }
 
 void start_skip_mode()
 {
     message_state.skip_mode = 1;
     finish_all_fades = 1;
-    // stop_voice(-1) (voices).
+    stop_voice(-1);
 }
 
 void stop_skip_by_player()
@@ -267,9 +251,8 @@ static void handle_skip_keys(const FrameKeys &k)
     if (app_active) {
         if ((k.key->released & (KEY_LEFT_CTRL | KEY_RIGHT_CTRL)) || (k.pad->released & PAD_BUTTON_11))
             stop_skip_by_player();
-        if (k.key_pressed(KEY_LEFT_CTRL | KEY_RIGHT_CTRL) || k.pad_pressed(PAD_BUTTON_11)) {
-            // stop_voice(-1) (voices).
-        }
+        if (k.key_pressed(KEY_LEFT_CTRL | KEY_RIGHT_CTRL) || k.pad_pressed(PAD_BUTTON_11))
+            stop_voice(-1);
     }
 }
 
@@ -291,9 +274,10 @@ static void decide_story(PlatformWindow *window)
     // 9.4
     if (choose)
         decide_choice(window);
-    // 9.5 The script sound effects waited for stop (sound system).
+    // 9.5
+    stop_waited_script_se();
     if (script_wait.active) {
-        // Unless VoiceSkip is set the voices stop (voices).
+        stop_voices_unless_kept();
         script_wait.active = 0;
     }
 }

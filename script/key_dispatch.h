@@ -1,12 +1,13 @@
 // The keyboard and controller dispatch: once per frame every key goes to one
 // receiver (the open screen, the yes/no dialog or the story) in the fixed order
 // of the UI modes; the key-repeat table turns held directions into repeated
-// moves; the system sounds of the input code. Owns `key_repeat`,
-// `skip_key_held` and the story helpers the mouse dispatch shares.
+// moves. Owns `key_repeat`, `skip_key_held` and the story helpers the mouse
+// dispatch shares.
 #pragma once
 #include <cstdint>
 
 #include "common/input_records.h"
+#include "media/sound_system.h" // the system sounds the dispatch plays
 #include "platform/window.h"
 
 // One entry of the key-repeat table: down from the frame of the press until
@@ -27,17 +28,6 @@ extern int32_t skip_key_held; // either Ctrl or controller button 11 held this f
 
 // The bit of controller button n (0..11) in the controller word.
 uint32_t pad_button_bit(int n);
-
-// The system sounds of the input code and the screens.
-enum SystemSound {
-    SOUND_CURSOR,     // "sysse01.ogg" on SE channel 6
-    SOUND_CLICK,      // "sysse02.ogg" on SE channel 5
-    SOUND_CANCEL,     // "sysse03.ogg" on SE channel 5
-    SOUND_QUICK_SAVE, // "sysse02.ogg" on SE channel 7
-};
-
-// Plays a system sound at the SE volume unless SE is muted.
-void play_system_sound(SystemSound sound);
 
 // The per-frame dispatch of key_input and pad_input; always ends with
 // update_repeat_table.
@@ -64,6 +54,9 @@ void end_message_by_player();
 // when may_hurry is set, pending glyph fade-ins finish, and a complete one
 // ends. 1 when the message ended.
 int advance_message_by_player(int may_hurry);
+
+// The voices stop unless the VoiceSkip setting keeps them past the message.
+void stop_voices_unless_kept();
 
 // Skip mode starts: every pending glyph fade-in finishes and the voices stop.
 void start_skip_mode();

@@ -5,6 +5,7 @@
 
 #include "common/config_record.h"
 #include "common/script_vars.h"
+#include "media/voice.h"
 #include "platform/big5.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
@@ -51,14 +52,17 @@ static int waits_for_mode_switch(const Instruction *ins)
 }
 
 // Read state of a message id: the display test, read-skip, the stop of
-// skipping at an unread message, and the mark.
+// skipping at an unread message, and the voices stopped when read-skip begins.
 static void apply_read_state(int id)
 {
     MessageState &m = message_state;
+    int was_read_skip = m.read_skip;
     m.already_read = is_message_read(id, 1);
     m.read_skip = config_values.values[CONFIG_AUTO_SKIP] && is_message_read(id, 0) && !m.read_skip_suppressed;
     if (config_values.values[CONFIG_SKIP_TYPE] && m.skip_mode && !vm_skip_held && !is_message_read(id, 1))
         m.skip_mode = 0;
+    if (!was_read_skip && m.read_skip)
+        stop_voice(-1);
 }
 
 static InstructionResult run_message_instruction(const Instruction *ins, int named)

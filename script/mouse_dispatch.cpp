@@ -183,9 +183,10 @@ static void click_story(PlatformWindow *window, int x, int y)
     if (click_window_part(get_clock_ms()))
         return;
     // 10.5 The script sound effects waited for and a running screen effect
-    //      stop (sound system, screen effects); the script's wait ends.
+    //      stop (screen effects join here); the script's wait ends.
+    stop_waited_script_se();
     if (script_wait.active) {
-        // Unless VoiceSkip is set the voices stop (voices).
+        stop_voices_unless_kept();
         script_wait.active = 0;
     }
     // 10.6 Motion hurry, else the inset panel's move ends (layer motions,

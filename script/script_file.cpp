@@ -13,6 +13,8 @@
 #include "archive/archive.h"
 #include "archive/little_endian.h"
 #include "common/game_data.h"
+#include "media/sound_system.h"
+#include "media/voice.h"
 #include "platform/files.h"
 #include "script/frame_timers.h"
 #include "script/transition.h"
@@ -168,8 +170,12 @@ int abort_script()
     input_locked = 0;
     vm_timer.waiting = 0;
     transition_state.active = 0;
-    // 3.-5. The script's sound effects, track waits and voices stop (joined
-    //    by the sound, layer animation and voice code).
+    // 3. The script's sound effects stop (se_slots keep their records).
+    stop_script_se();
+    // 4. The wait flags of the animation tracks are cleared here (joined by
+    //    the layer animations).
+    // 5.
+    stop_voice(-1);
     // 6.
     if (script_call_stack.depth == 0)
         return 1;

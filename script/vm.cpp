@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "common/script_vars.h"
+#include "media/sound_system.h"
 #include "platform/big5.h"
 #include "platform/window.h"
 #include "script/frame_timers.h"
@@ -52,13 +53,24 @@ void show_script_message(unsigned type, const char *format_utf8, ...)
     show_message_box(main_window, type | BOX_TEXT_UTF8, load_string_resource(STRING_SCRIPT_ERROR), "%s", text);
 }
 
-// The box of string 15 or 13 (stop icon; not while the game is already
-// closing), then the forced close.
-static InstructionResult stop_with_string(int string_id, const char *name)
+// The box of a string with a name (stop icon; not while the game is already
+// closing).
+static void show_string_box(int string_id, const char *name)
 {
     if (!close_allowed)
         show_message_box(main_window, BOX_OK | BOX_ICON_ERROR, load_string_resource(STRING_SCRIPT_ERROR),
                          load_string_resource(string_id), name);
+}
+
+void show_missing_file(const char *name)
+{
+    show_string_box(STRING_FILE_NOT_OPENED, name);
+}
+
+// The box of string 15 or 13, then the forced close.
+static InstructionResult stop_with_string(int string_id, const char *name)
+{
+    show_string_box(string_id, name);
     request_quit_now();
     return INSTRUCTION_STOP;
 }
@@ -151,10 +163,11 @@ int32_t vm_tick(uint32_t now, int32_t skip_held)
     }
     // 4. Lip-sync end of voices whose channels stopped (joined by the voices).
 
-    // 5. Anything the script waits for (the movie, screen effect, sound,
-    //    track, inset panel, screens, choice and message waits join this
-    //    test as they are built).
-    if (script_wait.active || vm_timer.waiting || transition_state.active || choice_state.shown ||
+    // 5. Anything the script waits for (the movie, screen effect, track,
+    //    inset panel and screens join this test as they are built). Every
+    //    test runs: the effect waits clear themselves once their sound ended.
+    int se_waiting = any_script_se_waiting();
+    if (se_waiting || script_wait.active || vm_timer.waiting || transition_state.active || choice_state.shown ||
         m.page_break_pending || m.page_fade_running || m.waiting)
         return 1;
 

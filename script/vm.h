@@ -38,6 +38,10 @@ InstructionResult stop_at_script_end(uint32_t offset);
 // already closing), then the game closes. Returns INSTRUCTION_STOP.
 InstructionResult stop_on_missing_script(const char *name);
 
+// A sound or movie that cannot be opened: string 15 with the name (stop icon;
+// not while the game is already closing). The script goes on.
+void show_missing_file(const char *name);
+
 // A failed return: string 13, then the game closes. Returns INSTRUCTION_STOP.
 InstructionResult stop_on_unknown_error();
 

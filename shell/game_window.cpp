@@ -5,12 +5,14 @@
 
 #include "common/config_record.h"
 #include "graphics/device.h"
+#include "media/sound_system.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/displays.h"
 #include "platform/mouse_cursor.h"
 #include "script/game_start.h"
 #include "script/script_file.h"
+#include "script/sound_instructions.h"
 #include "script/vm.h"
 #include "shell/cursor.h"
 #include "shell/display_scaler.h"
@@ -208,12 +210,12 @@ void close_after_device_failure()
 
 void resume_sounds_on_activate()
 {
-    // When the sound system exists: pause_all_sounds(0) (sound system).
+    pause_all_sounds(0);
 }
 
 void pause_sounds_on_deactivate()
 {
-    // When the sound system exists: pause_all_sounds(1) (sound system).
+    pause_all_sounds(1);
 }
 
 void set_scaler_output_size(int32_t width, int32_t height)
@@ -470,13 +472,12 @@ static void handle_display_change(int bits_per_pixel)
 
 void copy_position_to_clipboard()
 {
-    // last_voice_name (sound instructions) and message_state's text
-    // (message state) fill the other two.
+    // message_state's text (message state) fills the third.
     const char *script_name = script_file.name;
-    const char *voice_name = "";
     const char *message_text = "";
     char text[4096];
-    snprintf(text, sizeof text, "%s\t%s\t%s\n", script_name, voice_name, message_text);
+    snprintf(text, sizeof text, "%s\t%.*s\t%s\n", script_name, (int)sizeof last_voice_name, last_voice_name,
+             message_text);
     set_clipboard_text(text);
 }
 

@@ -7,6 +7,7 @@
 #include "common/input_records.h"
 #include "graphics/device.h"
 #include "media/input.h"
+#include "media/sound_system.h"
 #include "platform/big5.h"
 #include "platform/clock.h"
 #include "platform/instance_lock.h"
@@ -158,8 +159,10 @@ int init_devices(int force_feedback)
         return 1;
     }
     // 3. The sound system for the window, playing while inactive when
-    //    DeactivePlay is set and input_locked is clear (sound system); an
-    //    error returns 2.
+    //    DeactivePlay is set and input_locked is clear; on an error it stays
+    //    set for shutdown_devices to free.
+    if (!create_sound_system(main_window, input_locked ? 0 : config_values.values[CONFIG_DEACTIVE_PLAY] != 0))
+        return 2;
     // 4.
     return 0;
 }
@@ -169,7 +172,7 @@ void shutdown_devices()
     // The movie is released first (movie playback).
     shutdown_input();
     release_device();
-    // Then the sound system (sound system).
+    free_sound_system();
 }
 
 int pump_messages(int *quit_code_out)
