@@ -144,9 +144,6 @@ int open_channel_decoder(SoundChannel *c)
     c->decoded_bytes = 0;
     c->loop_jump_bytes = 0;
     c->failed_reads = 0;
-    c->data_end_reached = 0;
-    c->chunk_ready = 0;
-    c->chunk_size = 0;
     // Last, so that a reader of the length sees the format and loop points.
     c->stream_open.store(1);
     return 1;
@@ -185,14 +182,13 @@ static int open_channel_stream(SoundChannel *c)
         set_audio_buffer_pan(buffer, pan_to_db(c->pan.load()));
         c->buffer = buffer;
     }
-    // 8.
+    // 8. (decoded_bytes started at 0 with the decoder.)
     c->data_end_reached = 0;
     c->chunk_ready = 0;
     c->ring_wrapped = 0;
     c->chunk_size = 0;
     c->end_check_cursor = 0;
     c->played_bytes.store(0);
-    c->decoded_bytes = 0;
     c->play_pending.store(1);
     // 9. A reverb that cannot be had leaves the sound dry.
     if (c->reverb_preset != 0)
