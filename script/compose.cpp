@@ -24,6 +24,7 @@
 #include "script/transition.h"
 #include "text/choice_state.h"
 #include "text/choice_window.h"
+#include "text/message_state.h"
 #include "text/message_window.h"
 
 int32_t screen_redraw;
@@ -363,8 +364,10 @@ void compose_scene(int32_t reload_mask)
     uint32_t t = get_clock_ms();
     for (int n = SPRITE_COUNT - 1; n >= 0; n--)
         draw_sprite_layer(back, n, t, 0);
-    // 8. Parts images; 9. the inset panel; 10. the face picture and the
-    //    window redraw (layer instructions, inset panel, message window).
+    // 8. Parts images; 9. the inset panel (layer instructions, inset panel).
+    // 10. The windows are drawn again over the new scene.
+    face_picture.drawn = 0;
+    message_state.full_redraw = 1;
     // 11.
     apply_scene_filter(back);
     // 12.
@@ -373,9 +376,11 @@ void compose_scene(int32_t reload_mask)
 
 void redraw_after_restore()
 {
-    // 1.-2. Snapshot, face and transition flags; captions, fog and the tint
-    //       plane render again (system screens, effects).
+    // 1.-2. The menu snapshot flag, the captions and the fog join here
+    //       (system screens, effects); the tint colour plane is filled again.
+    face_picture.drawn = 0;
     transition_state.active = 0;
+    fill_plane(PLANE_TINT_COLOUR_PLANE, 0x00402000);  // red 0, green 32, blue 64
     // 3. Filtered layers are filtered again; transformed ones rebuilt.
     for (int L = 0; L < LAYER_COUNT; L++) {
         if (layers[L].filter_strength != 0)

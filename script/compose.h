@@ -17,6 +17,7 @@ enum {
     PLANE_MOTION_SCREEN = 2015,    // the screen kept when a motion starts
     PLANE_MOS_WHITE = 2039,        // white behind the background's highlight mask
     PLANE_SCENE_ZOOM = 2038,       // copy of the scene for the zoom of variable 984
+    PLANE_TINT_COLOUR_PLANE = 2002, // the screen effects' tint colour
 };
 
 // Frames of a pass: elapsed / 15, at least 1; effects use it capped at 8.

@@ -9,6 +9,8 @@
 #include "script/instructions.h"
 #include "script/transition.h"
 #include "script/vm.h"
+#include "text/choice_state.h"
+#include "text/message_window.h"
 #include "shell/game_window.h"
 
 // A coordinate operand: with its flag bit set the operand is the index of a
@@ -29,11 +31,15 @@ InstructionResult run_show_background(const Instruction *ins)  // 0x47
     }
     if (mode == 2) {
         // The composition as it stands becomes the picture on screen; the
-        // windows and indicators start again (message window, choice window).
+        // windows start again hidden (the mode indicators' reset request joins
+        // here with the indicators).
         static const Rect frame = {0, 0, 800, 600};
         BlitListEntry list[2] = {{transition_state.front_plane, PLANE_COMPOSITION, &frame, &frame, 0},
                                  {PLANE_LIST_END, 0, nullptr, nullptr, 0}};
         blt_fast_list(list);
+        message_window_state.fading = 0;
+        choice_fade.running = 0;
+        message_window_state.visible = 0;
     }
     return INSTRUCTION_CONTINUE;
 }

@@ -10,6 +10,8 @@
 #include "scene/layer.h"
 #include "script/transition.h"
 #include "shell/game_window.h"
+#include "text/choice_state.h"
+#include "text/message_window.h"
 
 class PictureInstructions : public ScriptTest {
   protected:
@@ -95,7 +97,12 @@ TEST_F(PictureInstructions, BackgroundMode2PutsTheCompositionOnScreen)
     for (int p : {1, 9, 10})
         ASSERT_EQ(create_plane(p, 800, 600), 1);
     fill_plane(1, 0x00204080);
+    message_window_state.visible = message_window_state.fading = 1;
+    choice_fade.running = 1;
     run("    bg_show 2\n");
+    EXPECT_EQ(message_window_state.visible, 0);
+    EXPECT_EQ(message_window_state.fading, 0);
+    EXPECT_EQ(choice_fade.running, 0);
     EXPECT_EQ(read_surface_pixel(plane_surface(transition_state.front_plane), 400, 300), colour_to_pixel(0x00204080));
     EXPECT_EQ(read_surface_pixel(plane_surface(transition_state.back_plane), 400, 300), 0u);
 }
