@@ -63,11 +63,14 @@ int resolve_game_path(const char *path, std::string *out)
 {
     int absolute = 0;
     std::vector<std::string> parts = split_engine_path(path, &absolute);
-    std::string result = absolute ? "/" : "";
+    std::string result;
+    if (absolute)
+        result.push_back('/');
     int found = 1;
     for (size_t i = 0; i < parts.size(); i++) {
         std::string name = big5_to_utf8(parts[i].c_str(), parts[i].size());
-        std::string candidate = result + name;
+        std::string candidate = result;
+        candidate += name;
         if (found && !path_exists(candidate) && name != "." && name != "..") {
             // Look for the entry that differs only in ASCII letter case.
             std::string folder = result.empty() ? "." : result;
@@ -76,7 +79,8 @@ int resolve_game_path(const char *path, std::string *out)
             if (dir) {
                 while (dirent *e = readdir(dir)) {
                     if (equal_ignoring_ascii_case(name, e->d_name)) {
-                        candidate = result + e->d_name;
+                        candidate = result;
+                        candidate += e->d_name;
                         matched = 1;
                         break;
                     }
@@ -88,10 +92,10 @@ int resolve_game_path(const char *path, std::string *out)
         }
         result = candidate;
         if (i + 1 < parts.size())
-            result += "/";
+            result.push_back('/');
     }
     if (parts.empty() && !absolute)
-        result = ".";
+        result.assign(1, '.');
     *out = result;
     return found && path_exists(result);
 }
