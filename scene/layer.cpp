@@ -2,7 +2,9 @@
 // image loading. Owns `layers`, `sprite_colour_filters`, `image_filter_routines`.
 #include "scene/layer.h"
 
+#include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "archive/little_endian.h"
 #include "graphics/filters.h"
@@ -76,6 +78,9 @@ static_assert(OFF_T_DST == OFF_T_SRC + 16 && OFF_T_MASK_RAW == OFF_T_DST + 16 &&
 static_assert(OFF_ZOOM_X_FROM == OFF_ZOOM_ON + 4 + 4, "4 bytes of padding before the doubles");
 static_assert(OFF_ZOOM_MS == OFF_CENTRE_FROM + 8 && OFF_ANGLE_FROM == OFF_ANGLE_UP + 4);
 static_assert((int)LAYER_RECORD_SIZE == OFF_ANGLE_AMOUNT + 8 && (int)LAYER_NAME_CAPACITY == 16);
+
+// Script coordinates are 16-bit; images at most 16384 pixels wide.
+static const int32_t LAYER_COORDINATE_LIMIT = 1 << 20;
 
 static void put_i32(uint8_t *out, int offset, int32_t v)
 {
@@ -223,6 +228,17 @@ int read_layer_record(const uint8_t in[LAYER_RECORD_SIZE], Layer *layer)
     if (l.filter_strength < 0 || (l.filter_strength > 0 && l.filter_kind != LAYER_FILTER_SHARPEN &&
                                   l.filter_kind != LAYER_FILTER_BLUR))
         return 0;
+    // Rectangles far beyond anything a script can place, or factors that are
+    // no numbers, would overflow the clipping and the transforms.
+    for (const LayerRect &r : layer_rects) {
+        const Rect &v = l.*r.field;
+        for (int32_t c : {v.left, v.top, v.right, v.bottom})
+            if (c < -LAYER_COORDINATE_LIMIT || c > LAYER_COORDINATE_LIMIT)
+                return 0;
+    }
+    for (const LayerDouble &d : layer_doubles)
+        if (!std::isfinite(l.*d.field))
+            return 0;
     *layer = l;
     return 1;
 }

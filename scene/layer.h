@@ -83,8 +83,9 @@ int layer_base_plane(int layer);
 void write_layer_record(const Layer *layer, uint8_t out[LAYER_RECORD_SIZE]);
 
 // Reads a saved record into *layer (pointer fields empty). 0, with *layer
-// untouched, when the name has no terminator or the filter state is not one
-// apply_layer_filter could have made.
+// untouched, when the name has no terminator, the filter state is not one
+// apply_layer_filter could have made, a rectangle lies beyond +-2^20 or a
+// factor or angle is no finite number.
 int read_layer_record(const uint8_t in[LAYER_RECORD_SIZE], Layer *layer);
 
 // Show or hide: the background's backdrop becomes black; sprite n is layer n + 1.

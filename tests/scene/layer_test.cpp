@@ -80,6 +80,9 @@ TEST(LayerRecord, ReaderRefusesWhatNoLayerCouldHold)
         {"name without terminator", 64, 0, 16},
         {"unknown filter kind", 84, 7, 0},
         {"negative strength", 88, 0xFFFFFFFFu, 0},
+        {"source left far outside", 20, 0x80000000u, 0},
+        {"transform right far outside", 208, 0x7FFFFFFFu, 0},
+        {"zoom that is no number", 148, 0x7FF80000u, 0},  // high word of a NaN
     };
     for (const Case &c : cases) {
         uint8_t bad[LAYER_RECORD_SIZE];
