@@ -71,13 +71,13 @@ InstructionResult run_variable_op(const Instruction *ins)
         message_state.skip_mode = 0;
         message_state.read_skip = 0;
         play_time_game = 0;
-        // Window skin 0 is loaded here (joined by the skin loader).
+        load_window_skin(script_vars[VAR_WINDOW_SKIN]);
         message_state.skin_number = script_vars[VAR_WINDOW_SKIN];
         break;
     case 1:
         write_script_var(var, x);
         if (var == VAR_WINDOW_SKIN) {
-            // The new skin is loaded here (joined by the skin loader).
+            load_window_skin(script_vars[VAR_WINDOW_SKIN]);
             message_state.skin_number = script_vars[VAR_WINDOW_SKIN];
             hide_message_window(0);
         }

@@ -67,6 +67,12 @@ extern int32_t plain_redraw_requested;
 int create_message_window_buffers();
 void free_message_window_buffers();
 
+// Loads skin n (frames into planes 1024.., their 8-bit masks, the hit map,
+// the choice bars); at once when n is loaded already. 0 on any failure,
+// with no skin left.
+int load_window_skin(int n);
+void free_window_skin();
+
 void show_message_window();
 void hide_message_window(int forced);
 void draw_message_window(int frames, int forced, uint32_t elapsed);
@@ -98,6 +104,10 @@ inline int name_x(int name_bytes) { return 41 + 5 * (20 - name_bytes); }
 // x of a line of width w by its alignment (never left of 49).
 int line_start_x(int align, int width);
 
+// Loads "<name>.gux" into plane 2036 and "<name>.msk" (the name cut to 15
+// bytes, a plain name); 1 at once when it is the loaded one. 0 leaves the
+// record empty.
+int load_face_picture(const char *name);
 void free_face_picture();
 void draw_face_picture();
 

@@ -5,7 +5,7 @@
 #include "archive/archive.h"
 #include "common/config_record.h"
 #include "platform/files.h"
-#include "tests/archive/archive_fixtures.h"
+#include "tests/support/archive_fixtures.h"
 #include "tests/support/test_support.h"
 
 #include <algorithm>

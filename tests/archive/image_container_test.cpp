@@ -4,7 +4,7 @@
 
 #include "archive/image_container.h"
 #include "archive/little_endian.h"
-#include "tests/archive/archive_fixtures.h"
+#include "tests/support/archive_fixtures.h"
 #include "tests/support/test_support.h"
 
 #include <algorithm>

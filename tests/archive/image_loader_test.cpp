@@ -7,7 +7,7 @@
 #include "archive/little_endian.h"
 #include "archive/lzss.h"
 #include "archive/png_image.h"
-#include "tests/archive/archive_fixtures.h"
+#include "tests/support/archive_fixtures.h"
 #include "tests/graphics/graphics_fixture.h"
 #include "tests/support/test_support.h"
 

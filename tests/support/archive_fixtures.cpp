@@ -1,5 +1,5 @@
 // Fixtures of the archive and image tests.
-#include "tests/archive/archive_fixtures.h"
+#include "tests/support/archive_fixtures.h"
 
 #include "archive/little_endian.h"
 #include "common/config_record.h"

@@ -1,0 +1,155 @@
+// The window skin and the face picture loaded from an image archive made
+// with the project's tools.
+#include "tests/text/text_fixture.h"
+
+#include "graphics/device.h"
+#include "graphics/planes.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "shell/config.h"
+#include "tests/support/archive_fixtures.h"
+#include "tests/support/test_support.h"
+#include "text/choice_state.h"
+#include "text/draw_text.h"
+#include "text/message_window.h"
+
+// A picture of one colour (channels 3) or one grey value (channels 1).
+static TestPicture solid(int w, int h, int channels, uint8_t value)
+{
+    TestPicture p;
+    p.width = w;
+    p.height = h;
+    p.channels = channels;
+    p.pixels.assign((size_t)w * h * channels, value);
+    return p;
+}
+
+class SkinTest : public TextTest {
+protected:
+    std::string dir, previous;
+    void SetUp() override
+    {
+        TextTest::SetUp();
+        ASSERT_TRUE(get_current_directory(&previous));
+        dir = make_install_folder("skin");
+        ASSERT_EQ(create_windowed_device(nullptr, 0), 1);
+        create_plane(1, 800, 600);
+        for (int p : {2, 3, 4})
+            create_plane(p, 800, 200);
+        create_plane(FACE_COMPOSITE_PLANE, 172, 172);
+        ASSERT_EQ(create_message_window_buffers(), 1);
+        memset(&message_window_state, 0, sizeof message_window_state);
+        window_skin.number = -1;
+        config_values.values[CONFIG_MSG_POS_Y] = 400;
+    }
+    void TearDown() override
+    {
+        free_window_skin();
+        free_face_picture();
+        free_message_window_buffers();
+        release_device();
+        set_current_directory(previous.c_str());
+        TextTest::TearDown();
+    }
+    std::string png(const std::string &name, const TestPicture &p)
+    {
+        std::string path = dir + "/src/" + name;
+        write_test_png(path, p);
+        return path;
+    }
+    // Skin 0 in CHIP.ARC: frame 0 (800 x 200, colour 0x30), 28 small button
+    // frames, the name plate (frame 29) at (20, 10), masks of full ink, a hit
+    // map with button 3 at (100..109, 50..59), and the choice bars. With
+    // eight_bit 0 the frame masks are colour images (refused).
+    void make_skin(int eight_bit = 1, int with_face = 0)
+    {
+        make_directories(dir + "/src");
+        make_directories(dir + "/pack");
+        std::vector<std::string> frames = {"--", dir + "/pack/WinBase0.gux"};
+        std::vector<std::string> masks = {"--bits", "8", dir + "/pack/WinBase0.msk"};
+        for (int f = 0; f < 30; f++) {
+            int w = f == 0 ? 800 : f == 29 ? 200 : 4, h = f == 0 ? 200 : f == 29 ? 40 : 4;
+            frames.push_back(png("f" + std::to_string(f) + ".png", solid(w, h, 3, f == 0 ? 0x30 : 0x90)) +
+                             (f == 29 ? "@20,10" : ""));
+            masks.push_back(png("m" + std::to_string(f) + ".png", solid(w, h, eight_bit ? 1 : 3, 255)));
+        }
+        frames.erase(frames.begin());
+        if (!eight_bit)
+            masks.erase(masks.begin(), masks.begin() + 2);
+        encode_test_container(frames);
+        encode_test_container(masks);
+        TestPicture hits = solid(800, 200, 1, 0);
+        for (int y = 50; y < 60; y++)
+            for (int x = 100; x < 110; x++)
+                hits.pixels[(size_t)y * 800 + x] = 3;
+        encode_test_container({"--bits", "8", dir + "/pack/Winip0.msk", png("hits.png", hits)});
+        for (int i = 0; i < 2; i++) {
+            std::string n = std::to_string(i);
+            encode_test_container({dir + "/pack/SelWnd0" + n + ".gux", png("bar" + n + ".png", solid(664, 63, 3, 0x50))});
+            encode_test_container({"--bits", "8", dir + "/pack/SelWnd0" + n + ".msk",
+                                   png("barmask" + n + ".png", solid(664, 63, 1, 255))});
+        }
+        if (with_face) {
+            encode_test_container({dir + "/pack/face1.gux", png("face.png", solid(172, 172, 3, 0xC0))});
+            encode_test_container({"--bits", "8", dir + "/pack/face1.msk", png("facemask.png", solid(172, 172, 1, 255))});
+        }
+        std::string err;
+        ASSERT_EQ(run_command({"arc", "pack", dir + "/CHIP.ARC", dir + "/pack"}, nullptr, &err), 0) << err;
+    }
+};
+
+TEST_F(SkinTest, LoadsFramesMasksHitMapAndBars)
+{
+    make_skin();
+    ASSERT_EQ(load_window_skin(0), 1);
+    EXPECT_EQ(window_skin.frame_count, 30);
+    EXPECT_EQ(window_skin.frames[29].x, 20);
+    EXPECT_EQ(window_skin.frames[29].y, 10);
+    EXPECT_EQ(window_skin.frames[29].width, 200);
+    EXPECT_EQ(hit_test_message_window(400 + 55, 105), 3);
+    EXPECT_EQ(hit_test_message_window(400 + 55, 115), 0);
+    EXPECT_EQ(hit_test_message_window(399, 105), -1);
+    EXPECT_NE(plane_surface(CHOICE_BAR_PLANE), nullptr);
+    EXPECT_EQ(load_window_skin(0), 1) << "the loaded skin at once";
+    EXPECT_EQ(load_window_skin(5), 0) << "a missing skin";
+    EXPECT_EQ(window_skin.frame_count, 0);
+    EXPECT_EQ(hit_test_message_window(400 + 55, 105), -1);
+}
+
+TEST_F(SkinTest, MasksMustBeEightBit)
+{
+    make_skin(0);
+    EXPECT_EQ(load_window_skin(0), 0);
+    EXPECT_EQ(window_skin.hit_map.bytes, nullptr);
+}
+
+TEST_F(SkinTest, WindowShowsTheSkinAndTheNamePlate)
+{
+    make_skin(1, 1);
+    ASSERT_EQ(load_window_skin(0), 1);
+    config_values.values[CONFIG_EFFECT_SKIP] = 1;
+    config_values.values[CONFIG_MSG_SPEED] = 4;
+    reset_message_for_text("ab");
+    message_state.has_name = 1;
+    strcpy(message_state.name, "N");
+    parse_ruby(message_state.text, 0);
+    parse_message_codes(15, message_state.text, 0, 0);
+    layout_message_text();
+    message_state.shown = message_state.waiting = message_state.full_redraw = 1;
+    show_message_window();
+    fill_plane(1, 0);
+    draw_message_window(1, 0, 15);
+    uint32_t base = read_surface_pixel(plane_surface(1), 700, 400 + 150) & 0xFF;
+    EXPECT_GE(base, 0x2E) << "frame 0 over the scene at the window alpha";
+    uint32_t plate = read_surface_pixel(plane_surface(1), 25, 400 + 15) & 0xFF;
+    EXPECT_GE(plate, 0x8E) << "the name plate at its placement";
+
+    EXPECT_EQ(load_face_picture("face1"), 1);
+    EXPECT_EQ(face_picture.loaded, 1);
+    EXPECT_EQ(load_face_picture("../x"), 0);
+    EXPECT_EQ(face_picture.loaded, 0);
+    EXPECT_EQ(load_face_picture("face1"), 1);
+    draw_face_picture();
+    EXPECT_EQ(face_picture.drawn, 1);
+    EXPECT_EQ(read_surface_pixel(plane_surface(1), 10, 400 + 100) & 0xFF, 0xC0u) << "the face at (x - 47, y + 8)";
+}
