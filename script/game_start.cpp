@@ -143,9 +143,9 @@ static void release_start_up()
     free_font_list();
     free_display_scaler();
     free_glyph_caches();
-    // The window skin (free_window_skin), the rule alpha buffer and the
-    // masks join here as they are built.
+    // The rule alpha buffer and the masks join here as they are built.
     free_message_window_buffers();
+    free_window_skin();
 }
 
 // Step 12: every record of a game starts from zero.
@@ -211,10 +211,12 @@ int32_t game_init(const char *label, int32_t from_command_line)
     //    their placement (snow 2045, rain 2043, rain2 2044, rain3 2001, sun
     //    2007, the petals 1998..2000, light 2004) (image loading).
 
-    // 5. The message window record and the choice fade start from zero; window
-    //    skin 0 is loaded here (load_window_skin, message window).
+    // 5. The message window record and the choice fade start from zero; then
+    //    window skin 0.
     message_window_state = MessageWindowState{};
     choice_fade = ChoiceFade{};
+    if (!load_window_skin(0))
+        return 0;
 
     // 6. Work buffers: the window's coverage (with the choice window's); the
     //    rule alpha buffer of 800 x 600 (transition driver).
@@ -313,6 +315,7 @@ void game_shutdown()
 
     // 5. The window skin and the remaining masks and buffers; every layer's
     //    masks; the script.
+    free_window_skin();
     free_message_window_buffers();
     for (int L = 0; L < LAYER_COUNT; L++)
         release_layer(L);

@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "shell/config.h"
 #include "tests/support/archive_fixtures.h"
+#include "tests/support/test_skin.h"
 #include "tests/support/test_support.h"
 #include "text/choice_state.h"
 #include "text/draw_text.h"
@@ -53,41 +54,23 @@ protected:
     }
     std::string png(const std::string &name, const TestPicture &p)
     {
+        make_directories(dir + "/src");
         std::string path = dir + "/src/" + name;
         write_test_png(path, p);
         return path;
     }
-    // Skin 0 in CHIP.ARC: frame 0 (800 x 200, colour 0x30), 28 small button
-    // frames, the name plate (frame 29) at (20, 10), masks of full ink, a hit
-    // map with button 3 at (100..109, 50..59), and the choice bars. With
-    // eight_bit 0 the frame masks are colour images (refused).
+    // Skin 0 (tests/support/test_skin.h) in CHIP.ARC; with eight_bit 0 its
+    // frame masks are replaced by colour images (refused); with_face adds
+    // the face picture "face1".
     void make_skin(int eight_bit = 1, int with_face = 0)
     {
-        make_directories(dir + "/src");
-        make_directories(dir + "/pack");
-        std::vector<std::string> frames = {"--", dir + "/pack/WinBase0.gux"};
-        std::vector<std::string> masks = {"--bits", "8", dir + "/pack/WinBase0.msk"};
-        for (int f = 0; f < 30; f++) {
-            int w = f == 0 ? 800 : f == 29 ? 200 : 4, h = f == 0 ? 200 : f == 29 ? 40 : 4;
-            frames.push_back(png("f" + std::to_string(f) + ".png", solid(w, h, 3, f == 0 ? 0x30 : 0x90)) +
-                             (f == 29 ? "@20,10" : ""));
-            masks.push_back(png("m" + std::to_string(f) + ".png", solid(w, h, eight_bit ? 1 : 3, 255)));
-        }
-        frames.erase(frames.begin());
-        if (!eight_bit)
-            masks.erase(masks.begin(), masks.begin() + 2);
-        encode_test_container(frames);
-        encode_test_container(masks);
-        TestPicture hits = solid(800, 200, 1, 0);
-        for (int y = 50; y < 60; y++)
-            for (int x = 100; x < 110; x++)
-                hits.pixels[(size_t)y * 800 + x] = 3;
-        encode_test_container({"--bits", "8", dir + "/pack/Winip0.msk", png("hits.png", hits)});
-        for (int i = 0; i < 2; i++) {
-            std::string n = std::to_string(i);
-            encode_test_container({dir + "/pack/SelWnd0" + n + ".gux", png("bar" + n + ".png", solid(664, 63, 3, 0x50))});
-            encode_test_container({"--bits", "8", dir + "/pack/SelWnd0" + n + ".msk",
-                                   png("barmask" + n + ".png", solid(664, 63, 1, 255))});
+        write_test_skin(dir + "/pack");
+        if (!eight_bit) {
+            std::vector<std::string> masks = {dir + "/pack/WinBase0.msk"};
+            for (int f = 0; f < 30; f++)
+                masks.push_back(png("c" + std::to_string(f) + ".png", solid(f == 0 ? 800 : f == 29 ? 200 : 4,
+                                                                           f == 0 ? 200 : f == 29 ? 40 : 4, 3, 255)));
+            encode_test_container(masks);
         }
         if (with_face) {
             encode_test_container({dir + "/pack/face1.gux", png("face.png", solid(172, 172, 3, 0xC0))});
