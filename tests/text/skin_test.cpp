@@ -126,6 +126,10 @@ TEST_F(SkinTest, WindowShowsTheSkinAndTheNamePlate)
     EXPECT_GE(base, 0x2E) << "frame 0 over the scene at the window alpha";
     uint32_t plate = read_surface_pixel(plane_surface(1), 25, 400 + 15) & 0xFF;
     EXPECT_GE(plate, 0x8E) << "the name plate at its placement";
+    redraw_message_text(0);
+    draw_message_window(1, 0, 15);
+    EXPECT_GE(read_surface_pixel(plane_surface(1), 25, 400 + 15) & 0xFF, 0x8Eu) << "a plain redraw keeps the plate";
+    EXPECT_EQ(read_surface_pixel(plane_surface(1), 49 + 2, 400 + 86 + 4) & 0xFFFFFF, 0xFFFFFFu) << "and the text";
 
     EXPECT_EQ(load_face_picture("face1"), 1);
     EXPECT_EQ(face_picture.loaded, 1);
