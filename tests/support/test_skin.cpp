@@ -4,7 +4,7 @@
 #include "platform/files.h"
 #include "tests/support/archive_fixtures.h"
 
-static TestPicture solid_picture(int w, int h, int channels, uint8_t value)
+TestPicture solid_picture(int w, int h, int channels, uint8_t value)
 {
     TestPicture p;
     p.width = w;

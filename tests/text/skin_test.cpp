@@ -14,17 +14,6 @@
 #include "text/draw_text.h"
 #include "text/message_window.h"
 
-// A picture of one colour (channels 3) or one grey value (channels 1).
-static TestPicture solid(int w, int h, int channels, uint8_t value)
-{
-    TestPicture p;
-    p.width = w;
-    p.height = h;
-    p.channels = channels;
-    p.pixels.assign((size_t)w * h * channels, value);
-    return p;
-}
-
 class SkinTest : public TextTest {
 protected:
     std::string dir, previous;
@@ -68,13 +57,13 @@ protected:
         if (!eight_bit) {
             std::vector<std::string> masks = {dir + "/pack/WinBase0.msk"};
             for (int f = 0; f < 30; f++)
-                masks.push_back(png("c" + std::to_string(f) + ".png", solid(f == 0 ? 800 : f == 29 ? 200 : 4,
+                masks.push_back(png("c" + std::to_string(f) + ".png", solid_picture(f == 0 ? 800 : f == 29 ? 200 : 4,
                                                                            f == 0 ? 200 : f == 29 ? 40 : 4, 3, 255)));
             encode_test_container(masks);
         }
         if (with_face) {
-            encode_test_container({dir + "/pack/face1.gux", png("face.png", solid(172, 172, 3, 0xC0))});
-            encode_test_container({"--bits", "8", dir + "/pack/face1.msk", png("facemask.png", solid(172, 172, 1, 255))});
+            encode_test_container({dir + "/pack/face1.gux", png("face.png", solid_picture(172, 172, 3, 0xC0))});
+            encode_test_container({"--bits", "8", dir + "/pack/face1.msk", png("facemask.png", solid_picture(172, 172, 1, 255))});
         }
         std::string err;
         ASSERT_EQ(run_command({"arc", "pack", dir + "/CHIP.ARC", dir + "/pack"}, nullptr, &err), 0) << err;
