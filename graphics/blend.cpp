@@ -67,29 +67,41 @@ static void run_blend(const BlendJob &job)
 // destination, both sources and the mask (at the second source's position).
 static int clip_blend_area(Point *pos[3], const int limits[4][2], int count, Size *size)
 {
+    // In 64 bits: positions and sizes come from callers as they are.
+    int64_t x[3], y[3], w = size->width, h = size->height;
+    for (int k = 0; k < 3; k++) {
+        x[k] = pos[k]->x;
+        y[k] = pos[k]->y;
+    }
     for (int i = 0; i < count; i++) {
-        Point *p = pos[i < 3 ? i : 2];
-        if (p->x < 0) {
-            int over = -p->x;
-            size->width -= over;
-            for (int k = 0; k < 3; k++)
-                pos[k]->x += over;
+        int k = i < 3 ? i : 2;
+        if (x[k] < 0) {
+            int64_t over = -x[k];
+            w -= over;
+            for (int j = 0; j < 3; j++)
+                x[j] += over;
         }
-        if (p->y < 0) {
-            int over = -p->y;
-            size->height -= over;
-            for (int k = 0; k < 3; k++)
-                pos[k]->y += over;
+        if (y[k] < 0) {
+            int64_t over = -y[k];
+            h -= over;
+            for (int j = 0; j < 3; j++)
+                y[j] += over;
         }
     }
     for (int i = 0; i < count; i++) {
-        Point *p = pos[i < 3 ? i : 2];
-        if (p->x + size->width > limits[i][0])
-            size->width = limits[i][0] - p->x;
-        if (p->y + size->height > limits[i][1])
-            size->height = limits[i][1] - p->y;
+        int k = i < 3 ? i : 2;
+        if (x[k] + w > limits[i][0])
+            w = limits[i][0] - x[k];
+        if (y[k] + h > limits[i][1])
+            h = limits[i][1] - y[k];
     }
-    return size->width > 0 && size->height > 0;
+    if (w <= 0 || h <= 0)
+        return 0;
+    // Everything now lies inside surfaces of at most 16384 pixels a side.
+    for (int k = 0; k < 3; k++)
+        *pos[k] = Point{(int32_t)x[k], (int32_t)y[k]};
+    *size = Size{(int32_t)w, (int32_t)h};
+    return 1;
 }
 
 static int regions_overlap(Point a, Point b, Size s)
@@ -231,15 +243,20 @@ int fill_coverage(int plane, int colour_index, int x, int y, int width, int heig
 {
     if (!bitmap || colour_index < 0 || colour_index > 15 || row_length < 0)
         return 0;
-    // 1. Negative positions start the bitmap later.
+    // 1. Negative positions start the bitmap later (nothing is left when the
+    //    overhang is the whole width or height).
     if (x < 0) {
+        if ((int64_t)width + x <= 0)
+            return 0;
         width += x;
-        bitmap += -x;
+        bitmap += -(int64_t)x;
         x = 0;
     }
     if (y < 0) {
+        if ((int64_t)height + y <= 0)
+            return 0;
         height += y;
-        bitmap += (size_t)row_length * (size_t)-y;
+        bitmap += (size_t)row_length * (size_t)(-(int64_t)y);
         y = 0;
     }
     if (width <= 0 || height <= 0)

@@ -292,6 +292,15 @@ int reload_plane_image(int plane)
     return reload_image_to_plane(source.name, plane, source.image_number, source.archive, source.filter);
 }
 
+// Rectangles whose edges lie beyond any surface by more than the surfaces'
+// own sizes cannot be clipped without overflowing: such entries are skipped.
+static int rect_within_reach(const Rect *r)
+{
+    const int32_t reach = 1 << 28;
+    return r->left > -reach && r->left < reach && r->top > -reach && r->top < reach && r->right > -reach &&
+           r->right < reach && r->bottom > -reach && r->bottom < reach;
+}
+
 // A negative destination edge moves the source edge in by the overhang.
 static void clip_negative_destination(Rect *s, Rect *d)
 {
@@ -325,7 +334,7 @@ void blt_fast_list(const BlitListEntry *entries)
     if (!entries)
         return;
     for (const BlitListEntry *e = entries; e->dst_plane != PLANE_LIST_END; e++) {
-        if (!e->src_rect || !e->dst_rect)
+        if (!e->src_rect || !e->dst_rect || !rect_within_reach(e->src_rect) || !rect_within_reach(e->dst_rect))
             continue;
         // 1. Copy the rectangles.
         Rect s = *e->src_rect;
@@ -361,7 +370,7 @@ void stretch_blt_list(const BlitListEntry *entries)
     if (!entries)
         return;
     for (const BlitListEntry *e = entries; e->dst_plane != PLANE_LIST_END; e++) {
-        if (!e->src_rect || !e->dst_rect)
+        if (!e->src_rect || !e->dst_rect || !rect_within_reach(e->src_rect) || !rect_within_reach(e->dst_rect))
             continue;
         // 1. Negative destination edges move the source edges by the same amount.
         Rect s = *e->src_rect;

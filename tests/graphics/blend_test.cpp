@@ -161,6 +161,10 @@ TEST(BlendPlanes, InPlaceAndClipping)
     EXPECT_EQ(read_surface_pixel(plane_surface(P_A), 1, 0), grey(0));
     EXPECT_EQ(read_surface_pixel(plane_surface(P_A), 2, 0), grey(10));
     ASSERT_EQ(blend_planes(P_A, P_A, P_B, {0, 0}, {0, 0}, {6, 0}, {9, 1}, 255, nullptr, BLEND_ADDITIVE), 1);
+    // Positions at the ends of the integers clip to nothing without overflowing.
+    EXPECT_EQ(blend_planes(P_A, P_A, P_B, {INT32_MIN, 0}, {0, 0}, {0, 0}, {INT32_MAX, 1}, 1, nullptr, 0), 1);
+    EXPECT_EQ(blend_planes(P_A, P_A, P_B, {0, 0}, {INT32_MAX, 0}, {0, 0}, {5, 1}, 1, nullptr, 0), 1);
+    EXPECT_EQ(read_surface_pixel(plane_surface(P_A), 3, 0), grey(10));
     // Missing planes and a mask mode without a mask fail.
     EXPECT_EQ(blend_planes(P_A, 1999, P_B, {0, 0}, {0, 0}, {0, 0}, {1, 1}, 1, nullptr, 0), 0);
     EXPECT_EQ(blend_planes(P_A, P_A, P_B, {0, 0}, {0, 0}, {0, 0}, {1, 1}, 1, nullptr, BLEND_MASK), 0);

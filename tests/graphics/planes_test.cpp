@@ -245,6 +245,11 @@ TEST(BlitList, ClipsAgainstTheDestinationAndRefusesSourcesOutsideTheirPlane)
         EXPECT_EQ(first, c.first_x) << c.what;
         EXPECT_EQ(read_surface_pixel(bb, c.first_x, 0), c.first_value) << c.what;
     }
+    // Edges at the ends of the integers are skipped, not overflowed.
+    Rect huge = {INT32_MIN, 0, INT32_MAX, 4};
+    BlitListEntry wild[] = {{PLANE_BACK_BUFFER, 100, &huge, &huge, 0}, {PLANE_LIST_END, 0, nullptr, nullptr, 0}};
+    blt_fast_list(wild);
+    stretch_blt_list(wild);
     // An empty list does nothing.
     BlitListEntry empty[] = {{PLANE_LIST_END, 100, nullptr, nullptr, 0}};
     blt_fast_list(empty);
