@@ -112,27 +112,33 @@ int filter_plane_rect(int plane, Rect *rect, int type)
 
 int fill_gradient_rect(const uint8_t top[4], const Rect *rect, int plane, const uint8_t bottom[4])
 {
+    // 1.
     Surface *s = plane_surface(plane);
     if (!s || !rect)
         return 0;
-    int n = rect->bottom - rect->top;
+    int64_t n = (int64_t)rect->bottom - rect->top;
     if (n == 0)
         return 0;
-    int64_t value[3], step[3];
+    // 2. Each channel in 14-bit fixed point from the top colour.
+    int64_t start[3], step[3];
     for (int c = 0; c < 3; c++) {
-        value[c] = (int64_t)top[c] * 16384;
-        step[c] = (int64_t)((double)(bottom[c] - top[c]) / n * 16384.0);
+        start[c] = (int64_t)top[c] * 16384;
+        step[c] = (int64_t)((double)(bottom[c] - top[c]) / (double)n * 16384.0);
     }
-    for (int y = rect->top; y < rect->top + n; y++) {
-        // Rows outside the plane are refused by the fill, as Blt refused them.
-        Rect row = {rect->left, y, rect->right, y + 1};
-        uint32_t pixel = pack_channels((int)(value[0] / 16384), (int)(value[1] / 16384), (int)(value[2] / 16384));
+    // 3. Row by row; only the rows inside the plane are filled (rows outside
+    //    were refused by the fill one by one), each at the value its row reached.
+    int64_t first = rect->top < 0 ? 0 : rect->top;
+    int64_t end = (int64_t)rect->top + n < s->height ? (int64_t)rect->top + n : s->height;
+    for (int64_t y = first; y < end; y++) {
+        int64_t k = y - rect->top;
+        Rect row = {rect->left, (int32_t)y, rect->right, (int32_t)y + 1};
+        uint32_t pixel = pack_channels((int)((start[0] + step[0] * k) / 16384), (int)((start[1] + step[1] * k) / 16384),
+                                       (int)((start[2] + step[2] * k) / 16384));
         fill_surface_rect(s, &row, pixel);
-        for (int c = 0; c < 3; c++)
-            value[c] += step[c];
     }
     if (plane == PLANE_BACK_BUFFER)
         graphics_device.quad_on_back_buffer = 0;
+    // 4.
     return 1;
 }
 
