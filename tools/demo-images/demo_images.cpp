@@ -1,0 +1,813 @@
+// demo-images: draws every picture of the demo game as PNG files, and the list
+// of the image containers to pack them into.
+//   demo-images OUT_DIR
+// Writes OUT_DIR/png/*.png and OUT_DIR/containers.txt, one container a line:
+//   ARCHIVE CONTAINER KIND PNG[@X,Y] ...
+// KIND is "colour" (24-bit) or "mask" (8-bit grey); ARCHIVE is the archive the
+// engine's image routing looks in for the container's name. Everything is
+// drawn from code (gradients, shapes, a seeded noise), the same on every run.
+// Exit status 0, or 1 with a one-line message on standard error.
+#include <png.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+static void fail(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    fputs("demo-images: ", stderr);
+    vfprintf(stderr, format, args);
+    fputc('\n', stderr);
+    va_end(args);
+    exit(1);
+}
+
+struct Colour {
+    double r, g, b;
+};
+
+static Colour mix(Colour a, Colour b, double t)
+{
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+
+static double clamp01(double v)
+{
+    return v < 0 ? 0 : v > 1 ? 1 : v;
+}
+
+static double smooth(double e0, double e1, double x)
+{
+    double t = clamp01((x - e0) / (e1 - e0));
+    return t * t * (3 - 2 * t);
+}
+
+// An RGB picture (0..255 per channel in doubles while drawing).
+struct Picture {
+    int width, height;
+    std::vector<Colour> pixels;
+    Picture(int w, int h, Colour c = {0, 0, 0}) : width(w), height(h), pixels((size_t)w * h, c) {}
+    Colour &at(int x, int y) { return pixels[(size_t)y * width + x]; }
+    // Blends c over the pixel with coverage a (0..1), clipped to the picture.
+    void paint(int x, int y, Colour c, double a)
+    {
+        if (x < 0 || y < 0 || x >= width || y >= height || a <= 0)
+            return;
+        Colour &p = at(x, y);
+        p = mix(p, c, clamp01(a));
+    }
+};
+
+// An 8-bit mask (0..1 while drawing).
+struct Mask {
+    int width, height;
+    std::vector<double> values;
+    Mask(int w, int h, double v = 0) : width(w), height(h), values((size_t)w * h, v) {}
+    double &at(int x, int y) { return values[(size_t)y * width + x]; }
+    void cover(int x, int y, double a)
+    {
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return;
+        double &v = at(x, y);
+        v = v > a ? v : a;
+    }
+};
+
+// A seeded value noise in 0..1, smooth between lattice points.
+static double lattice(int x, int y, int seed)
+{
+    uint32_t h = (uint32_t)x * 374761393u + (uint32_t)y * 668265263u + (uint32_t)seed * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return ((h ^ (h >> 16)) & 0xFFFF) / 65535.0;
+}
+
+static double value_noise(double x, double y, int seed)
+{
+    int x0 = (int)std::floor(x), y0 = (int)std::floor(y);
+    double fx = x - x0, fy = y - y0;
+    fx = fx * fx * (3 - 2 * fx);
+    fy = fy * fy * (3 - 2 * fy);
+    double a = lattice(x0, y0, seed), b = lattice(x0 + 1, y0, seed);
+    double c = lattice(x0, y0 + 1, seed), d = lattice(x0 + 1, y0 + 1, seed);
+    return (a + (b - a) * fx) * (1 - fy) + (c + (d - c) * fx) * fy;
+}
+
+// Three octaves of value noise.
+static double cloud(double x, double y, int seed)
+{
+    return (value_noise(x, y, seed) * 4 + value_noise(x * 2, y * 2, seed + 1) * 2 + value_noise(x * 4, y * 4, seed + 2)) /
+           7.0;
+}
+
+// Coverage of a point by an ellipse with a one-pixel soft edge.
+static double ellipse_cover(double px, double py, double cx, double cy, double rx, double ry, double angle = 0)
+{
+    double dx = px - cx, dy = py - cy;
+    double c = std::cos(angle), s = std::sin(angle);
+    double u = (dx * c + dy * s) / rx, v = (-dx * s + dy * c) / ry;
+    double d = std::sqrt(u * u + v * v);
+    double edge = 1.0 / (rx < ry ? rx : ry);
+    return clamp01((1 - d) / edge + 0.5);
+}
+
+static void fill_ellipse(Picture *p, Mask *m, double cx, double cy, double rx, double ry, Colour c, double angle = 0)
+{
+    int x0 = (int)(cx - rx - ry - 2), x1 = (int)(cx + rx + ry + 2);
+    int y0 = (int)(cy - rx - ry - 2), y1 = (int)(cy + rx + ry + 2);
+    for (int y = y0; y <= y1; y++)
+        for (int x = x0; x <= x1; x++) {
+            double a = ellipse_cover(x + 0.5, y + 0.5, cx, cy, rx, ry, angle);
+            if (a <= 0)
+                continue;
+            if (p)
+                p->paint(x, y, c, a);
+            if (m)
+                m->cover(x, y, a);
+        }
+}
+
+// A filled polygon (even-odd rule), sampled four times per pixel row.
+static void fill_polygon(Picture *p, Mask *m, const std::vector<std::pair<double, double>> &pts, Colour c,
+                         double alpha = 1)
+{
+    double ymin = 1e9, ymax = -1e9;
+    for (auto &q : pts) {
+        ymin = q.second < ymin ? q.second : ymin;
+        ymax = q.second > ymax ? q.second : ymax;
+    }
+    int width = p ? p->width : m->width;
+    std::vector<double> row((size_t)width);
+    for (int y = (int)std::floor(ymin); y <= (int)std::ceil(ymax); y++) {
+        std::fill(row.begin(), row.end(), 0.0);
+        for (int sub = 0; sub < 4; sub++) {
+            double sy = y + (sub + 0.5) / 4;
+            std::vector<double> xs;
+            for (size_t i = 0; i < pts.size(); i++) {
+                auto a = pts[i], b = pts[(i + 1) % pts.size()];
+                if ((a.second <= sy && b.second > sy) || (b.second <= sy && a.second > sy))
+                    xs.push_back(a.first + (sy - a.second) / (b.second - a.second) * (b.first - a.first));
+            }
+            std::sort(xs.begin(), xs.end());
+            for (size_t i = 0; i + 1 < xs.size(); i += 2)
+                for (int x = (int)std::floor(xs[i]); x <= (int)std::ceil(xs[i + 1]) && x < width; x++) {
+                    if (x < 0)
+                        continue;
+                    double l = xs[i] > x ? xs[i] : x, r = xs[i + 1] < x + 1 ? xs[i + 1] : x + 1;
+                    if (r > l)
+                        row[(size_t)x] += (r - l) / 4;
+                }
+        }
+        for (int x = 0; x < width; x++) {
+            if (row[(size_t)x] <= 0)
+                continue;
+            if (p)
+                p->paint(x, y, c, row[(size_t)x] * alpha);
+            if (m)
+                m->cover(x, y, row[(size_t)x]);
+        }
+    }
+}
+
+static void fill_rect(Picture *p, Mask *m, int x0, int y0, int x1, int y1, Colour c, double mask_value = 1)
+{
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++) {
+            if (p)
+                p->paint(x, y, c, 1);
+            if (m && x >= 0 && y >= 0 && x < m->width && y < m->height)
+                m->at(x, y) = mask_value;
+        }
+}
+
+// A vertical gradient through colour stops at fractions of the height.
+static void vertical_gradient(Picture *p, const std::vector<std::pair<double, Colour>> &stops)
+{
+    for (int y = 0; y < p->height; y++) {
+        double t = (y + 0.5) / p->height;
+        Colour c = stops.front().second;
+        for (size_t i = 0; i + 1 < stops.size(); i++)
+            if (t >= stops[i].first && t <= stops[i + 1].first)
+                c = mix(stops[i].second, stops[i + 1].second,
+                        (t - stops[i].first) / (stops[i + 1].first - stops[i].first));
+        if (t > stops.back().first)
+            c = stops.back().second;
+        for (int x = 0; x < p->width; x++)
+            p->at(x, y) = c;
+    }
+}
+
+// A glow: colour added around a point with a falloff.
+static void glow(Picture *p, double cx, double cy, double radius, Colour c, double strength)
+{
+    for (int y = 0; y < p->height; y++)
+        for (int x = 0; x < p->width; x++) {
+            double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy) / radius;
+            if (d >= 1)
+                continue;
+            double a = (1 - d) * (1 - d) * strength;
+            Colour &q = p->at(x, y);
+            q = {q.r + c.r * a, q.g + c.g * a, q.b + c.b * a};
+        }
+}
+
+// Bands of mist: white over the picture where a stretched noise is dense.
+static void mist(Picture *p, double top, double bottom, double density, int seed, Colour tone = {235, 238, 240})
+{
+    for (int y = 0; y < p->height; y++) {
+        double band = smooth(top - 60, top + 40, y) * (1 - smooth(bottom - 40, bottom + 60, y));
+        if (band <= 0)
+            continue;
+        for (int x = 0; x < p->width; x++) {
+            double n = cloud(x / 160.0, y / 40.0, seed);
+            p->paint(x, y, tone, band * density * smooth(0.3, 0.75, n));
+        }
+    }
+}
+
+// A ridge line of hills: filled below a noisy horizon.
+static void hills(Picture *p, double base, double height, double scale, int seed, Colour c)
+{
+    std::vector<std::pair<double, double>> pts;
+    pts.push_back({-2, (double)p->height + 2});
+    for (int x = -2; x <= p->width + 2; x += 4)
+        pts.push_back({(double)x, base - height * cloud(x / scale, seed * 0.37, seed)});
+    pts.push_back({(double)p->width + 2, (double)p->height + 2});
+    fill_polygon(p, nullptr, pts, c);
+}
+
+// Still water: a gradient with horizontal shimmer lines.
+static void water(Picture *p, int top, Colour near, Colour far, int seed)
+{
+    for (int y = top; y < p->height; y++) {
+        double t = (double)(y - top) / (p->height - top);
+        Colour c = mix(far, near, t);
+        for (int x = 0; x < p->width; x++) {
+            double s = value_noise(x / 70.0, y / 3.0, seed);
+            double shine = smooth(0.72, 0.9, s) * 0.35;
+            p->at(x, y) = mix(c, {230, 236, 240}, shine * (1 - t * 0.6));
+        }
+    }
+}
+
+static uint8_t to_byte(double v)
+{
+    v = std::round(v);
+    return (uint8_t)(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+static void write_png(const std::string &path, int width, int height, int type, const std::vector<uint8_t> &data)
+{
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f)
+        fail("cannot write %s", path.c_str());
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info)
+        fail("no memory for %s", path.c_str());
+    if (setjmp(png_jmpbuf(png)))
+        fail("cannot write %s", path.c_str());
+    png_init_io(png, f);
+    png_set_IHDR(png, info, (uint32_t)width, (uint32_t)height, 8, type, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    int channels = type == PNG_COLOR_TYPE_RGB ? 3 : 1;
+    for (int y = 0; y < height; y++)
+        png_write_row(png, data.data() + (size_t)y * width * channels);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    if (fclose(f) != 0)
+        fail("cannot write %s", path.c_str());
+}
+
+static std::string out_dir;
+static std::string container_list;
+
+static std::string save_picture(const std::string &name, const Picture &p)
+{
+    std::vector<uint8_t> data((size_t)p.width * p.height * 3);
+    for (size_t i = 0; i < p.pixels.size(); i++) {
+        data[3 * i] = to_byte(p.pixels[i].r);
+        data[3 * i + 1] = to_byte(p.pixels[i].g);
+        data[3 * i + 2] = to_byte(p.pixels[i].b);
+    }
+    std::string file = name + ".png";
+    write_png(out_dir + "/png/" + file, p.width, p.height, PNG_COLOR_TYPE_RGB, data);
+    return file;
+}
+
+static std::string save_mask(const std::string &name, const Mask &m)
+{
+    std::vector<uint8_t> data((size_t)m.width * m.height);
+    for (size_t i = 0; i < m.values.size(); i++)
+        data[i] = to_byte(m.values[i] * 255);
+    std::string file = name + ".png";
+    write_png(out_dir + "/png/" + file, m.width, m.height, PNG_COLOR_TYPE_GRAY, data);
+    return file;
+}
+
+// One line of the container list.
+static void add_container(const char *archive, const std::string &container, const char *kind,
+                          const std::vector<std::string> &images)
+{
+    container_list += std::string(archive) + " " + container + " " + kind;
+    for (const std::string &image : images)
+        container_list += " " + image;
+    container_list += "\n";
+}
+
+static std::string placed(const std::string &file, int x, int y)
+{
+    return file + "@" + std::to_string(x) + "," + std::to_string(y);
+}
+
+// A picture with its mask: "NAME.gux" and "NAME.msk" of one image each.
+static void add_masked(const char *archive, const std::string &name, const Picture &p, const Mask &m)
+{
+    add_container(archive, name + ".gux", "colour", {save_picture(name, p)});
+    add_container(archive, name + ".msk", "mask", {save_mask(name + "_m", m)});
+}
+
+// ---- Backgrounds (800 x 600) ------------------------------------------------
+
+static void draw_title()
+{
+    Picture p(800, 600);
+    vertical_gradient(&p, {{0, {18, 24, 52}}, {0.55, {64, 74, 110}}, {1, {26, 30, 48}}});
+    hills(&p, 330, 50, 140, 3, {44, 52, 82});
+    water(&p, 330, {20, 24, 40}, {70, 80, 112}, 5);
+    mist(&p, 280, 400, 0.7, 7, {170, 178, 200});
+    // A lantern on the far shore and its reflection.
+    glow(&p, 560, 318, 120, {255, 190, 110}, 0.8);
+    fill_ellipse(&p, nullptr, 560, 318, 5, 7, {255, 236, 190});
+    for (int y = 334; y < 470; y++)
+        for (int x = 552; x < 568; x++)
+            if (value_noise(x / 3.0, y / 2.0, 11) > 0.55)
+                p.paint(x, y, {255, 210, 150}, 0.5 * (1 - (y - 334) / 136.0));
+    add_container("CHIP.ARC", "title.gux", "colour", {save_picture("title", p)});
+}
+
+static void draw_lake()
+{
+    Picture p(800, 600);
+    vertical_gradient(&p, {{0, {168, 186, 206}}, {0.45, {226, 222, 212}}, {0.52, {236, 226, 210}}, {1, {120, 138, 150}}});
+    hills(&p, 300, 70, 180, 21, {150, 164, 178});
+    hills(&p, 312, 40, 90, 22, {122, 138, 152});
+    water(&p, 312, {88, 108, 122}, {178, 190, 198}, 23);
+    mist(&p, 250, 360, 0.85, 24);
+    // Reeds in the foreground.
+    for (int i = 0; i < 60; i++) {
+        double x = 20 + i * 13.1 + 8 * value_noise(i, 1, 25);
+        if (x > 260 && x < 600)
+            continue;
+        double h = 60 + 90 * value_noise(i, 2, 26), lean = 18 * (value_noise(i, 3, 27) - 0.5);
+        fill_polygon(&p, nullptr, {{x - 2, 600}, {x + 2, 600}, {x + lean + 0.6, 600 - h}, {x + lean - 0.6, 600 - h}},
+                     {52, 66, 58});
+    }
+    add_container("CHIP.ARC", "bg_lake.gux", "colour", {save_picture("bg_lake", p)});
+}
+
+static void draw_pier()
+{
+    Picture p(800, 600);
+    vertical_gradient(&p, {{0, {196, 200, 204}}, {0.5, {214, 216, 216}}, {1, {150, 156, 160}}});
+    water(&p, 330, {96, 108, 116}, {188, 194, 198}, 31);
+    // The pier: planks converging on a point in the fog.
+    Colour wood = {104, 80, 62};
+    fill_polygon(&p, nullptr, {{250, 600}, {550, 600}, {418, 330}, {382, 330}}, wood);
+    for (int i = 0; i < 28; i++) {
+        double t = i / 28.0, y = 600 - 270 * (1 - (1 - t) * (1 - t));
+        double half = 150 - (150 - 18) * (600 - y) / 270;
+        fill_polygon(&p, nullptr, {{400 - half, y}, {400 + half, y}, {400 + half, y - 1.5}, {400 - half, y - 1.5}},
+                     {70, 54, 42});
+    }
+    for (int side : {-1, 1})
+        for (int i = 0; i < 6; i++) {
+            double t = i / 6.0, y = 600 - 270 * (1 - (1 - t) * (1 - t));
+            double half = 150 - (150 - 18) * (600 - y) / 270, w = 10 * (1 - t) + 2;
+            double x = 400 + side * (half + w / 2);
+            fill_polygon(&p, nullptr, {{x - w / 2, y}, {x + w / 2, y}, {x + w / 2, y - 70 * (1 - t) - 14}, {x - w / 2, y - 70 * (1 - t) - 14}},
+                         {60, 46, 36});
+        }
+    // A small boat tied at the end.
+    fill_polygon(&p, nullptr, {{430, 352}, {500, 352}, {490, 362}, {440, 362}}, {84, 62, 46});
+    mist(&p, 220, 420, 0.9, 33);
+    add_container("CHIP.ARC", "bg_pier.gux", "colour", {save_picture("bg_pier", p)});
+}
+
+static void draw_tower()
+{
+    Picture p(800, 600);
+    vertical_gradient(&p, {{0, {8, 12, 30}}, {0.6, {30, 40, 72}}, {1, {10, 14, 28}}});
+    for (int i = 0; i < 140; i++) {
+        double x = lattice(i, 1, 41) * 800, y = lattice(i, 2, 41) * 300;
+        fill_ellipse(&p, nullptr, x, y, 0.9, 0.9, {230, 232, 255});
+    }
+    hills(&p, 380, 40, 120, 42, {18, 22, 36});
+    water(&p, 380, {12, 16, 30}, {40, 50, 80}, 43);
+    // The lighthouse with its red bands and its beam.
+    fill_polygon(&p, nullptr, {{548, 382}, {612, 382}, {596, 170}, {564, 170}}, {214, 214, 206});
+    for (int band = 0; band < 3; band++) {
+        double y0 = 340 - band * 62, y1 = y0 - 22;
+        double half0 = 32 - 16 * (382 - y0) / 212, half1 = 32 - 16 * (382 - y1) / 212;
+        fill_polygon(&p, nullptr, {{580 - half0, y0}, {580 + half0, y0}, {580 + half1, y1}, {580 - half1, y1}},
+                     {168, 46, 40});
+    }
+    fill_rect(&p, nullptr, 560, 146, 600, 170, {255, 236, 170});
+    fill_polygon(&p, nullptr, {{554, 146}, {606, 146}, {580, 124}}, {40, 40, 48});
+    glow(&p, 580, 158, 220, {255, 220, 140}, 0.55);
+    fill_polygon(&p, nullptr, {{580, 150}, {580, 166}, {0, 120}, {0, 40}}, {255, 240, 200}, 0.25);
+    mist(&p, 360, 470, 0.45, 44, {120, 130, 170});
+    add_container("CHIP.ARC", "bg_tower.gux", "colour", {save_picture("bg_tower", p)});
+}
+
+static void draw_shore()
+{
+    Picture p(800, 600);
+    vertical_gradient(&p, {{0, {120, 170, 214}}, {0.48, {244, 214, 170}}, {1, {120, 150, 150}}});
+    glow(&p, 210, 250, 260, {255, 200, 120}, 0.7);
+    fill_ellipse(&p, nullptr, 210, 250, 34, 34, {255, 246, 214});
+    hills(&p, 290, 50, 160, 51, {132, 140, 150});
+    // The far tower, a faint shape in what is left of the mist.
+    fill_polygon(&p, nullptr, {{612, 292}, {628, 292}, {624, 232}, {616, 232}}, {150, 150, 156});
+    water(&p, 292, {70, 104, 118}, {214, 204, 184}, 53);
+    mist(&p, 270, 330, 0.5, 54);
+    fill_polygon(&p, nullptr, {{0, 600}, {0, 520}, {300, 560}, {800, 540}, {800, 600}}, {96, 86, 64});
+    add_container("CHIP.ARC", "bg_shore.gux", "colour", {save_picture("bg_shore", p)});
+}
+
+// ---- Sprites ------------------------------------------------------------------
+
+// A standing figure drawn into a picture and its mask; smile changes the mouth.
+struct Figure {
+    Colour hair, skin, dress, accent;
+    int long_hair, hat, lantern, smile;
+};
+
+static void draw_figure(Picture *p, Mask *m, const Figure &f)
+{
+    double cx = p->width / 2.0;
+    // Long hair falls behind the shoulders.
+    if (f.long_hair)
+        fill_polygon(p, m, {{cx - 50, 80}, {cx + 50, 80}, {cx + 58, 236}, {cx + 30, 250}, {cx - 30, 250}, {cx - 58, 236}},
+                     f.hair);
+    // Dress or coat.
+    fill_polygon(p, m, {{cx - 40, 150}, {cx + 40, 150}, {cx + 110, 520}, {cx - 110, 520}}, f.dress);
+    fill_polygon(p, nullptr, {{cx - 10, 150}, {cx + 10, 150}, {cx + 16, 520}, {cx - 16, 520}}, f.accent);
+    // Arms.
+    fill_polygon(p, m, {{cx - 40, 160}, {cx - 58, 168}, {cx - 84, 330}, {cx - 64, 334}}, f.dress);
+    fill_polygon(p, m, {{cx + 40, 160}, {cx + 58, 168}, {cx + 84, 330}, {cx + 64, 334}}, f.dress);
+    fill_ellipse(p, m, cx - 74, 338, 10, 12, f.skin);
+    fill_ellipse(p, m, cx + 74, 338, 10, 12, f.skin);
+    // Neck and head.
+    fill_rect(p, m, (int)cx - 10, 120, (int)cx + 10, 156, f.skin);
+    fill_ellipse(p, m, cx, 86, 46, 54, f.skin);
+    // Hair on top, or a hat.
+    if (f.hat) {
+        fill_ellipse(p, m, cx, 52, 80, 14, f.hair);
+        fill_polygon(p, m, {{cx - 40, 52}, {cx + 40, 52}, {cx + 32, 6}, {cx - 32, 6}}, f.hair);
+        fill_rect(p, nullptr, (int)cx - 38, 40, (int)cx + 38, 48, f.accent);
+    } else {
+        fill_ellipse(p, m, cx, 56, 50, 34, f.hair);
+        fill_polygon(p, m, {{cx - 50, 56}, {cx + 10, 40}, {cx + 50, 62}, {cx + 44, 84}, {cx - 48, 84}}, f.hair);
+    }
+    // Eyes and mouth.
+    fill_ellipse(p, nullptr, cx - 17, 94, 5, f.smile ? 2.5 : 5, {40, 34, 44});
+    fill_ellipse(p, nullptr, cx + 17, 94, 5, f.smile ? 2.5 : 5, {40, 34, 44});
+    if (f.smile)
+        fill_ellipse(p, nullptr, cx, 116, 10, 5, {170, 80, 80});
+    else
+        fill_rect(p, nullptr, (int)cx - 7, 115, (int)cx + 7, 118, {150, 80, 80});
+    if (f.lantern) {
+        fill_rect(p, m, (int)cx + 68, 336, (int)cx + 80, 372, {60, 50, 40});
+        fill_ellipse(p, m, cx + 74, 392, 16, 22, {255, 214, 140});
+        fill_rect(p, m, (int)cx + 60, 368, (int)cx + 88, 374, {60, 50, 40});
+    }
+}
+
+static void draw_sprites()
+{
+    struct Sprite {
+        const char *archive;
+        const char *name;
+        Figure figure;
+    };
+    const Sprite sprites[] = {
+        {"Chip_a.arc", "ali01", {{52, 40, 44}, {246, 222, 204}, {210, 220, 236}, {120, 150, 200}, 1, 0, 0, 0}},
+        {"Chip_a.arc", "ali02", {{52, 40, 44}, {246, 222, 204}, {210, 220, 236}, {120, 150, 200}, 1, 0, 0, 1}},
+        {"Chip_b.arc", "bel01", {{70, 62, 58}, {226, 196, 170}, {88, 84, 76}, {150, 120, 70}, 0, 1, 1, 0}},
+    };
+    for (const Sprite &s : sprites) {
+        Picture p(300, 520);
+        Mask m(300, 520);
+        draw_figure(&p, &m, s.figure);
+        add_masked(s.archive, s.name, p, m);
+    }
+}
+
+// ---- The message window skin -------------------------------------------------
+
+static const int BUTTONS = 9, BUTTON_W = 56, BUTTON_H = 22, BUTTON_Y = 172;
+
+static int button_x(int i)
+{
+    return 248 + i * (BUTTON_W + 4);
+}
+
+// A button face: a rounded bar with i + 1 dots telling the buttons apart.
+static void button_face(Picture *p, Mask *m, int i, Colour face, Colour dots)
+{
+    fill_ellipse(p, m, BUTTON_H / 2.0, BUTTON_H / 2.0, BUTTON_H / 2.0, BUTTON_H / 2.0, face);
+    fill_ellipse(p, m, BUTTON_W - BUTTON_H / 2.0, BUTTON_H / 2.0, BUTTON_H / 2.0, BUTTON_H / 2.0, face);
+    fill_rect(p, m, BUTTON_H / 2, 0, BUTTON_W - BUTTON_H / 2, BUTTON_H, face);
+    for (int d = 0; d <= i; d++) {
+        double x = BUTTON_W / 2.0 + (d - i / 2.0) * 5;
+        fill_ellipse(p, nullptr, x, BUTTON_H / 2.0, 1.6, 1.6, dots);
+    }
+}
+
+static void draw_skin()
+{
+    std::vector<std::string> frames, masks;
+    auto add_frame = [&](const std::string &name, const Picture &p, const Mask &m, int x, int y) {
+        frames.push_back(placed(save_picture(name, p), x, y));
+        masks.push_back(placed(save_mask(name + "_m", m), x, y));
+    };
+
+    // Frame 0: the window base, a dark panel with a light rim.
+    {
+        Picture p(800, 200, {22, 30, 58});
+        Mask m(800, 200);
+        vertical_gradient(&p, {{0, {40, 52, 92}}, {1, {14, 18, 38}}});
+        for (int y = 0; y < 200; y++)
+            for (int x = 0; x < 800; x++) {
+                double inside = std::fmin(std::fmin(x - 6.0, 793.0 - x), std::fmin(y - 6.0, 193.0 - y));
+                double rim = inside >= 0 && inside < 2 ? 1 : 0;
+                if (rim)
+                    p.at(x, y) = {180, 196, 230};
+                m.at(x, y) = inside < 0 ? 0 : rim ? 1 : 0.82;
+            }
+        add_frame("win_base", p, m, 0, 0);
+    }
+    // Frames 1..27: the nine buttons disabled, normal, hovered; 28 quick save on.
+    const Colour faces[3] = {{70, 74, 86}, {58, 90, 150}, {110, 160, 230}};
+    for (int state = 0; state < 3; state++)
+        for (int i = 0; i < BUTTONS; i++) {
+            Picture p(BUTTON_W, BUTTON_H);
+            Mask m(BUTTON_W, BUTTON_H);
+            button_face(&p, &m, i, faces[state], state ? Colour{240, 244, 255} : Colour{130, 134, 140});
+            add_frame("btn" + std::to_string(state) + std::to_string(i), p, m, button_x(i), BUTTON_Y);
+        }
+    auto on_button = [&](int i, const std::string &name) {
+        Picture p(BUTTON_W, BUTTON_H);
+        Mask m(BUTTON_W, BUTTON_H);
+        button_face(&p, &m, i, {220, 150, 60}, {255, 250, 230});
+        add_frame(name, p, m, button_x(i), BUTTON_Y);
+    };
+    on_button(1, "btn_on1");
+    // Frame 29: the name plate, centred on x 141.
+    {
+        Picture p(240, 36);
+        Mask m(240, 36);
+        fill_rect(&p, &m, 0, 0, 240, 36, {60, 76, 124}, 0.9);
+        fill_rect(&p, &m, 0, 34, 240, 36, {200, 210, 240}, 1);
+        add_frame("name_plate", p, m, 21, 16);
+    }
+    // Frame 30 is not used by the engine.
+    {
+        Picture p(2, 2);
+        Mask m(2, 2);
+        add_frame("unused30", p, m, 0, 0);
+    }
+    // Frames 31..38: the skip and auto indicators' pieces (placed from (636, 429)).
+    auto indicator = [&](const std::string &name, int w, int h, int x, int y, Colour c) {
+        Picture p(w, h, c);
+        Mask m(w, h, 0.85);
+        add_frame(name, p, m, x, y);
+    };
+    indicator("skip_plate", 160, 36, 0, 0, {30, 36, 60});
+    indicator("skip_read", 64, 20, 12, 8, {120, 200, 140});
+    indicator("skip_all", 64, 20, 12, 8, {230, 140, 90});
+    indicator("selskip_on", 20, 20, 126, 8, {240, 220, 120});
+    indicator("selskip_off", 20, 20, 126, 8, {90, 90, 100});
+    indicator("auto_plate", 160, 36, 0, 0, {30, 36, 60});
+    indicator("selauto_on", 20, 20, 126, 8, {240, 220, 120});
+    indicator("selauto_off", 20, 20, 126, 8, {90, 90, 100});
+    // Frames 39 and 40: auto and skip switched on.
+    on_button(6, "btn_on6");
+    on_button(7, "btn_on7");
+    add_container("CHIP.ARC", "WinBase0.gux", "colour", frames);
+    add_container("CHIP.ARC", "WinBase0.msk", "mask", masks);
+
+    // The hit map: the button's number + 1 under each button.
+    Mask hits(800, 200);
+    for (int i = 0; i < BUTTONS; i++)
+        fill_rect(nullptr, &hits, button_x(i), BUTTON_Y, button_x(i) + BUTTON_W, BUTTON_Y + BUTTON_H, {0, 0, 0},
+                  (i + 1) / 255.0);
+    add_container("CHIP.ARC", "Winip0.msk", "mask", {save_mask("winip", hits)});
+
+    // The choice bars, normal and hovered (664 x 63).
+    const Colour bars[2][2] = {{{26, 34, 66}, {70, 90, 150}}, {{60, 84, 150}, {150, 190, 250}}};
+    for (int h = 0; h < 2; h++) {
+        Picture p(664, 63);
+        Mask m(664, 63);
+        for (int y = 0; y < 63; y++)
+            for (int x = 0; x < 664; x++) {
+                double edge = std::fmin(std::fmin(x, 663 - x), std::fmin(y, 62 - y));
+                int rim = edge < 2;
+                p.at(x, y) = rim ? bars[h][1] : mix(bars[h][0], bars[h][1], 0.35 * std::fabs(y - 31) / 31);
+                m.at(x, y) = rim ? 1 : 0.86;
+            }
+        add_masked("CHIP.ARC", "SelWnd0" + std::to_string(h), p, m);
+    }
+}
+
+// ---- Fixed interface and weather pictures --------------------------------------
+
+static void draw_click_wait()
+{
+    // 77 cells of 64 x 33, ten a row: a small diamond that bobs and glints.
+    Picture p(640, 264);
+    Mask m(640, 264);
+    for (int k = 0; k < 77; k++) {
+        double cx = (k % 10) * 64 + 32, cy = (k / 10) * 33 + 16 + 4 * std::sin(k * 2 * M_PI / 77);
+        double w = 8 * (0.6 + 0.4 * std::fabs(std::cos(k * 2 * M_PI / 77)));
+        fill_polygon(&p, &m, {{cx, cy - 9}, {cx + w, cy}, {cx, cy + 9}, {cx - w, cy}}, {250, 230, 170});
+    }
+    add_masked("CHIP.ARC", "clkwait", p, m);
+}
+
+static void draw_weather()
+{
+    // Snow: flakes of 14 (rows 0 and 101), 28 (row 14) and 57 x 59 (row 42).
+    Picture snow(172, 115);
+    Mask snow_m(172, 115);
+    auto flake = [&](double cx, double cy, double r, double a) {
+        fill_ellipse(&snow, nullptr, cx, cy, r, r, {255, 255, 255});
+        for (int y = (int)(cy - r - 1); y <= (int)(cy + r + 1); y++)
+            for (int x = (int)(cx - r - 1); x <= (int)(cx + r + 1); x++) {
+                double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy) / r;
+                if (d < 1)
+                    snow_m.cover(x, y, a * (1 - d * d));
+            }
+    };
+    for (int i = 0; i < 8; i++)
+        flake(14 * i + 7, 7, 3 + i % 2, 1);
+    for (int i = 0; i < 12; i++)
+        flake(14 * i + 7, 108, 3, 0.8);
+    for (int i = 0; i < 3; i++)
+        flake(28 * i + 14, 28, 8, 0.9);
+    for (int i = 0; i < 3; i++)
+        flake(57 * i + 28, 71, 20, 0.8);
+    add_masked("CHIP.ARC", "snow", snow, snow_m);
+
+    // Rain: three 1 x 298 streaks; rain2 a colder tone.
+    for (int v = 0; v < 2; v++) {
+        Picture rain(4, 298);
+        Mask rain_m(4, 298);
+        for (int d = 0; d < 3; d++)
+            for (int y = 0; y < 298; y++) {
+                rain.at(d, y) = v ? Colour{190, 210, 255} : Colour{220, 226, 236};
+                rain_m.at(d, y) = 0.5 * std::sin(M_PI * y / 298.0) * (1 - d * 0.2);
+            }
+        add_container("CHIP.ARC", v ? "rain2.gux" : "rain.gux", "colour", {save_picture(v ? "rain2" : "rain", rain)});
+        if (!v)
+            add_container("CHIP.ARC", "rain.msk", "mask", {save_mask("rain_m", rain_m)});
+    }
+    // Slanted rain: 150 x 259 cells, two rows.
+    Picture rain3(452, 518, {220, 226, 236});
+    Mask rain3_m(452, 518);
+    for (int row = 0; row < 2; row++)
+        for (int d = 0; d < 3; d++)
+            for (int s = 0; s < 6; s++) {
+                double x0 = 150 * d + 20 + s * 22, y0 = 259 * row;
+                double dir = row ? -1 : 1;
+                fill_polygon(nullptr, &rain3_m,
+                             {{x0, y0}, {x0 + 1.2, y0}, {x0 + 1.2 + dir * 90, y0 + 258}, {x0 + dir * 90, y0 + 258}},
+                             {0, 0, 0});
+            }
+    for (double &v : rain3_m.values)
+        v *= 0.5;
+    add_masked("CHIP.ARC", "rain3", rain3, rain3_m);
+
+    // Sun flare 408 x 484 and the drifting light 128 x 128 (no mask).
+    Picture sun(408, 484);
+    Mask sun_m(408, 484);
+    for (int y = 0; y < 484; y++)
+        for (int x = 0; x < 408; x++) {
+            double d = std::hypot(x - 204.0, y - 242.0) / 204;
+            sun.at(x, y) = mix({255, 240, 200}, {255, 170, 90}, clamp01(d));
+            sun_m.at(x, y) = clamp01(1 - d) * clamp01(1 - d);
+        }
+    add_masked("CHIP.ARC", "sun", sun, sun_m);
+    Picture light(128, 128);
+    glow(&light, 64, 64, 64, {255, 236, 190}, 1.0);
+    add_container("CHIP.ARC", "light.gux", "colour", {save_picture("light", light)});
+
+    // Petals at three depths: six variants, each a column of frames.
+    struct Cell {
+        int x, w, h;
+    };
+    const Cell cells[3][6] = {
+        {{0, 91, 72}, {91, 86, 84}, {177, 35, 68}, {212, 33, 64}, {245, 82, 76}, {327, 81, 80}},
+        {{0, 46, 36}, {46, 43, 42}, {89, 18, 34}, {107, 17, 32}, {124, 41, 38}, {165, 41, 40}},
+        {{0, 23, 18}, {23, 22, 21}, {45, 9, 17}, {54, 9, 16}, {63, 21, 19}, {84, 21, 20}},
+    };
+    const int frame_counts[6] = {15, 10, 10, 10, 8, 6};
+    const int widths[3] = {408, 206, 106}, heights[3] = {1080, 540, 270};
+    const char *names[3] = {"petal_l", "petal_m", "petal_s"};
+    for (int depth = 0; depth < 3; depth++) {
+        Picture petal(widths[depth], heights[depth], {246, 196, 214});
+        Mask petal_m(widths[depth], heights[depth]);
+        for (int v = 0; v < 6; v++) {
+            const Cell &c = cells[depth][v];
+            for (int f = 0; f < frame_counts[v]; f++) {
+                double cx = c.x + c.w / 2.0, cy = c.h * f + c.h / 2.0;
+                double angle = f * 2 * M_PI / frame_counts[v];
+                double rx = c.w * 0.42, ry = c.h * 0.22 * (0.5 + 0.5 * std::fabs(std::cos(angle)));
+                fill_ellipse(&petal, &petal_m, cx, cy, rx, ry < 1 ? 1 : ry, {250, 206, 222}, angle * 0.5);
+            }
+        }
+        add_masked("CHIP.ARC", names[depth], petal, petal_m);
+    }
+}
+
+static void draw_screens()
+{
+    // The page mode's backdrop.
+    Picture novel(800, 600);
+    vertical_gradient(&novel, {{0, {16, 18, 30}}, {1, {28, 30, 46}}});
+    Mask novel_m(800, 600, 0.75);
+    add_masked("CHIP.ARC", "novel", novel, novel_m);
+    // The tint the menus put over the scene.
+    Picture tint(800, 600);
+    vertical_gradient(&tint, {{0, {20, 30, 70}}, {1, {8, 10, 30}}});
+    Mask tint_m(800, 600, 0.6);
+    add_masked("CHIP.ARC", "tdfilt", tint, tint_m);
+    // The glossary's "new" mark, 18 x 15.
+    Picture mark(18, 15);
+    Mask mark_m(18, 15);
+    fill_ellipse(&mark, &mark_m, 9, 7.5, 8.5, 7, {220, 60, 60});
+    fill_ellipse(&mark, nullptr, 9, 7.5, 3, 3, {255, 230, 230});
+    add_masked("CHIP.ARC", "new", mark, mark_m);
+    // The noise picture of the noise filters.
+    Picture noise(800, 600);
+    for (int y = 0; y < 600; y++)
+        for (int x = 0; x < 800; x++) {
+            double v = lattice(x, y, 61) * 255;
+            noise.at(x, y) = {v, v, v};
+        }
+    add_container("CHIP.ARC", "chatns.gux", "colour", {save_picture("chatns", noise)});
+    // The chat frame, 272 x 288.
+    Picture chat(272, 288, {40, 60, 50});
+    Mask chat_m(272, 288);
+    for (int y = 0; y < 288; y++)
+        for (int x = 0; x < 272; x++) {
+            double edge = std::fmin(std::fmin(x, 271 - x), std::fmin(y, 287 - y));
+            chat_m.at(x, y) = edge < 6 ? 1 : 0;
+            if (edge < 6)
+                chat.at(x, y) = {120, 200, 150};
+        }
+    add_masked("CHIP.ARC", "chatwnd", chat, chat_m);
+    // The fog's mask and the built-in rule mask of the transitions.
+    Mask fog(800, 600);
+    for (int y = 0; y < 600; y++)
+        for (int x = 0; x < 800; x++)
+            fog.at(x, y) = smooth(0.25, 0.8, cloud(x / 200.0, y / 120.0, 71));
+    add_container("CHIP.ARC", "fog.msk", "mask", {save_mask("fog", fog)});
+    Mask rule(800, 600);
+    for (int y = 0; y < 600; y++)
+        for (int x = 0; x < 800; x++)
+            rule.at(x, y) = clamp01((x + y) / 1400.0 * 0.85 + 0.15 * value_noise(x / 24.0, y / 24.0, 81));
+    add_container("CHIP.ARC", "SaveEf.msk", "mask", {save_mask("saveef", rule)});
+}
+
+int main(int argc, char **argv)
+{
+    if (argc != 2)
+        fail("usage: demo-images OUT_DIR");
+    out_dir = argv[1];
+    if (!make_directories(out_dir + "/png"))
+        fail("cannot create %s/png", out_dir.c_str());
+    draw_title();
+    draw_lake();
+    draw_pier();
+    draw_tower();
+    draw_shore();
+    draw_sprites();
+    draw_skin();
+    draw_click_wait();
+    draw_weather();
+    draw_screens();
+    if (!write_file_atomically(out_dir + "/containers.txt", container_list.data(), container_list.size()))
+        fail("cannot write %s/containers.txt", out_dir.c_str());
+    return 0;
+}
