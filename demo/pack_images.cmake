@@ -3,6 +3,7 @@
 # archive, and each folder one archive (arc) in GAME_DIR.
 # Variables: DRAW, GUX, ARC (the tools), STAGE (a work folder), GAME_DIR, and
 # ARCHIVES (the archives the list may name).
+cmake_minimum_required(VERSION 3.25)
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE result)
