@@ -3,6 +3,8 @@
 // yet name, in a comment at their place, what joins there.
 #include "script/game_start.h"
 
+#include "archive/image_container.h"
+#include "archive/image_loader.h"
 #include "common/config_record.h"
 #include "common/game_data.h"
 #include "common/script_vars.h"
@@ -64,6 +66,56 @@ static const FixedPlaneSize fixed_planes[] = {
     {2035, 172, 172}, {2036, 172, 172}, {2032, 664, 261}, {2033, 664, 261}, {1125, 800, 600}, {1132, 800, 600},
     {5, 800, 600},    {6, 800, 600},    {7, 800, 600},    {2028, 800, 600}, {2015, 800, 600},
 };
+
+// A picture loaded for the whole run: image 1 of the file into its plane, from
+// the archive its name routes to; name null takes petal picture `petal` of
+// the game data. The weather's pictures are read with their placement (and
+// without the even-width rule of the other planes).
+struct FixedImage {
+    const char *name;
+    int plane;
+    int with_placement;
+    int petal;
+};
+
+static const FixedImage fixed_images_of_step_4[] = {
+    {"clkwait.gux", 2046, 0, 0}, {"snow.gux", 2045, 1, 0}, {"rain.gux", 2043, 1, 0}, {"rain2.gux", 2044, 1, 0},
+    {"rain3.gux", 2001, 1, 0},   {"sun.gux", 2007, 1, 0},  {nullptr, 1998, 1, 0},    {nullptr, 1999, 1, 1},
+    {nullptr, 2000, 1, 2},       {"light.gux", 2004, 1, 0},
+};
+
+static const FixedImage fixed_images_of_steps_8_9[] = {
+    {"novel.gux", 2014, 0, 0},
+    {"tdfilt.gux", 2029, 0, 0},
+    {"new.gux", 2027, 0, 0},
+};
+
+static const FixedImage fixed_images_of_step_10[] = {
+    {"chatns.gux", 1983, 0, 0},
+    {"chatwnd.gux", 1984, 0, 0},
+};
+
+// 1 when every image of the list is in its plane.
+static int load_fixed_images(const FixedImage *images, size_t count)
+{
+    for (size_t i = 0; i < count; i++) {
+        const FixedImage &image = images[i];
+        char name[GAME_NAME_BYTES + 4];
+        if (image.name)
+            snprintf(name, sizeof name, "%s", image.name);
+        else
+            snprintf(name, sizeof name, "%s.gux", game_data.petal_images[image.petal]);
+        const char *archive = select_image_archive(name);
+        ImageEntry entry;
+        int bits = 0;
+        int loaded = image.with_placement
+                         ? load_image_to_plane_with_info(name, image.plane, 1, &entry, &bits, archive)
+                         : load_image_to_plane(name, image.plane, 1, archive, 0);
+        if (!loaded)
+            return 0;
+    }
+    return 1;
+}
 
 int32_t save_page_of_slot(int32_t slot)
 {
@@ -207,9 +259,9 @@ int32_t game_init(const char *label, int32_t from_command_line)
         if (!create_plane(p.plane, p.width, p.height))
             return 0;
 
-    // 4. The fixed images: "clkwait.gux" into 2046, the weather pictures with
-    //    their placement (snow 2045, rain 2043, rain2 2044, rain3 2001, sun
-    //    2007, the petals 1998..2000, light 2004) (image loading).
+    // 4. (The weather keeps the pictures' placement once it exists.)
+    if (!load_fixed_images(fixed_images_of_step_4, sizeof fixed_images_of_step_4 / sizeof fixed_images_of_step_4[0]))
+        return 0;
 
     // 5. The message window record and the choice fade start from zero; then
     //    window skin 0.
@@ -227,19 +279,30 @@ int32_t game_init(const char *label, int32_t from_command_line)
 
     // 7. Masks: "SaveEf.msk" (transition driver), the weather masks with their
     //    work buffers and the three weather buffers (weather).
-    // 8. Page mode: "novel.gux" into plane 2014 with "novel.msk", and the page
-    //    coverage buffer (page mode).
-    // 9. "tdfilt.gux" into 2029 with "tdfilt.msk" (menus), "clkwait.msk"
-    //    (window buttons), "new.gux" into 2027 with "new.msk" (glossary).
+    // 8. Page mode: "novel.gux" into plane 2014; "novel.msk" and the page
+    //    coverage buffer join here (page mode).
+    // 9. "tdfilt.gux" into 2029 and "new.gux" into 2027; their masks
+    //    "tdfilt.msk" (menus) and "new.msk" (glossary) and "clkwait.msk"
+    //    (window buttons) join here.
+    if (!load_fixed_images(fixed_images_of_steps_8_9,
+                           sizeof fixed_images_of_steps_8_9 / sizeof fixed_images_of_steps_8_9[0])) {
+        release_start_up();
+        return 0;
+    }
 
     // 10. Plane 2002 holds the tint colour of the screen effects; "chatns.gux"
-    //     into 1983, "chatwnd.gux" into 1984 with "chatwnd.msk", and "fog.msk"
-    //     (sprite drawing, effects).
+    //     into 1983, "chatwnd.gux" into 1984 ("chatwnd.msk" and "fog.msk" join
+    //     here with sprite drawing's chat frame and the fog).
     if (!create_plane(PLANE_TINT_COLOUR, 800, 600)) {
         release_start_up();
         return 0;
     }
     fill_surface(plane_surface(PLANE_TINT_COLOUR), TINT_COLOUR);
+    if (!load_fixed_images(fixed_images_of_step_10,
+                           sizeof fixed_images_of_step_10 / sizeof fixed_images_of_step_10[0])) {
+        release_start_up();
+        return 0;
+    }
 
     // 11. What persists across games starts from zero; the system save file
     //     then fills it (read_system_save, save files). (chapter_title joins

@@ -9,6 +9,7 @@
 
 #include "common/config_record.h"
 #include "tests/support/test_skin.h"
+#include "tests/support/test_start_pictures.h"
 #include "tests/support/test_support.h"
 
 void write_fixture_png(const std::string &path, int width, int height, int grey,
@@ -72,7 +73,8 @@ void add_scene_archives(const std::string &game)
         else
             run_fixture_tool({tool_path("gux"), "encode", out, png});
     }
-    write_test_skin(chip); // CHIP.ARC also holds the window skin the start-up loads
+    write_test_skin(chip); // CHIP.ARC also holds the window skin and the pictures the start-up loads
+    write_test_start_pictures(chip);
     run_fixture_tool({tool_path("arc"), "pack", game + "/CHIP.ARC", chip});
     run_fixture_tool({tool_path("arc"), "pack", game + "/Chip_c.arc", chip_c});
 }

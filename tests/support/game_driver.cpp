@@ -13,6 +13,7 @@
 #include "shell/game_window.h"
 #include "shell/program.h"
 #include "tests/support/test_skin.h"
+#include "tests/support/test_start_pictures.h"
 #include "tests/support/test_support.h"
 
 #include <stdexcept>
@@ -42,6 +43,7 @@ std::string make_test_game(const std::string &name, const std::string &script_te
     if (run_command({"ryk", "asm", dir + "/start.txt", dir + "/START.ryk"}, nullptr, &err) != 0)
         throw std::runtime_error("ryk: " + err);
     write_test_skin(dir + "/chip");
+    write_test_start_pictures(dir + "/chip");
     if (run_command({"arc", "pack", dir + "/CHIP.ARC", dir + "/chip"}, nullptr, &err) != 0)
         throw std::runtime_error("arc: " + err);
     return dir;

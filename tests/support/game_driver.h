@@ -13,8 +13,9 @@ union SDL_Event;
 // the start-up dialog.
 void install_test_game(const std::string &dir);
 
-// A game folder for tests under the test root (with window skin 0 in
-// CHIP.ARC, tests/support/test_skin.h): a loose start script
+// A game folder for tests under the test root (with window skin 0 and the
+// start-up's pictures in CHIP.ARC, tests/support/test_skin.h and
+// test_start_pictures.h): a loose start script
 // assembled by ryk from script_text (by default one that only yields, frame
 // after frame). Returns its path.
 std::string make_test_game(const std::string &name, const std::string &script_text = "");

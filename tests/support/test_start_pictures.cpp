@@ -1,0 +1,21 @@
+// The test games' start-up pictures.
+#include "tests/support/test_start_pictures.h"
+
+#include "platform/files.h"
+#include "tests/support/archive_fixtures.h"
+#include "tests/support/test_skin.h"
+
+void write_test_start_pictures(const std::string &pack_dir)
+{
+    static const char *const names[] = {"clkwait", "snow",    "rain",    "rain2",  "rain3",  "sun",   "petal_l",
+                                        "petal_m", "petal_s", "light",   "novel",  "tdfilt", "new",   "chatns",
+                                        "chatwnd"};
+    std::string src = pack_dir + ".start";
+    make_directories(src);
+    make_directories(pack_dir);
+    for (const char *name : names) {
+        std::string png = src + "/" + name + ".png";
+        write_test_png(png, solid_picture(4, 4, 3, 0x60));
+        encode_test_container({pack_dir + "/" + name + ".gux", png});
+    }
+}
