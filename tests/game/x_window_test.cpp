@@ -1,0 +1,208 @@
+// The path of a player's desktop: the real program in a real X window under
+// Xvfb, its start-up dialog shown and accepted with the Return key (xdotool),
+// and the game window's frame taken with xwd and checked.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/registry.h"
+#include "shell/config.h"
+#include "shell/display_settings.h"
+#include "tests/game/demo_frames.h"
+#include "tests/support/game_driver.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+// Starts argv with the environment changed by sets ("NAME=value"); the pid.
+pid_t spawn(const std::vector<std::string> &argv, const std::vector<std::string> &sets)
+{
+    pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    for (const std::string &s : sets)
+        putenv(strdup(s.c_str()));
+    int devnull = open("/dev/null", O_WRONLY);
+    dup2(devnull, 1);
+    std::vector<char *> args;
+    for (const std::string &a : argv)
+        args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+// Waits up to ms for the child; its exit status, or -1 (still running or killed).
+int wait_for(pid_t pid, int ms)
+{
+    for (int waited = 0; waited <= ms; waited += 20) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        usleep(20000);
+    }
+    return -1;
+}
+
+void stop(pid_t pid)
+{
+    if (pid <= 0)
+        return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+// The first line a shell command prints (under timeout), or "".
+std::string first_line(const std::string &command)
+{
+    std::string out;
+    run_command({"/bin/sh", "-c", command}, &out);
+    size_t end = out.find('\n');
+    return end == std::string::npos ? out : out.substr(0, end);
+}
+
+uint32_t read_be32(const std::string &data, size_t at)
+{
+    const uint8_t *p = (const uint8_t *)data.data() + at;
+    return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
+}
+
+// A window dump of xwd (ZPixmap, 32 bits per pixel) as an XRGB frame.
+int parse_xwd(const std::string &data, DemoFrame *frame)
+{
+    if (data.size() < 100)
+        return 0;
+    uint32_t header_size = read_be32(data, 0), format = read_be32(data, 8);
+    uint32_t width = read_be32(data, 16), height = read_be32(data, 20), byte_order = read_be32(data, 28);
+    uint32_t bits = read_be32(data, 44), line = read_be32(data, 48), colours = read_be32(data, 76);
+    size_t start = header_size + (size_t)colours * 12;
+    if (format != 2 || bits != 32 || data.size() < start + (size_t)line * height)
+        return 0;
+    frame->width = (int)width;
+    frame->height = (int)height;
+    frame->pixels.resize((size_t)width * height);
+    for (uint32_t y = 0; y < height; y++)
+        for (uint32_t x = 0; x < width; x++) {
+            const uint8_t *p = (const uint8_t *)data.data() + start + (size_t)y * line + 4 * x;
+            uint32_t v = byte_order ? (uint32_t)p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3]
+                                    : (uint32_t)p[3] << 24 | p[2] << 16 | p[1] << 8 | p[0];
+            frame->pixels[(size_t)y * width + x] = v & 0x00FFFFFF;
+        }
+    return 1;
+}
+
+class XWindow : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        stop(game);
+        stop(server);
+    }
+
+    // Xvfb on the first free display from a number of this process's own.
+    bool start_server()
+    {
+        for (int n = 100 + getpid() % 300, tries = 0; tries < 20; n++, tries++) {
+            std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+            struct stat st;
+            if (stat(socket.c_str(), &st) == 0 || stat(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), &st) == 0)
+                continue;
+            display = ":" + std::to_string(n);
+            server = spawn({"Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {});
+            for (int waited = 0; waited < 5000; waited += 50) {
+                if (stat(socket.c_str(), &st) == 0)
+                    return true;
+                if (waitpid(server, nullptr, WNOHANG) == server) {
+                    server = -1; // the display was taken after all
+                    break;
+                }
+                usleep(50000);
+            }
+            stop(server);
+            server = -1;
+        }
+        return false;
+    }
+
+    std::string xdotool(const std::string &arguments)
+    {
+        return first_line("DISPLAY=" + display + " timeout 20 xdotool " + arguments);
+    }
+
+    std::string display;
+    pid_t server = -1, game = -1;
+};
+
+TEST_F(XWindow, DialogAcceptedAndTheTitleFramePresented)
+{
+    ASSERT_TRUE(start_server()) << "Xvfb did not start";
+    install_test_game(SORVANE_BINARY_DIR "/game");
+    RegistryKey *key = open_settings_key(CONFIG_KEY_SUBPATH);
+    int32_t position[2] = {0, 400};
+    write_registry_value(key, "MsgPos", REGISTRY_BINARY, position, sizeof position);
+    close_registry_key(key);
+
+    // /s shows the dialog although DisableDialog is set.
+    game = spawn({tool_path("sorvane"), "/s"},
+                 {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"});
+    std::string dialog = xdotool("search --sync --name 'startup settings'");
+    ASSERT_NE(dialog, "") << "no start-up dialog";
+    xdotool("windowfocus --sync " + dialog + " key Return");
+
+    // The game window: the window of the game's class that is not the dialog
+    // (the dialog carries the class too).
+    std::string window;
+    for (int tries = 0; tries < 100 && window.empty(); tries++) {
+        std::string list;
+        run_command({"/bin/sh", "-c", "DISPLAY=" + display + " xdotool search --classname sorvane_c"}, &list);
+        size_t at = 0;
+        while (at < list.size() && window.empty()) {
+            size_t end = list.find('\n', at);
+            std::string id = list.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            if (!id.empty() && id != dialog)
+                window = id;
+            at = end == std::string::npos ? list.size() : end + 1;
+        }
+        if (window.empty())
+            usleep(100000);
+    }
+    ASSERT_NE(window, "") << "no game window";
+    // The dialog's OK stored its choices: a window at step 0, the 1024 back buffer.
+    DisplaySettings settings;
+    load_display_settings(&settings);
+    EXPECT_EQ(settings.full_screen, 0);
+    EXPECT_EQ(settings.back_buffer_width, 1024);
+
+    // The title's text is revealed on the real clock; take the window until it shows.
+    std::string dump = test_root() + "/window.xwd";
+    DemoFrame frame;
+    int text = 0;
+    for (int tries = 0; tries < 40 && text < 40; tries++) {
+        usleep(250000);
+        if (run_command({"/bin/sh", "-c", "DISPLAY=" + display + " xwd -silent -id " + window + " -out " + dump}) != 0)
+            continue;
+        if (parse_xwd(read_test_file(dump), &frame))
+            text = count_text_pixels(frame, 0, 400, 800, 600);
+    }
+    ASSERT_EQ(frame.width, 800);
+    ASSERT_EQ(frame.height, 600);
+    EXPECT_GE(text, 40) << "the title's text is not on the window";
+    // Nothing of the message lies above the window's band.
+    EXPECT_EQ(count_text_pixels(frame, 0, 0, 800, 380), 0);
+
+    // A termination signal closes the game like a fatal error: no question, exit 0.
+    kill(game, SIGTERM);
+    EXPECT_EQ(wait_for(game, 10000), 0);
+    game = -1;
+}
+
+} // namespace
