@@ -207,8 +207,9 @@ protected:
         EXPECT_EQ(game_exit_code(), 0);
         EXPECT_TRUE(text_checked);
         EXPECT_TRUE(choice_checked);
-        if (watch_credits)
+        if (watch_credits) {
             EXPECT_TRUE(credits_checked);
+        }
         for (const char *name : {"START", "SCENE1", "SCENE2", ending_script})
             EXPECT_TRUE(scripts_seen.count(name)) << name;
     }
