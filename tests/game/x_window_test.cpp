@@ -151,48 +151,47 @@ TEST_F(XWindow, DialogAcceptedAndTheTitleFramePresented)
     write_registry_value(key, "MsgPos", REGISTRY_BINARY, position, sizeof position);
     close_registry_key(key);
 
-    // /s shows the dialog although DisableDialog is set.
+    // /s shows the dialog although DisableDialog is set. Under the sanitizers
+    // the X, GL and D-Bus libraries keep memory to the end of the process, so
+    // leaks are not looked for here (the headless runs look for the game's).
     game = spawn({tool_path("sorvane"), "/s"},
-                 {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"});
+                 {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                  "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"});
     std::string dialog = xdotool("search --sync --name 'startup settings'");
     ASSERT_NE(dialog, "") << "no start-up dialog";
     xdotool("windowfocus --sync " + dialog + " key Return");
 
-    // The game window: the window of the game's class that is not the dialog
-    // (the dialog carries the class too).
-    std::string window;
-    for (int tries = 0; tries < 100 && window.empty(); tries++) {
+    // The dialog's OK stored its choices: a window at step 0, the 1024 back
+    // buffer (read once the game window is up, below).
+    // The game window is the 800 x 600 window of the game's class (the dialog
+    // carries the class too). Its title's text is revealed on the real clock:
+    // the window is taken until the text shows.
+    std::string dump = test_root() + "/window.xwd";
+    DemoFrame frame;
+    int text = 0;
+    for (int tries = 0; tries < 60 && text < 40; tries++) {
+        usleep(200000);
         std::string list;
-        run_command({"/bin/sh", "-c", "DISPLAY=" + display + " xdotool search --classname sorvane_c"}, &list);
+        run_command({"/bin/sh", "-c", "DISPLAY=" + display + " xdotool search --onlyvisible --classname sorvane_c"},
+                    &list);
         size_t at = 0;
-        while (at < list.size() && window.empty()) {
+        while (at < list.size() && text < 40) {
             size_t end = list.find('\n', at);
             std::string id = list.substr(at, end == std::string::npos ? std::string::npos : end - at);
-            if (!id.empty() && id != dialog)
-                window = id;
             at = end == std::string::npos ? list.size() : end + 1;
+            DemoFrame taken;
+            if (id.empty() || id == dialog ||
+                run_command({"/bin/sh", "-c", "DISPLAY=" + display + " xwd -silent -id " + id + " -out " + dump}) != 0 ||
+                !parse_xwd(read_test_file(dump), &taken) || taken.width != 800 || taken.height != 600)
+                continue;
+            frame = taken;
+            text = count_text_pixels(frame, 0, 400, 800, 600);
         }
-        if (window.empty())
-            usleep(100000);
     }
-    ASSERT_NE(window, "") << "no game window";
-    // The dialog's OK stored its choices: a window at step 0, the 1024 back buffer.
     DisplaySettings settings;
     load_display_settings(&settings);
     EXPECT_EQ(settings.full_screen, 0);
     EXPECT_EQ(settings.back_buffer_width, 1024);
-
-    // The title's text is revealed on the real clock; take the window until it shows.
-    std::string dump = test_root() + "/window.xwd";
-    DemoFrame frame;
-    int text = 0;
-    for (int tries = 0; tries < 40 && text < 40; tries++) {
-        usleep(250000);
-        if (run_command({"/bin/sh", "-c", "DISPLAY=" + display + " xwd -silent -id " + window + " -out " + dump}) != 0)
-            continue;
-        if (parse_xwd(read_test_file(dump), &frame))
-            text = count_text_pixels(frame, 0, 400, 800, 600);
-    }
     ASSERT_EQ(frame.width, 800);
     ASSERT_EQ(frame.height, 600);
     EXPECT_GE(text, 40) << "the title's text is not on the window";
