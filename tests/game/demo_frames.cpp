@@ -43,3 +43,13 @@ int count_text_pixels(const DemoFrame &frame, int x0, int y0, int x1, int y1)
         }
     return count;
 }
+
+int close_colours(uint32_t a, uint32_t b, int tolerance)
+{
+    for (int shift = 0; shift < 24; shift += 8) {
+        int d = (int)((a >> shift) & 0xFF) - (int)((b >> shift) & 0xFF);
+        if (d > tolerance || d < -tolerance)
+            return 0;
+    }
+    return 1;
+}

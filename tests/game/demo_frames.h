@@ -24,3 +24,6 @@ int read_demo_picture(const std::string &name, DemoFrame *picture);
 // (one channel at 250 or more) and not a dark tint (every channel at 110 or
 // more), as the white and pink text colours are and the pictures are not.
 int count_text_pixels(const DemoFrame &frame, int x0, int y0, int x1, int y1);
+
+// 1 when every channel of a and b differs by at most tolerance.
+int close_colours(uint32_t a, uint32_t b, int tolerance);

@@ -181,12 +181,19 @@ protected:
                 EXPECT_GT(count_text_pixels(frame, 49, WINDOW_Y + 86, 750, WINDOW_Y + 150), 60);
                 text_checked = 1;
             }
-            // The choice, once its fade has ended: both item texts on their bars.
+            // The choice, once its fade has ended: both bars, the hovered one
+            // in its own picture, each with its item's text. The bars' rim is
+            // drawn at full ink, so it shows the bar picture's own colour.
             if (!choice_checked && choice_state.shown && !choice_fade.running && !choice_state.items_dirty) {
-                DemoFrame frame;
+                DemoFrame frame, bars[2];
                 ASSERT_TRUE(read_demo_frame(&frame));
+                ASSERT_TRUE(read_demo_picture("SelWnd00", &bars[0]));
+                ASSERT_TRUE(read_demo_picture("SelWnd01", &bars[1]));
                 for (int k = 0; k < 2; k++) {
                     int top = CHOICE_AREA_Y + choice_bar_y(2, k);
+                    const DemoFrame &bar = bars[choice_state.items[k].hovered ? 1 : 0];
+                    EXPECT_TRUE(close_colours(frame.at(CHOICE_AREA_X + 100, top), bar.at(100, 0), 2)) << "item " << k;
+                    EXPECT_TRUE(close_colours(frame.at(CHOICE_AREA_X + 1, top + 30), bar.at(1, 30), 2)) << "item " << k;
                     EXPECT_GT(count_text_pixels(frame, CHOICE_AREA_X, top, CHOICE_AREA_X + CHOICE_AREA_WIDTH,
                                                 top + CHOICE_BAR_HEIGHT),
                               20)
