@@ -20,6 +20,7 @@
 #include "tests/game/demo_frames.h"
 #include "tests/support/game_driver.h"
 #include "tests/support/test_support.h"
+#include "tests/support/virtual_pad.h"
 #include "text/choice_state.h"
 #include "text/choice_window.h"
 #include "text/message_state.h"
@@ -31,10 +32,10 @@ enum { MAX_FRAMES = 6000, WINDOW_Y = 400 };
 // How the player gives the decide input and picks a choice item.
 enum Player { BY_CLICKS, BY_KEYS, BY_CONTROLLER };
 
-// A virtual controller with SDL's standard layout, attached before the start.
-struct VirtualPad {
-    int index = -1;
-    SDL_Joystick *joystick = nullptr;
+// The player's controller, attached before the start.
+struct DemoPad {
+    VirtualPad pad;
+    int started = 0;
     bool attach()
     {
         // SDL holds controller events back while no window has the keyboard
@@ -43,29 +44,21 @@ struct VirtualPad {
         SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
         if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
             return false;
-        SDL_VirtualJoystickDesc desc = {};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        desc.name = "demo pad";
-        index = SDL_JoystickAttachVirtualEx(&desc);
-        if (index < 0)
+        started = 1;
+        if (!pad.attach(false))
             return false;
-        joystick = SDL_JoystickOpen(index);
         // Triggers rest at the bottom of their travel.
-        SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);
-        SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
-        return joystick != nullptr;
+        pad.axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);
+        pad.axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
+        return true;
     }
-    void button(SDL_GameControllerButton b, bool down) { SDL_JoystickSetVirtualButton(joystick, b, down); }
+    void button(SDL_GameControllerButton b, bool down) { pad.button(b, down); }
     void detach()
     {
-        if (joystick)
-            SDL_JoystickClose(joystick);
-        if (index >= 0)
-            SDL_JoystickDetachVirtual(index);
-        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        pad.detach();
+        if (started)
+            SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        started = 0;
     }
 };
 
@@ -221,7 +214,7 @@ protected:
             EXPECT_TRUE(scripts_seen.count(name)) << name;
     }
 
-    VirtualPad pad;
+    DemoPad pad;
     std::set<std::string> scripts_seen;
     int watch_credits = 0;
 };

@@ -8,6 +8,7 @@
 #include "common/config_record.h"
 #include "media/input.h"
 #include "platform/sdl_bridge.h"
+#include "tests/support/virtual_pad.h"
 
 namespace {
 
@@ -152,42 +153,6 @@ TEST_F(InputEvents, MouseMotionWheelAndButtons)
     EXPECT_EQ(mouse_input.buttons, 0);
     EXPECT_EQ(mouse_input.released, MOUSE_PRIMARY);
 }
-
-// A virtual controller with SDL's standard layout: button n is
-// SDL_GameControllerButton n, axis n is SDL_GameControllerAxis n.
-struct VirtualPad {
-    int index = -1;
-    SDL_Joystick *joystick = nullptr;
-    static int rumble(void *, Uint16, Uint16) { return 0; }
-
-    bool attach(bool can_rumble)
-    {
-        SDL_VirtualJoystickDesc desc = {};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        desc.name = "test pad";
-        if (can_rumble)
-            desc.Rumble = rumble;
-        index = SDL_JoystickAttachVirtualEx(&desc);
-        if (index < 0)
-            return false;
-        joystick = SDL_JoystickOpen(index);
-        return joystick != nullptr;
-    }
-    void axis(SDL_GameControllerAxis a, Sint16 value) { SDL_JoystickSetVirtualAxis(joystick, a, value); }
-    void button(SDL_GameControllerButton b, bool down) { SDL_JoystickSetVirtualButton(joystick, b, down); }
-    void detach()
-    {
-        if (joystick)
-            SDL_JoystickClose(joystick);
-        if (index >= 0)
-            SDL_JoystickDetachVirtual(index);
-        joystick = nullptr;
-        index = -1;
-    }
-};
 
 class InputController : public InputEvents {
 protected:
