@@ -194,6 +194,7 @@ static void release_start_up()
 {
     free_font_list();
     free_display_scaler();
+    free_pan_table();
     free_glyph_caches();
     // The rule alpha buffer and the masks join here as they are built.
     free_message_window_buffers();

@@ -5,6 +5,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdio>
+
 #include "graphics/device.h"
 #include "graphics/planes.h"
 #include "platform/message_box.h"
@@ -92,6 +94,11 @@ TEST(GameStartUp, FailuresEndTheStartWithString10)
     // A malformed game data file.
     std::string dir = make_test_game("bad-data");
     write_test_file(dir + "/gamedata.txt", "script_rotation 9\n");
+    install_test_game(dir);
+    expect_start_fails({});
+    // A game without its interface pictures.
+    dir = make_test_game("no-pictures");
+    remove((dir + "/CHIP.ARC").c_str());
     install_test_game(dir);
     expect_start_fails({});
     // An install folder that is not there.
