@@ -260,8 +260,9 @@ static void handle_skip_keys(const FrameKeys &k)
 static void decide_story(PlatformWindow *window)
 {
     MessageState &m = message_state;
-    // 9.1 The backlog opened by step 6 in this frame closes again without
-    //     acting (backlog).
+    // 9.1 The backlog opened by step 6 in this frame takes no decide: the
+    //     key is ignored in that frame, so that the backlog cannot be opened
+    //     and half closed by two keys at once (backlog).
     int choose = 1;
     if (skip_running()) {
         // 9.2
@@ -368,6 +369,9 @@ void dispatch_keys(PlatformWindow *window, uint32_t now, const ButtonInput *key,
         // 7. Shortcut menu (shortcut menu).
         // 8. Save/load screen (save/load screen).
         // 9. Config screen (config screen).
+        //    The controller's walk of buttons 10 and 11 through the shortcut
+        //    menu, the config pages and the save and load screens passes over
+        //    the save and load screens while save_load_locked is set.
         // 10. Keyword detail window, then keyword list window (glossary windows).
         // 11. Backlog (backlog).
         // 13. A running screen effect ends with decide (screen effects).
