@@ -11,7 +11,19 @@
 #include <vorbis/vorbisfile.h>
 
 #include "common/config_record.h"
+#include "common/game_data.h"
+#include "common/script_vars.h"
 #include "media/sound_system.h"
+#include "media/voice.h"
+#include "platform/files.h"
+#include "platform/message_box.h"
+#include "script/frame_timers.h"
+#include "script/script_file.h"
+#include "script/sound_instructions.h"
+#include "script/transition.h"
+#include "script/vm.h"
+#include "shell/game_window.h"
+#include "text/message_state.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "tests/support/test_support.h"
@@ -92,6 +104,11 @@ void SoundTest::SetUp()
         config_values.values[i] = 1000;
     memset(se_slots, 0, sizeof se_slots);
     memset(&bgm_state, 0, sizeof bgm_state);
+    memset(voice_slots, 0, sizeof voice_slots);
+    voice_bank = 0;
+    sample_speaker = 0;
+    message_state = MessageState{};
+    reset_game_data(&game_data);
     enable_virtual_clock(1, now);
     begin_audio_capture();
     ASSERT_TRUE(create_sound_system(nullptr, 0));
@@ -177,4 +194,47 @@ Capture SoundTest::pull(uint32_t ms, uint32_t step_ms, SoundChannel *extra)
         advance_virtual_clock((uint32_t)(n * 1000 / 44100));
     }
     return capture;
+}
+
+void SoundScriptTest::SetUp()
+{
+    SoundTest::SetUp();
+    ASSERT_TRUE(get_current_directory(&previous_directory));
+    ASSERT_TRUE(set_current_directory(install.c_str()));
+    begin_message_box_capture();
+    unload_script();
+    memset(script_vars, 0, sizeof script_vars);
+    vm_timer = VmTimer{};
+    script_wait = ScriptWait{};
+    auto_mode = AutoMode{};
+    script_call_stack = ScriptCallStack{};
+    reset_transition_state();
+    memset(last_voice_name, 0, sizeof last_voice_name);
+    close_allowed = 0;
+    input_locked = 0;
+    last_opcode = 0;
+}
+
+void SoundScriptTest::TearDown()
+{
+    unload_script();
+    set_current_directory(previous_directory.c_str());
+    SoundTest::TearDown();
+}
+
+void SoundScriptTest::load(const std::string &name, const std::string &text)
+{
+    std::string source = install + "/" + name + ".txt";
+    write_test_file(source, text);
+    std::string err;
+    ASSERT_EQ(run_command({"ryk", "asm", source, install + "/" + name + ".ryk"}, nullptr, &err), 0) << err;
+    ASSERT_EQ(load_script(name.c_str()), 1);
+}
+
+int32_t SoundScriptTest::frame(uint32_t elapsed_ms)
+{
+    advance_virtual_clock(elapsed_ms);
+    now = get_clock_ms();
+    update_frame_timers(elapsed_ms, now);
+    return vm_tick(now, 0);
 }

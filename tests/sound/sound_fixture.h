@@ -62,6 +62,19 @@ protected:
     uint32_t now = 5000;
 };
 
+// The sound instructions' tests: the install folder is the current directory,
+// scripts are written in ryk's text form and run frame by frame.
+class SoundScriptTest : public SoundTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Assembles text with ryk into NAME.ryk and loads it.
+    void load(const std::string &name, const std::string &text);
+    // One frame: the frame timers, then the interpreter.
+    int32_t frame(uint32_t elapsed_ms = 15);
+    std::string previous_directory;
+};
+
 // Frames of a duration at 44.1 kHz.
 inline size_t frames_of_ms(double ms)
 {
