@@ -264,8 +264,9 @@ TEST_F(InstructionTest, SlotsAndKindsBeyondTheGamesAreRefused)
     ASSERT_TRUE(play_sound(5, "click.ogg", 0, 1000, -1, 0, 0, 0, 0, 0)); // a system sound
     frame();
     for (int slot = 0; slot < SOUND_SLOT_COUNT; slot++) {
-        if (slot != 5)
-            EXPECT_EQ(get_slot_channel(slot), nullptr) << slot;
+        if (slot == 5)
+            continue;
+        EXPECT_EQ(get_slot_channel(slot), nullptr) << slot;
     }
     EXPECT_NE(get_slot_channel(5), nullptr);
     EXPECT_EQ(voice_bank, 0);
