@@ -1,0 +1,121 @@
+// End to end: the real program starts its sound system with SDL's disk audio
+// driver, the start script plays music, and the file the driver writes holds
+// both tracks; losing the focus pauses the sound unless DeactivePlay keeps
+// it going. The music is made with oggtone and arc, the script with ryk.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "common/config_record.h"
+#include "media/sound_system.h"
+#include "platform/registry.h"
+#include "shell/config.h"
+#include "tests/sound/sound_fixture.h"
+#include "tests/support/game_driver.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+std::string disk_file;
+
+// The game folder with bgm.arc and a start script that plays it; the audio
+// goes to a file; DeactivePlay as given.
+std::string make_sound_game(int deactive_play)
+{
+    std::string game = make_test_game("game", "    bgm 0 0 5 -1 0 \"theme\"\n"
+                                               "idle:\n"
+                                               "    yield\n"
+                                               "    jump idle\n");
+    make_test_folder("game/bgm");
+    make_tone_file(game + "/bgm/theme.ogg", {"440:20"});
+    make_tone_file(game + "/bgm/theme.sub", {"--left", "660:20"});
+    pack_sound_archive(game + "/bgm.arc", game + "/bgm");
+    install_test_game(game);
+    RegistryKey *key = open_settings_key(CONFIG_KEY_SUBPATH);
+    int32_t volumes[14];
+    for (int32_t &v : volumes)
+        v = 1000;
+    uint8_t volume_bytes[sizeof volumes];
+    memcpy(volume_bytes, volumes, sizeof volumes); // little-endian, as the registry keeps them
+    write_registry_value(key, "Volume", REGISTRY_BINARY, volume_bytes, sizeof volume_bytes);
+    int32_t flag = deactive_play;
+    write_registry_value(key, "DeactivePlay", REGISTRY_BINARY, &flag, sizeof flag);
+    close_registry_key(key);
+    disk_file = make_test_folder("disk") + "/out.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", disk_file.c_str(), 1);
+    return game;
+}
+
+// What the driver has written so far, as stereo frames.
+Capture written()
+{
+    std::string data = read_test_file(disk_file);
+    Capture capture;
+    capture.samples.resize(data.size() / 2);
+    memcpy(capture.samples.data(), data.data(), capture.samples.size() * 2);
+    return capture;
+}
+
+// Runs frames while real time passes (the driver writes at the pace of a
+// sound card) until the file holds at least frames frames.
+void play_until(size_t frames)
+{
+    for (int i = 0; i < 400 && written().frames() < frames; i++) {
+        run_game_frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+} // namespace
+
+TEST(SoundEndToEnd, TheStartScriptsMusicReachesTheDeviceAndPausesWithTheFocus)
+{
+    make_sound_game(0);
+    ASSERT_TRUE(start_game());
+    ASSERT_NE(sound_system, nullptr);
+    EXPECT_EQ(sound_system->error, 0);
+    play_until(frames_of_ms(100));
+    size_t start = written().frames();
+    play_until(start + frames_of_ms(600));
+    Capture capture = written();
+    // Mix 5: each track at half the music volume, 6 dB down. The main track
+    // sounds on both sides, the ".sub" track (left only) with it.
+    size_t at = capture.frames() - frames_of_ms(300);
+    EXPECT_GT(tone_amplitude(capture, 1, at, frames_of_ms(200), 440), 0.2);
+    EXPECT_GT(tone_amplitude(capture, 0, at, frames_of_ms(200), 660), 0.2);
+    EXPECT_LT(tone_amplitude(capture, 1, at, frames_of_ms(200), 660), 0.02);
+
+    // Deactivated, the sounds pause: the device goes on writing silence.
+    set_window_focus(0);
+    run_game_frames(2);
+    size_t paused_from = written().frames() + frames_of_ms(100);
+    play_until(paused_from + frames_of_ms(300));
+    capture = written();
+    EXPECT_LT(rms(capture, 1, paused_from, frames_of_ms(200)), 1.0);
+    set_window_focus(1);
+    run_game_frames(2);
+    size_t resumed_from = written().frames() + frames_of_ms(100);
+    play_until(resumed_from + frames_of_ms(300));
+    EXPECT_GT(tone_amplitude(written(), 1, resumed_from, frames_of_ms(200), 440), 0.2);
+    stop_game();
+    EXPECT_EQ(sound_system, nullptr);
+}
+
+TEST(SoundEndToEnd, WithDeactivePlayTheMusicSoundsOnWithoutTheFocus)
+{
+    make_sound_game(1);
+    ASSERT_TRUE(start_game());
+    ASSERT_EQ(sound_system->manager->global_focus, 1);
+    play_until(frames_of_ms(300));
+    set_window_focus(0);
+    run_game_frames(2);
+    size_t from = written().frames() + frames_of_ms(100);
+    play_until(from + frames_of_ms(300));
+    EXPECT_GT(tone_amplitude(written(), 1, from, frames_of_ms(200), 440), 0.2);
+    stop_game();
+}
