@@ -240,6 +240,17 @@ int play_voice_sample(int number, int speaker)
                       0, 0);
 }
 
+int lipsync_voice_ended(int slot)
+{
+    const VoiceSlot *v = &voice_slots[slot];
+    if (!v->playing || !v->lipsync_active)
+        return 0;
+    for (int kind = 0; kind < 2; kind++)
+        if (is_channel_playing(VOICE_SLOT_BASE + voice_channel_table[voice_bank][slot][kind]))
+            return 0;
+    return 1;
+}
+
 StoryVoiceResult start_story_voice(int slot, const char *name, int kind, int32_t pan_operand, int32_t reverb_preset,
                                    int32_t lipsync_layer, int32_t lipsync_track, char file_name[20])
 {

@@ -81,6 +81,11 @@ int32_t pan_for_layer(int layer, int32_t x);
 // the record's x and the layer; NO_VOICE_PAN when none matches.
 int32_t voice_pan_from_sprites(const char *file_name, int32_t *record_x, int32_t *layer);
 
+// The interpreter's lip-sync end: 1 when slot's voice played with a mouth
+// track and neither of the slot's channels in the current bank plays any
+// more (or there are no channels), so the mouth may run out.
+int lipsync_voice_ended(int slot);
+
 // What became of a story voice.
 enum StoryVoiceResult {
     STORY_VOICE_SKIPPED,  // skip mode or read-skip, or muted: nothing played

@@ -161,7 +161,8 @@ int32_t vm_tick(uint32_t now, int32_t skip_held)
         }
         m.shown = m.waiting = m.page_fade_running = m.page_break_pending = 0;
     }
-    // 4. Lip-sync end of voices whose channels stopped (joined by the voices).
+    // 4. Lip-sync end: each voice slot s with lipsync_voice_ended(s) sets the
+    //    stop_at_end of its mouth track (joined by the layer animations).
 
     // 5. Anything the script waits for (the movie, screen effect, track,
     //    inset panel and screens join this test as they are built). Every

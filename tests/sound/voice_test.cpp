@@ -277,6 +277,13 @@ TEST_F(VoiceTest, DuringSkipVoicesPlayNothingAndTheBankStays)
     EXPECT_EQ(voice_slots[0].lipsync_active, 1);
     EXPECT_EQ(voice_slots[0].lipsync_layer, 2);
     EXPECT_EQ(voice_slots[0].lipsync_track, 4);
+    // The mouth runs out once neither channel of the slot plays: a missing
+    // voice never played, so its track is left to the script.
+    EXPECT_FALSE(lipsync_voice_ended(0));
+    EXPECT_EQ(start_story_voice(0, "ali_001", VOICE_KIND_CHARACTER, 0, 0, 2, 4, file), STORY_VOICE_PLAYING);
+    EXPECT_FALSE(lipsync_voice_ended(0));
+    stop_voice(-1); // the bank switches: the mouth may stop after its cycle
+    EXPECT_TRUE(lipsync_voice_ended(0));
     // A name too long for the field is cut and counts as missing.
     EXPECT_EQ(start_story_voice(0, "ali_0123456789abcdef", VOICE_KIND_CHARACTER, 0, 0, -1, 0, file),
               STORY_VOICE_MISSING);
