@@ -20,6 +20,9 @@
 #include "platform/random.h"
 #include "scene/layer.h"
 #include "scene/sprite_draw.h"
+#include "screens/clock_pause.h"
+#include "screens/screen_helpers.h"
+#include "screens/yesno_dialog.h"
 #include "script/frame_timers.h"
 #include "script/transition.h"
 #include "text/choice_state.h"
@@ -133,17 +136,40 @@ static void draw_story_windows(int frames, int capped, uint32_t elapsed)
     draw_face_picture();
 }
 
-void compose_frame(uint32_t elapsed, uint32_t now, int32_t skip_held)
+// Step 4: an open system screen draws itself. 1 when plane 1 holds the
+// screen's frame (the overlays of step 8 follow), 0 when the story branch
+// runs (no screen, or the frame after a menu closed).
+static int compose_screens()
 {
-    (void)now;
-    (void)skip_held;
-    // 1.
-    int frames = frames_of_pass(elapsed);
-    int capped = capped_frames_of_pass(elapsed);
-    // 2. While the Direct3D effect runs it renders plane 0 alone (effects).
-    // 3. Movies drawn into the scene pull their frame (movie playback).
-    // 4. Screen branch: an open system screen draws itself (system screens).
-    // 5. A full-screen movie fills plane 1 (movie playback).
+    if (!system_screen_open())
+        return 0;
+    // 4.1 A running transition draws plane 1 (transition_step, transition driver).
+    if (transition_state.active)
+        return 1;
+    // 4.2 The config screen paints when dirty (config screen).
+    // 4.3 The first open screen that applies; the save/load screen, the
+    //     shortcut menu, the glossary windows and the backlog take their
+    //     places in this order as they are built.
+    if (menu_closing) {
+        menu_closing = 0;
+        compose_scene(0);
+        swap_screen_buffers();
+        resume_game_clock(0);
+        return 0;
+    }
+    if (yesno_dialog.open && screen_redraw) {
+        if (snapshot_menu_background() == transition_state.back_plane)
+            copy_plane_whole(transition_state.front_plane, transition_state.back_plane);
+        screen_redraw = 0;
+    }
+    // 4.4
+    copy_front_to_composition();
+    return 1;
+}
+
+// Steps 6 and 7: the story's scene and the effects and windows over it.
+static void compose_story(int frames, int capped, uint32_t elapsed)
+{
     // 6. Story branch.
     int changed = 0;
     int per_frame = 0;
@@ -179,7 +205,25 @@ void compose_frame(uint32_t elapsed, uint32_t now, int32_t skip_held)
     // 7.6 The windows (the page mode, the click-wait icon, the indicators and
     //     the captions join here as they are built).
     draw_story_windows(frames, capped, elapsed);
-    // 8. The top image and the yes/no dialog (effects, system screens).
+}
+
+void compose_frame(uint32_t elapsed, uint32_t now, int32_t skip_held)
+{
+    (void)now;
+    (void)skip_held;
+    // 1.
+    int frames = frames_of_pass(elapsed);
+    int capped = capped_frames_of_pass(elapsed);
+    // 2. While the Direct3D effect runs it renders plane 0 alone (effects).
+    // 3. Movies drawn into the scene pull their frame (movie playback).
+    // 4. Screen branch (while no full-screen movie plays, movie playback).
+    // 5. A full-screen movie fills plane 1 (movie playback).
+    // 6.-7.
+    if (!compose_screens())
+        compose_story(frames, capped, elapsed);
+    // 8. The top image (top image), then the yes/no dialog.
+    if (yesno_visible())
+        draw_yesno(capped);
     // 9.
     present_tail();
 }

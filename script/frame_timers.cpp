@@ -6,7 +6,11 @@
 #include "common/config_record.h"
 #include "media/voice.h"
 #include "script/key_dispatch.h"
+#include "screens/system_requests.h"
+#include "screens/yesno_dialog.h"
+#include "script/compose.h"
 #include "script/transition.h"
+#include "shell/program.h"
 #include "text/message_state.h"
 #include "text/page_record.h"
 #include "text/reveal.h"
@@ -44,11 +48,12 @@ static int clock_reached(uint32_t now, uint32_t deadline)
     return (int32_t)(now - deadline) >= 0;
 }
 
-// 1 while nothing holds auto mode back (screens, a pending quit and a
-// minimised window join this test as they are built).
+// 1 while nothing holds auto mode back (the save, load and config screens,
+// the backlog and a minimised window join this test as they are built).
 static int auto_mode_may_run()
 {
-    return auto_mode.on && auto_mode.timing && !transition_state.active && !message_state.hidden_by_player;
+    return auto_mode.on && auto_mode.timing && !transition_state.active && !message_state.hidden_by_player &&
+           !system_requests.quit && !yesno_dialog.open && !menu_closing;
 }
 
 void update_frame_timers(uint32_t elapsed, uint32_t now)
@@ -57,8 +62,8 @@ void update_frame_timers(uint32_t elapsed, uint32_t now)
     play_time_total += elapsed;
     play_time_game += elapsed;
 
-    // 2. The actions confirmed in the yes/no dialog run here (joined by the
-    //    dialog's code).
+    // 2.
+    run_confirmed_actions(main_window);
 
     // 3. Script timer.
     if (vm_timer.armed && clock_reached(now, vm_timer.deadline_ms)) {
@@ -68,8 +73,8 @@ void update_frame_timers(uint32_t elapsed, uint32_t now)
     if (vm_timer.waiting && vm_timer.expired)
         vm_timer.waiting = 0;
 
-    // 4. Click-wait icon: one frame every 33 ms or more.
-    if (now - click_wait_step_ms > 32) {
+    // 4. Click-wait icon: one frame every 33 ms or more, held by the dialog.
+    if (!yesno_dialog.open && now - click_wait_step_ms > 32) {
         click_wait_step_ms = now;
         click_wait_frame = click_wait_frame >= CLICK_WAIT_FRAMES - 1 ? 0 : click_wait_frame + 1;
     }

@@ -10,6 +10,8 @@
 #include "media/sound_system.h"
 #include "platform/big5.h"
 #include "platform/window.h"
+#include "screens/yesno_dialog.h"
+#include "script/compose.h"
 #include "script/frame_timers.h"
 #include "script/instructions.h"
 #include "script/script_file.h"
@@ -165,16 +167,19 @@ int32_t vm_tick(uint32_t now, int32_t skip_held)
     //    stop_at_end of its mouth track (joined by the layer animations).
 
     // 5. Anything the script waits for (the movie, screen effect, track,
-    //    inset panel and screens join this test as they are built). Every
-    //    test runs: the effect waits clear themselves once their sound ended.
+    //    inset panel, save/load and config screens join this test as they
+    //    are built). Every test runs: the effect waits clear themselves once
+    //    their sound ended.
     int se_waiting = any_script_se_waiting();
     if (se_waiting || script_wait.active || vm_timer.waiting || transition_state.active || choice_state.shown ||
-        m.page_break_pending || m.page_fade_running || m.waiting)
+        m.page_break_pending || m.page_fade_running || m.waiting || yesno_dialog.open)
         return 1;
 
-    // 6. Menus, glossary windows, the backlog and waiting motion slots join
-    //    this test as they are built; the switch between the page and the
-    //    window waits for the window's fade.
+    // 6. The shortcut menu, glossary windows, the backlog and waiting motion
+    //    slots join this test as they are built; a closing menu; the switch
+    //    between the page and the window waits for the window's fade.
+    if (menu_closing)
+        return 1;
     if (page_record.mode_switch_fade && message_window_state.fading)
         return 1;
 

@@ -11,6 +11,7 @@
 #include "platform/displays.h"
 #include "platform/mouse_cursor.h"
 #include "script/game_start.h"
+#include "screens/clock_pause.h"
 #include "script/script_file.h"
 #include "script/sound_instructions.h"
 #include "script/vm.h"
@@ -383,7 +384,8 @@ static void apply_activation(const ActivationOutcome *out)
         window_to_logical(&cursor_state.logical_x, &cursor_state.logical_y);
         warp_cursor(main_window, client_width / 2, client_height / 2);
     }
-    // out->timers_shifted: shift_game_timers(out->timer_shift, 0) (clock pause).
+    if (out->timers_shifted)
+        shift_game_timers(out->timer_shift, 0);
     if (out->topmost)
         set_platform_window_topmost(main_window, out->topmost > 0);
     if (out->surfaces_restored)

@@ -47,16 +47,13 @@ TEST(Program, RunsFramesOnTheVirtualClockAndClosesCleanly)
         lit += (p & 0xffffff) != 0;
     EXPECT_EQ(lit, 0u);
 
-    // The player's close goes to the game's quit question: it only asks.
+    // The player's close goes to the game's quit question; a fresh
+    // configuration has the Dialog setting off, which answers yes at once:
+    // taken on the first pass, asked on the second, closed on the third.
     request_window_close();
-    EXPECT_EQ(run_game_frames(3), 3);
+    EXPECT_EQ(run_game_frames(2), 2);
     EXPECT_TRUE(game_running());
-    EXPECT_EQ(close_requested, 1);
-
-    // Minimised, a close is not asked about.
-    minimise_window();
-    request_window_close();
-    run_game_frames(5);
+    run_game_frames(1);
     EXPECT_FALSE(game_running());
     EXPECT_EQ(game_exit_code(), 0);
     EXPECT_EQ(main_window, nullptr);
@@ -66,6 +63,14 @@ TEST(Program, RunsFramesOnTheVirtualClockAndClosesCleanly)
     std::string ini = read_test_file(config_file());
     EXPECT_NE(ini.find("AutoSkip = hex:00,00,00,00"), std::string::npos) << ini;
     EXPECT_EQ(ini.find("MsgPos"), std::string::npos);
+
+    // Minimised, a close is not asked about: the window closes as it comes.
+    ASSERT_TRUE(start_game());
+    minimise_window();
+    request_window_close();
+    run_game_frames(1);
+    EXPECT_FALSE(game_running());
+    EXPECT_EQ(close_requested, 0);
 }
 
 TEST(Program, ForcedAndSignalledClosesAreNotAskedAbout)

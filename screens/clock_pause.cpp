@@ -1,0 +1,57 @@
+// pause_game_clock, resume_game_clock and shift_game_timers over the timed
+// records of the game. Owns clock_pause.
+#include "screens/clock_pause.h"
+
+#include "platform/clock.h"
+#include "script/frame_timers.h"
+#include "script/transition.h"
+
+ClockPause clock_pause;
+
+void pause_game_clock()
+{
+    if (clock_pause.paused)
+        return;
+    // A background or inset movie stops its stream and keeps its time, and
+    // the effect animator takes its paused flag (movie playback, effect
+    // animations).
+    clock_pause.paused_at = get_clock_ms();
+    clock_pause.paused = 1;
+}
+
+void resume_game_clock(uint32_t extra)
+{
+    if (!clock_pause.paused)
+        return;
+    // A background or inset movie seeks back to its kept time and runs again
+    // (movie playback).
+    shift_game_timers(get_clock_ms() - clock_pause.paused_at, extra);
+    // The effect animator's paused flag is cleared (effect animations).
+    clock_pause.paused = 0;
+}
+
+void shift_game_timers(uint32_t interval, uint32_t extra)
+{
+    const uint32_t shift = interval + extra;
+    // 1. The script timer while it is armed and has not elapsed.
+    if (vm_timer.armed && !vm_timer.expired)
+        vm_timer.deadline_ms += shift;
+    // 2. The running tracks of every visible layer's animation (layer
+    //    animations); 3. the two motion timers (layer motions); 4. the inset
+    //    panel's move and scroll; 5. the top image's move (inset panel and
+    //    top image) join here as they are built.
+    // 6. The running transition.
+    if (transition_state.active)
+        transition_state.start_ms += shift;
+    // 7. The effect animations' times, only while the clock is not paused
+    //    (effect animations).
+    // 8. The auto-mode wait.
+    if (auto_mode.on && auto_mode.timing)
+        auto_mode.start_ms += shift;
+    // 9. The weather's last spawn times while weather runs (weather).
+}
+
+uint32_t game_clock_now()
+{
+    return clock_pause.paused ? clock_pause.paused_at : get_clock_ms();
+}

@@ -1,0 +1,194 @@
+// The screens' shared drawing: interface images into planes 923.., hit maps,
+// pre-composed buttons, the menu's scene redraw, its dimmed background, the
+// way back to the game and the screen transitions.
+// Owns menu_snapshot_taken and menu_tint_mask.
+#include "screens/screen_helpers.h"
+
+#include <cstdio>
+
+#include "archive/image_loader.h"
+#include "common/script_vars.h"
+#include "graphics/blend.h"
+#include "graphics/planes.h"
+#include "script/compose.h"
+#include "screens/yesno_dialog.h"
+#include "script/transition.h"
+#include "text/choice_window.h"
+#include "text/message_state.h"
+#include "text/message_window.h"
+
+int32_t menu_snapshot_taken;
+MaskBuffer menu_tint_mask;
+
+static const Rect FULL_SCREEN = {0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
+
+int system_screen_open()
+{
+    // The save/load screen, the config screen, the shortcut menu, the backlog
+    // and the glossary windows join here as they are built.
+    return yesno_dialog.open || menu_closing;
+}
+
+void copy_plane_rect(int dst_plane, int x, int y, int src_plane, const Rect *src_rect)
+{
+    Rect dst = {x, y, x + src_rect->right - src_rect->left, y + src_rect->bottom - src_rect->top};
+    BlitListEntry list[2] = {{dst_plane, src_plane, src_rect, &dst, 0}, {PLANE_LIST_END, 0, nullptr, nullptr, 0}};
+    blt_fast_list(list);
+}
+
+void copy_screen_plane(int dst_plane, int src_plane)
+{
+    copy_plane_rect(dst_plane, 0, 0, src_plane, &FULL_SCREEN);
+}
+
+int load_screen_images(const char *name, ImageEntry *placements, int limit, int *count)
+{
+    const char *archive = select_image_archive(name);
+    int n = count_container_images(archive, name);
+    *count = 0;
+    if (n <= 0)
+        return 0;
+    if (n > limit)
+        n = limit;
+    for (int k = 0; k < n; k++) {
+        int bits = 0;
+        if (!load_image_to_plane_with_info(name, SCREEN_IMAGE_PLANE + k, k + 1, &placements[k], &bits, archive))
+            return 0;
+        *count = k + 1;
+    }
+    return 1;
+}
+
+void release_screen_images()
+{
+    for (int k = 0; k < SCREEN_IMAGE_LIMIT; k++)
+        release_plane(SCREEN_IMAGE_PLANE + k);
+}
+
+int load_hit_map(const char *name, MaskBuffer *map)
+{
+    return load_mask_buffer(select_image_archive(name), name, 1, map);
+}
+
+int hit_map_byte(const MaskBuffer *map, int x, int y)
+{
+    if (!map->bytes || x < 0 || y < 0 || x >= map->width || y >= map->height)
+        return 0;
+    return map->bytes[(size_t)y * map->width + x];
+}
+
+int build_menu_buttons(const ImageEntry *placements, int count, const char *mask_file)
+{
+    // Every mask is read first: a missing or non-8-bit one fails the whole build.
+    static MaskBuffer masks[SCREEN_IMAGE_LIMIT];
+    const char *archive = select_image_archive(mask_file);
+    if (count > SCREEN_IMAGE_LIMIT)
+        count = SCREEN_IMAGE_LIMIT;
+    int loaded = 0, ok = count > 0;
+    for (; ok && loaded < count; loaded++)
+        ok = load_mask_buffer(archive, mask_file, loaded + 1, &masks[loaded]);
+    if (ok) {
+        // The base over the scene becomes plane 923.
+        blend_planes(PLANE_COMPOSITION, PLANE_COMPOSITION, SCREEN_IMAGE_PLANE, {0, 0}, {0, 0}, {0, 0},
+                     {(int32_t)placements[0].width, (int32_t)placements[0].height}, 255, &masks[0], BLEND_MASK);
+        copy_screen_plane(SCREEN_IMAGE_PLANE, PLANE_COMPOSITION);
+        // Each further image over the base at its place, cut back out of plane 1.
+        for (int k = 1; k < count; k++) {
+            const ImageEntry &e = placements[k];
+            Point at = {(int32_t)e.x, (int32_t)e.y};
+            blend_planes(PLANE_COMPOSITION, SCREEN_IMAGE_PLANE, SCREEN_IMAGE_PLANE + k, at, at, {0, 0},
+                         {(int32_t)e.width, (int32_t)e.height}, 255, &masks[k], BLEND_MASK);
+            Rect cut = {at.x, at.y, at.x + (int32_t)e.width, at.y + (int32_t)e.height};
+            copy_plane_rect(SCREEN_IMAGE_PLANE + k, 0, 0, PLANE_COMPOSITION, &cut);
+        }
+    }
+    for (int k = 0; k < loaded; k++)
+        free_mask_buffer(&masks[k]);
+    return ok;
+}
+
+void redraw_scene(int32_t reload_mask, int32_t with_text)
+{
+    compose_scene(reload_mask);
+    swap_screen_buffers();
+    copy_screen_plane(PLANE_COMPOSITION, transition_state.front_plane);
+    // The weather, fairy dust, effect animations and ticker (told the message
+    // window's and the face's rectangles), the crosshairs, the screen effect,
+    // the screen frame and the caption labels draw here with an elapsed time
+    // of 0 as they are built (effects).
+    if (with_text && !transition_state.active) {
+        draw_choice_window(0, 1, 1);
+        // The page-mode text stands in for the bottom window while page mode
+        // is on (page mode).
+        int keep_window = read_script_var(VAR_KEEP_WINDOW) && message_window_state.visible;
+        if (message_state.shown || keep_window)
+            draw_message_window(0, keep_window, 0);
+        draw_face_picture();
+        // The click-wait icon (window buttons and indicators).
+    }
+    // The skip and auto indicators (window buttons and indicators).
+}
+
+int snapshot_menu_background()
+{
+    const int untinted = read_script_var(VAR_ASK_BEFORE_QUIT) != 0;
+    if (!menu_snapshot_taken) {
+        if (!menu_tint_mask.bytes)
+            return 0;
+        redraw_scene(0, 1);
+        if (!create_plane(PLANE_MENU_BACKGROUND, SCREEN_WIDTH, SCREEN_HEIGHT))
+            return 0;
+        copy_screen_plane(PLANE_MENU_BACKGROUND, PLANE_COMPOSITION);
+        if (!untinted)
+            blend_planes(PLANE_MENU_BACKGROUND, PLANE_MENU_BACKGROUND, PLANE_MENU_TINT, {0, 0}, {0, 0}, {0, 0},
+                         {SCREEN_WIDTH, SCREEN_HEIGHT}, 255, &menu_tint_mask, BLEND_MASK);
+        menu_snapshot_taken = 1;
+    }
+    // The caller's transition fades the scene into its tinted form; untinted,
+    // the background goes on screen as it is.
+    if (untinted) {
+        copy_screen_plane(transition_state.front_plane, PLANE_MENU_BACKGROUND);
+        return transition_state.front_plane;
+    }
+    copy_screen_plane(transition_state.back_plane, PLANE_MENU_BACKGROUND);
+    copy_screen_plane(transition_state.front_plane, PLANE_COMPOSITION);
+    return transition_state.back_plane;
+}
+
+void close_menu_transition()
+{
+    menu_closing = 1;
+    int kept = keep_screen_picture();
+    redraw_scene(0, 1);
+    copy_screen_plane(transition_state.back_plane, PLANE_COMPOSITION);
+    if (kept)
+        show_screen_from_kept_picture();
+    else
+        start_screen_transition(TRANSITION_MENU, 300);
+}
+
+void start_screen_transition(int32_t type, uint32_t duration_ms)
+{
+    // The transition driver mixes the two screen planes over the duration
+    // and starts an idle screen-frame fade counter with it (transition_start
+    // of the transition driver). Until it exists the new picture goes on
+    // screen at once, as it does at a transition's end.
+    (void)type;
+    (void)duration_ms;
+    swap_screen_buffers();
+}
+
+int keep_screen_picture()
+{
+    if (!create_plane(PLANE_SCRATCH_2040, SCREEN_WIDTH, SCREEN_HEIGHT))
+        return 0;
+    copy_screen_plane(PLANE_SCRATCH_2040, PLANE_COMPOSITION);
+    return 1;
+}
+
+void show_screen_from_kept_picture()
+{
+    copy_screen_plane(transition_state.front_plane, PLANE_SCRATCH_2040);
+    release_plane(PLANE_SCRATCH_2040);
+    start_screen_transition(TRANSITION_MENU, 300);
+}
