@@ -1,11 +1,13 @@
 // The software stretch in 14-bit fixed point (box averages when shrinking by
 // four or more, bilinear mixing when smoothing), and OpenCV's resize at 32
-// bits per pixel without a key. Stateless.
+// bits per pixel without a key; the save thumbnail. Stateless.
 #include "graphics/stretch.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <opencv2/imgproc.hpp>
 
+#include "common/config_record.h"
 #include "graphics/device.h"
 #include "graphics/planes.h"
 
@@ -244,4 +246,53 @@ int stretch_plane(int dst_plane, int src_plane, const Rect *dst_rect, const Rect
 {
     return stretch_blit(src_rect, plane_surface(dst_plane), plane_surface(src_plane), dst_rect, dst_mask, src_mask,
                         smooth, 0);
+}
+
+// The save thumbnail: plane 1 shrunk to 0.11 of its size, then split into
+// three planes (blue, green, red), 16-bit channels widened without filling
+// their low bits.
+int capture_thumbnail(uint8_t **out)
+{
+    // 1.-2.
+    *out = nullptr;
+    Surface *frame = plane_surface(PLANE_COMPOSITION);
+    if (!frame)
+        return 0;
+    int w = (int)(frame->width * 0.11), h = (int)(frame->height * 0.11);
+    // 3.
+    Surface *small = create_surface(w, h, &frame->format);
+    if (!small)
+        return 0;
+    // 4.
+    Rect from = {0, 0, frame->width, frame->height}, to = {0, 0, w, h};
+    if (!stretch_blit(&from, small, frame, &to, nullptr, nullptr, config_values.values[CONFIG_USE_FILT], 0)) {
+        destroy_surface(small);
+        return 0;
+    }
+    // 5.
+    size_t n = (size_t)w * h;
+    uint8_t *planes = static_cast<uint8_t *>(malloc(n * 3));
+    int pitch = 0;
+    if (!planes || !lock_surface(small, &pitch)) {
+        free(planes);
+        destroy_surface(small);
+        return 0;
+    }
+    // 6.
+    const SurfaceFormat &f = small->format;
+    const int blue_loss = 8 - __builtin_popcount(f.blue_mask), green_loss = 8 - __builtin_popcount(f.green_mask),
+              red_loss = 8 - __builtin_popcount(f.red_mask);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            Sample s = split_pixel(small, pixel_at(small, x, y));
+            size_t i = (size_t)y * w + x;
+            planes[i] = (uint8_t)(s.b << blue_loss);
+            planes[n + i] = (uint8_t)(s.g << green_loss);
+            planes[2 * n + i] = (uint8_t)(s.r << red_loss);
+        }
+    // 7.
+    unlock_surface(small);
+    destroy_surface(small);
+    *out = planes;
+    return 1;
 }

@@ -22,6 +22,11 @@ int stretch_blit(const Rect *src_rect, Surface *dst, Surface *src, const Rect *d
 int stretch_plane(int dst_plane, int src_plane, const Rect *dst_rect, const Rect *src_rect, MaskBuffer *dst_mask,
                   const MaskBuffer *src_mask, int smooth);
 
+// The 88 x 66 save thumbnail of plane 1 (0.11 of its size), smoothed by the
+// UseFilt setting: a new buffer of three planes blue, green, red, 8 bits a
+// channel, in *out (the caller frees it). 1, or 0 with *out null.
+int capture_thumbnail(uint8_t **out);
+
 // Helpers of the resampler (exposed for tests).
 Sample average_box_pixels(const Surface *surface, int x, int y, int box_w, int box_h);
 uint8_t average_box_mask(const uint8_t *top_left, int stride, int box_w, int box_h);

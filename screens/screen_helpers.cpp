@@ -5,12 +5,20 @@
 #include "screens/screen_helpers.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "archive/image_loader.h"
 #include "common/script_vars.h"
 #include "graphics/blend.h"
 #include "graphics/planes.h"
 #include "script/compose.h"
+#include "screens/click_map.h"
+#include "screens/clock_pause.h"
+#include "screens/config_screen.h"
+#include "screens/save_files.h"
+#include "screens/save_load_screen.h"
+#include "screens/shortcut_menu.h"
+#include "screens/system_requests.h"
 #include "screens/yesno_dialog.h"
 #include "script/transition.h"
 #include "text/choice_window.h"
@@ -24,9 +32,86 @@ static const Rect FULL_SCREEN = {0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
 
 int system_screen_open()
 {
-    // The save/load screen, the config screen, the shortcut menu, the backlog
-    // and the glossary windows join here as they are built.
-    return yesno_dialog.open || menu_closing;
+    // The backlog and the glossary windows join here as they are built.
+    return save_load_screen.open || config_screen.open || yesno_dialog.open || shortcut_menu_open || menu_closing;
+}
+
+void load_menu_images()
+{
+    static const struct {
+        const char *mask;
+        MaskBuffer *buffer;
+    } masks[] = {
+        {"tdfilt.msk", &menu_tint_mask},
+        {"new.msk", &new_mark_mask},
+    };
+    for (const auto &m : masks) {
+        free_mask_buffer(m.buffer);
+        load_mask_buffer(select_image_archive(m.mask), m.mask, 1, m.buffer);
+    }
+}
+
+void free_screen_buffers()
+{
+    free_yesno();
+    free_save_load_screen();
+    if (config_screen.open)
+        close_config_screen(1);
+    if (shortcut_menu_open)
+        close_shortcut_menu(1, 0);
+    free_click_map();
+    free_mask_buffer(&script_rule_mask.mask);
+    for (PartsImage &p : parts_images)
+        free_mask_buffer(&p.mask);
+    drop_scene_thumbnail();
+    free_mask_buffer(&menu_tint_mask);
+    free_mask_buffer(&new_mark_mask);
+}
+
+void zero_screen_state()
+{
+    MaskBuffer tint = menu_tint_mask, mark = new_mark_mask;
+    menu_tint_mask = new_mark_mask = MaskBuffer{};
+    free_screen_buffers();
+    menu_tint_mask = tint;
+    new_mark_mask = mark;
+    yesno_dialog = YesNoDialog{};
+    system_requests = SystemRequests{};
+    save_load_screen = SaveLoadScreen{};
+    save_screen_open = load_screen_open = save_load_switch_locked = 0;
+    shortcut_menu = ShortcutMenu{};
+    shortcut_menu_open = shortcut_action = 0;
+    config_screen = ConfigScreen{};
+    script_rule_mask = ScriptRuleMask{};
+    memset(parts_images, 0, sizeof parts_images);
+    memset(scene_movie_name, 0, sizeof scene_movie_name);
+    clock_pause = ClockPause{};
+    menu_snapshot_taken = menu_closing = 0;
+    save_load_locked = auto_save_requested = auto_save_deferred = 0;
+}
+
+void rebuild_open_screens()
+{
+    if (save_load_screen.open) {
+        redraw_scene(0, 0);
+        build_menu_buttons(save_load_screen.placements, save_load_screen.image_count,
+                           save_load_screen.mode == SAVE_MODE ? "save.msk" : "load.msk");
+        draw_save_load_screen();
+    }
+    if (shortcut_menu_open) {
+        redraw_scene(0, 0);
+        build_menu_buttons(shortcut_menu.placements, shortcut_menu.image_count, "shortcut.msk");
+        screen_redraw = 1;
+    }
+    if (config_screen.open) {
+        redraw_scene(0, 0);
+        build_menu_buttons(config_screen.placements, config_screen.image_count, "cfgbg.msk");
+    }
+    // The backlog and the glossary windows join here (backlog, glossary).
+    if (yesno_dialog.open) {
+        menu_snapshot_taken = 0;
+        screen_redraw = 1;
+    }
 }
 
 void copy_plane_rect(int dst_plane, int x, int y, int src_plane, const Rect *src_rect)

@@ -32,6 +32,22 @@ extern MaskBuffer menu_tint_mask;
 // draws the screen instead of the story).
 int system_screen_open();
 
+// Game start-up, after the tint picture (plane 2029) and the "new" mark
+// (plane 2027) were loaded: their masks "tdfilt.msk" and "new.msk"; a
+// missing one leaves the menus undimmed or the mark away.
+void load_menu_images();
+
+// Game start-up: every screen record, request and save record of this
+// subsystem from zero (what they held is freed).
+void zero_screen_state();
+
+// Shut-down: what the screens and the save records hold.
+void free_screen_buffers();
+
+// After the planes came back: each open screen rebuilds its pre-composed
+// buttons over a fresh scene and asks to be painted.
+void rebuild_open_screens();
+
 // Loads every image of a container into planes 923.. with its placement,
 // at most limit images. 1 with *count, or 0 when the container is missing or
 // an image cannot be loaded (what was loaded stays for the caller to release).

@@ -8,10 +8,16 @@
 #include "common/config_record.h"
 #include "common/script_vars.h"
 #include "graphics/planes.h"
+#include "media/sound_system.h"
+#include "media/voice.h"
 #include "scene/layer.h"
+#include "screens/click_map.h"
 #include "screens/clock_pause.h"
+#include "screens/config_screen.h"
+#include "screens/save_files.h"
+#include "screens/save_load_screen.h"
 #include "screens/screen_helpers.h"
-#include "screens/system_sounds.h"
+#include "screens/shortcut_menu.h"
 #include "screens/yesno_dialog.h"
 #include "script/compose.h"
 #include "script/frame_timers.h"
@@ -33,17 +39,17 @@ SystemRequests system_requests;
 int confirmed_action_sound(int32_t selection, int32_t quit_requested)
 {
     if (selection == YESNO_CANCELLED)
-        return SYSTEM_SOUND_CANCEL;
+        return SOUND_CANCEL;
     if (selection == YESNO_YES && quit_requested)
         return -1;
-    return SYSTEM_SOUND_CLICK;
+    return SOUND_CLICK;
 }
 
-// The screens that the window-close question waits for or goes over; they
-// join here as they are built.
+// The screens that the window-close question goes over (the backlog and the
+// glossary windows join here as they are built).
 static int any_screen_open()
 {
-    return 0;
+    return save_load_screen.open || config_screen.open || shortcut_menu_open;
 }
 
 // The decided request, in the order quit, title, overwrite save, load.
@@ -53,7 +59,9 @@ static void carry_out_decision(PlatformWindow *window)
     SystemRequests &r = system_requests;
     const int yes = d.selection == YESNO_YES;
     // 1.
-    play_system_sound(confirmed_action_sound(d.selection, r.quit));
+    int sound = confirmed_action_sound(d.selection, r.quit);
+    if (sound >= 0)
+        play_system_sound((SystemSound)sound);
     d.finished = 0;
     // 2.
     if (r.quit) {
@@ -70,12 +78,19 @@ static void carry_out_decision(PlatformWindow *window)
         if (!yes)
             return;
         // 3.1 The backlog counts as a screen here too (backlog).
-        int from_screen = 0;
+        int from_screen = save_load_screen.open;
         message_window_state.visible = 0;
-        // 3.2 The glossary windows close (glossary); the save/load screen is
-        //     freed with its thumbnail and locks (save/load screen).
-        // 3.3 The config screen and the shortcut menu close without acting.
+        // 3.2 The glossary windows close (glossary).
+        free_save_load_screen();
+        drop_scene_thumbnail();
+        save_load_switch_locked = 0;
+        save_screen_open = load_screen_open = 0;
+        // 3.3
         resume_game_clock(0);
+        if (config_screen.open)
+            close_config_screen(0);
+        if (shortcut_menu_open)
+            close_shortcut_menu(1, 0);
         // 3.4
         if (!reset_to_title(from_screen)) {
             // The title script is named as its file in the box.
@@ -84,20 +99,38 @@ static void carry_out_decision(PlatformWindow *window)
         }
         return;
     }
-    // 4. The overwrite of the slot under the save screen's cursor (save files).
+    // 4.
     if (r.overwrite_save) {
         r.overwrite_save = 0;
+        SaveLoadScreen &s = save_load_screen;
+        int item = s.hovered_id;
+        if (yes && item >= 1 && item <= SAVE_LOAD_ITEMS) {
+            int slot = s.page * 10 + item;
+            save_game(slot, 0);
+            load_slot_thumbnail(slot, 0, PLANE_SLOT_THUMBNAIL + item - 1);
+            screen_dirty = 1;
+            screen_redraw = 1;
+            draw_save_load_screen();
+            start_screen_transition(TRANSITION_FADE, 300);
+        }
         if (r.warp_back) {
             start_cursor_warp_back();
             r.warp_back = 0;
         }
         return;
     }
-    // 5. The load of load_slot (save files).
+    // 5.
     if (r.load) {
         r.load = 0;
-        if (!yes && r.warp_back)
+        if (yes) {
+            close_save_load_screen(0);
+            if (r.load_slot >= AUTO_LOAD_SLOT_BASE)
+                load_game(r.load_slot - AUTO_LOAD_SLOT_BASE, 1);
+            else
+                load_game(r.load_slot, 0);
+        } else if (r.warp_back) {
             start_cursor_warp_back();
+        }
         r.warp_back = 0;
         return;
     }
@@ -131,6 +164,23 @@ static void ask_before_closing()
     }
 }
 
+int ask_quick_load(int32_t by_key)
+{
+    int slot = newest_quick_slot();
+    if (slot < 0 || !slot_file_exists(slot, 0))
+        return 0;
+    play_system_sound(SOUND_CLICK);
+    system_requests.load = 1;
+    system_requests.load_slot = slot;
+    if (ask_yesno(YESNO_LOAD, by_key, 1)) {
+        pause_game_clock();
+        menu_snapshot_taken = 0;
+        snapshot_menu_background();
+        start_screen_transition(TRANSITION_FADE, 200);
+    }
+    return 1;
+}
+
 void run_confirmed_actions(PlatformWindow *window)
 {
     if (yesno_dialog.finished)
@@ -153,17 +203,27 @@ static void clear_layer_for_title(Layer *layer)
 int reset_to_title(int32_t from_screen)
 {
     // 1. A playing movie is released (movie playback).
-    // 2. The voices fade, the script's sound effects close and both music
-    //    channels fade out over 1000 ms (sound system, voices).
-    // 3. Layers released; the inset panel's, parts images', top image's and
-    //    weather masks, the effect animations, the ticker and the crosshairs
-    //    join here as they are built.
+    // 2.
+    stop_voice(-1);
+    stop_script_se();
+    fade_out_bgm(0, 1000);
+    fade_out_bgm(1, 1000);
+    bgm_state.playing = 0;
+    // 3. The parts images' masks and the layers; the inset panel's, the top
+    //    image's and the weather masks, the effect animations, the ticker and
+    //    the crosshairs join here as they are built.
+    for (PartsImage &p : parts_images)
+        free_mask_buffer(&p.mask);
     for (int L = 0; L < LAYER_COUNT; L++)
         release_layer(L);
     // 4.
     script_call_stack = ScriptCallStack{};
     config_values.values[CONFIG_MSG_POS_X] = message_window_home.x;
     config_values.values[CONFIG_MSG_POS_Y] = message_window_home.y;
+    for (PartsImage &p : parts_images) {
+        p.shown = 0;
+        memset(p.name, 0, sizeof p.name);
+    }
     for (Layer &layer : layers)
         clear_layer_for_title(&layer);
     release_plane(PLANE_OVERLAY);
@@ -177,7 +237,11 @@ int reset_to_title(int32_t from_screen)
     choice_state = ChoiceState{};
     vm_timer = VmTimer{};
     auto_mode = AutoMode{};
+    memset(voice_slots, 0, sizeof voice_slots);
+    memset(se_slots, 0, sizeof se_slots);
+    free_click_map();
     free_face_picture();
+    auto_save_requested = 0;
     // 6. The window fades out unless a screen was in front of it.
     MessageWindowState &w = message_window_state;
     if (page_record.page_mode == 0 && !from_screen) {
@@ -192,6 +256,7 @@ int reset_to_title(int32_t from_screen)
     w.visible = 0;
     page_record.page_mode = 0;
     page_record.mode_switch_fade = 0;
+    save_load_screen.quick_saved_during_text = 0;
     // 7.
     stop_char_wait_counter();
     vm_timer.waiting = 0;

@@ -28,6 +28,12 @@ void run_confirmed_actions(PlatformWindow *window);
 // the backlog was open. 1, or 0 when the title script cannot be loaded.
 int reset_to_title(int32_t from_screen);
 
+// The quick load's question from the story (the message window's button or
+// key): the load request for the newest quick slot, the dialog of kind 5
+// over the dimmed scene with the clock paused. 1 when asked (or, with the
+// Dialog setting off, answered), 0 when there is no quick slot.
+int ask_quick_load(int32_t by_key);
+
 // The script error box: code 1 no memory, 2 file (name) not opened, 3 movie
 // failed, other unknown; not while the game is closing.
 void show_script_error(int32_t code, PlatformWindow *window, const char *file_name);

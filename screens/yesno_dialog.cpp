@@ -11,16 +11,19 @@
 #include "common/script_vars.h"
 #include "graphics/blend.h"
 #include "graphics/planes.h"
+#include "media/sound_system.h"
+#include "media/voice.h"
 #include "screens/clock_pause.h"
+#include "screens/config_screen.h"
+#include "screens/save_load_screen.h"
 #include "screens/screen_helpers.h"
 #include "screens/system_requests.h"
-#include "screens/system_sounds.h"
 #include "script/vm.h"
+#include "shell/cursor.h"
 
 YesNoDialog yesno_dialog;
 
-// The screens that keep the game clock paused themselves; their state
-// joins here as they are built (save/load screen, config screen, glossary).
+// The screens that keep the game clock paused themselves.
 static int screen_keeps_clock_paused();
 
 void free_yesno()
@@ -96,8 +99,21 @@ int open_yesno(int32_t initial_selection, int32_t kind)
         d.fade_direction = 1;
         d.fade_step = 1;
     }
-    // 7. Under the script's input lock the sounds pause until the decision
-    //    (pause_all_sounds, sound system).
+    // 7. Under the script's input lock the sounds pause until the decision.
+    if (input_locked)
+        pause_all_sounds(1);
+    return 1;
+}
+
+int ask_yesno(int32_t kind, int32_t by_key, int32_t warp_back)
+{
+    if (by_key)
+        return open_yesno(YESNO_YES, kind);
+    if (!open_yesno(YESNO_NONE, kind))
+        return 0;
+    start_cursor_warp(YESNO_CURSOR_X, YESNO_CURSOR_Y);
+    if (warp_back)
+        system_requests.warp_back = 1;
     return 1;
 }
 
@@ -179,8 +195,11 @@ int yesno_button_at(int32_t x, int32_t y)
 void decide_yesno()
 {
     YesNoDialog &d = yesno_dialog;
-    // 1. The sounds paused at the opening resume (sound system); 2. a voice
-    //    sample still playing on channel 8 fades out over 75 ms (voices).
+    // 1.
+    if (input_locked)
+        pause_all_sounds(0);
+    // 2.
+    fade_out_voice_sample();
     // 3.
     if ((config_values.values[CONFIG_EFFECT_SKIP] && !input_locked) ||
         (d.selection == YESNO_YES && system_requests.quit)) {
@@ -210,7 +229,7 @@ void hover_yesno(int32_t x, int32_t y)
     if (selection == d.selection)
         return;
     if (selection >= 0)
-        play_system_sound(SYSTEM_SOUND_CURSOR);
+        play_system_sound(SOUND_CURSOR);
     d.selection = selection;
     d.dirty = 1;
 }
@@ -227,7 +246,7 @@ void step_yesno_selection(int toward_no)
         selection = YESNO_YES;
     if (selection == d.selection)
         return;
-    play_system_sound(SYSTEM_SOUND_CURSOR);
+    play_system_sound(SOUND_CURSOR);
     d.selection = selection;
     d.dirty = 1;
 }
@@ -238,6 +257,12 @@ void cancel_yesno()
     decide_yesno();
 }
 
+void fade_out_voice_sample()
+{
+    if (SoundChannel *channel = get_slot_channel(VOICE_SLOT_BASE + VOICE_SAMPLE_CHANNEL))
+        fade_out_channel(channel, VOICE_FADE_MS);
+}
+
 int yesno_visible()
 {
     return yesno_dialog.open || yesno_dialog.fade_active;
@@ -245,5 +270,6 @@ int yesno_visible()
 
 static int screen_keeps_clock_paused()
 {
-    return 0;
+    // The keyword list window joins here (glossary).
+    return save_load_screen.open || config_screen.open;
 }

@@ -58,6 +58,11 @@ extern YesNoDialog yesno_dialog;
 // (finished). A dialog that cannot be loaded drops the pending requests.
 int open_yesno(int32_t initial_selection, int32_t kind);
 
+// Opens the dialog for an action chosen by a key (yes selected) or by the
+// mouse (nothing selected, the cursor moving to (348, 360), and with
+// warp_back the cursor going back after a no). 1 when opened.
+int ask_yesno(int32_t kind, int32_t by_key, int32_t warp_back);
+
 // Releases the dialog's planes, masks and hit map.
 void free_yesno();
 
@@ -79,6 +84,9 @@ void decide_yesno();
 void hover_yesno(int32_t x, int32_t y);
 void step_yesno_selection(int toward_no);
 void cancel_yesno();
+
+// A voice sample still playing on the sample channel fades out over 75 ms.
+void fade_out_voice_sample();
 
 // 1 while the dialog is open or fading (the frame composition draws it).
 int yesno_visible();

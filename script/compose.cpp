@@ -21,7 +21,10 @@
 #include "scene/layer.h"
 #include "scene/sprite_draw.h"
 #include "screens/clock_pause.h"
+#include "screens/config_screen.h"
+#include "screens/save_load_screen.h"
 #include "screens/screen_helpers.h"
+#include "screens/shortcut_menu.h"
 #include "screens/yesno_dialog.h"
 #include "script/frame_timers.h"
 #include "script/transition.h"
@@ -146,21 +149,42 @@ static int compose_screens()
     // 4.1 A running transition draws plane 1 (transition_step, transition driver).
     if (transition_state.active)
         return 1;
-    // 4.2 The config screen paints when dirty (config screen).
-    // 4.3 The first open screen that applies; the save/load screen, the
-    //     shortcut menu, the glossary windows and the backlog take their
-    //     places in this order as they are built.
-    if (menu_closing) {
+    // 4.2
+    int config_drew = 0;
+    if (config_screen.open) {
+        config_drew = draw_config_screen(screen_dirty);
+        screen_dirty = 0;
+        config_screen.dirty = 0;
+    }
+    // 4.3 The first open screen that applies (the glossary windows take their
+    //     places after the shortcut menu and the backlog before the dialog as
+    //     they are built).
+    if (save_load_screen.open) {
+        if (screen_redraw) {
+            draw_save_load_screen();
+            swap_screen_buffers();
+            screen_redraw = 0;
+        }
+    } else if (menu_closing) {
         menu_closing = 0;
         compose_scene(0);
         swap_screen_buffers();
         resume_game_clock(0);
         return 0;
-    }
-    if (yesno_dialog.open && screen_redraw) {
-        if (snapshot_menu_background() == transition_state.back_plane)
-            copy_plane_whole(transition_state.front_plane, transition_state.back_plane);
-        screen_redraw = 0;
+    } else if (shortcut_menu_open) {
+        if (screen_redraw) {
+            draw_shortcut_menu();
+            swap_screen_buffers();
+            screen_redraw = 0;
+        }
+    } else {
+        if (config_drew)
+            swap_screen_buffers();
+        if (yesno_dialog.open && !config_screen.open && screen_redraw) {
+            if (snapshot_menu_background() == transition_state.back_plane)
+                copy_plane_whole(transition_state.front_plane, transition_state.back_plane);
+            screen_redraw = 0;
+        }
     }
     // 4.4
     copy_front_to_composition();
@@ -420,8 +444,9 @@ void compose_scene(int32_t reload_mask)
 
 void redraw_after_restore()
 {
-    // 1.-2. The menu snapshot flag, the captions and the fog join here
-    //       (system screens, effects); the tint colour plane is filled again.
+    // 1.-2. The captions and the fog join here (effects); the tint colour
+    //       plane is filled again.
+    menu_snapshot_taken = 0;
     face_picture.drawn = 0;
     transition_state.active = 0;
     fill_plane(PLANE_TINT_COLOUR_PLANE, 0x00402000);  // red 0, green 32, blue 64
@@ -432,7 +457,15 @@ void redraw_after_restore()
         if (layers[L].transformed)
             layers[L].transform_dirty = 1;
     }
-    // 4. With no screen open (the screens redraw themselves in step 5).
-    compose_scene(0);
+    // 4. With no screen open.
+    if (!system_screen_open()) {
+        compose_scene(0);
+        swap_screen_buffers();
+        return;
+    }
+    // 5. The open screens build themselves again (a scene movie pulls its
+    //    frame first, movie playback).
+    screen_dirty = 1;
+    rebuild_open_screens();
     swap_screen_buffers();
 }

@@ -6,6 +6,8 @@
 #include "common/config_record.h"
 #include "media/voice.h"
 #include "script/key_dispatch.h"
+#include "screens/config_screen.h"
+#include "screens/save_load_screen.h"
 #include "screens/system_requests.h"
 #include "screens/yesno_dialog.h"
 #include "script/compose.h"
@@ -48,12 +50,13 @@ static int clock_reached(uint32_t now, uint32_t deadline)
     return (int32_t)(now - deadline) >= 0;
 }
 
-// 1 while nothing holds auto mode back (the save, load and config screens,
-// the backlog and a minimised window join this test as they are built).
+// 1 while nothing holds auto mode back (the backlog and a minimised window
+// join this test as they are built).
 static int auto_mode_may_run()
 {
     return auto_mode.on && auto_mode.timing && !transition_state.active && !message_state.hidden_by_player &&
-           !system_requests.quit && !yesno_dialog.open && !menu_closing;
+           !system_requests.quit && !yesno_dialog.open && !menu_closing && !save_screen_open && !load_screen_open &&
+           !config_screen.open;
 }
 
 void update_frame_timers(uint32_t elapsed, uint32_t now)

@@ -17,6 +17,8 @@
 #include "platform/files.h"
 #include "platform/random.h"
 #include "scene/layer.h"
+#include "screens/save_files.h"
+#include "screens/screen_helpers.h"
 #include "script/frame_timers.h"
 #include "script/key_dispatch.h"
 #include "script/script_file.h"
@@ -47,9 +49,6 @@ static int game_ready;
 enum {
     PLANE_TINT_COLOUR = 2002, // filled at start with blue 0x40, green 0x20, red 0
     TINT_COLOUR = 0x00402000, // 0x00BBGGRR
-    NORMAL_SLOT_LAST = 90,
-    QUICK_SLOT_FIRST = 101,
-    QUICK_SLOT_LAST = 105,
     AUTO_SLOT_LAST = 5,
     SLOTS_PER_PAGE = 10,
     LAST_SAVE_PAGE = 9,
@@ -197,6 +196,7 @@ static void release_start_up()
     free_pan_table();
     free_glyph_caches();
     // The rule alpha buffer and the masks join here as they are built.
+    free_screen_buffers();
     free_message_window_buffers();
     free_window_skin();
 }
@@ -221,11 +221,10 @@ static void zero_game_state()
     }
     memset(key_repeat, 0, sizeof key_repeat);
     memset(se_slots, 0, sizeof se_slots);
-    // The backlog, the click map, the yes/no dialog, the save/load screen, both
-    // glossary windows, the shortcut menu, the top image, the config screen,
-    // the inset panel, the script rule mask, the tint pulse, the system
-    // requests, the overlay picture and the parts images with
-    // parts_image_flags join here as they are built.
+    // The backlog, both glossary windows, the top image, the inset panel, the
+    // tint pulse, the overlay picture and parts_image_flags join here as they
+    // are built.
+    zero_screen_state();
     face_picture = FaceRecord{};
     auto_mode = AutoMode{};
     page_record = PageRecord{};
@@ -282,14 +281,15 @@ int32_t game_init(const char *label, int32_t from_command_line)
     //    work buffers and the three weather buffers (weather).
     // 8. Page mode: "novel.gux" into plane 2014; "novel.msk" and the page
     //    coverage buffer join here (page mode).
-    // 9. "tdfilt.gux" into 2029 and "new.gux" into 2027; their masks
-    //    "tdfilt.msk" (menus) and "new.msk" (glossary) and "clkwait.msk"
-    //    (window buttons) join here.
+    // 9. "tdfilt.gux" into 2029 and "new.gux" into 2027, then their masks
+    //    "tdfilt.msk" and "new.msk" (menus); "clkwait.msk" (window buttons)
+    //    joins here.
     if (!load_fixed_images(fixed_images_of_steps_8_9,
                            sizeof fixed_images_of_steps_8_9 / sizeof fixed_images_of_steps_8_9[0])) {
         release_start_up();
         return 0;
     }
+    load_menu_images();
 
     // 10. Plane 2002 holds the tint colour of the screen effects; "chatns.gux"
     //     into 1983, "chatwnd.gux" into 1984 ("chatwnd.msk" and "fog.msk" join
@@ -308,17 +308,18 @@ int32_t game_init(const char *label, int32_t from_command_line)
     // 11. What persists across games starts from zero; the system save file
     //     then fills it (read_system_save, save files). (chapter_title joins
     //     here with the effect instructions.)
+    memset(chapter_title, 0, sizeof chapter_title);
     memset(script_vars, 0, sizeof script_vars);
     clear_read_flags();
     memset(keyword_state, 0, sizeof keyword_state);
+    read_system_save();
 
     // 12.
     zero_game_state();
     seed_random(get_wall_clock_seconds());
 
-    // 13. The save/load screen opens on the page of the newest slot
-    //     (save_page_of_slot(find_newest_slot(0, 0))) and the quick-saved flag
-    //     tells whether a quick slot exists (save files, save/load screen).
+    // 13.
+    scan_save_slots();
 
     // 14. Engine objects; a missing one only disables its feature. (The effect
     //     animations, the ticker, the Direct3D effect object, the fog, the
@@ -335,11 +336,12 @@ int32_t game_init(const char *label, int32_t from_command_line)
     // 16. The story starts.
     if (from_command_line) {
         int32_t slot = 0, is_auto = 0;
-        // load_game(slot, is_auto) gives the result here (save files); until
-        // saves exist no slot can be loaded.
-        parse_load_label(label, &slot, &is_auto);
-        release_start_up();
-        return 0;
+        if (!parse_load_label(label, &slot, &is_auto) || !load_game(slot, is_auto)) {
+            release_start_up();
+            return 0;
+        }
+        game_ready = 1;
+        return 1;
     }
     if (!load_script(label)) {
         release_start_up();
@@ -356,11 +358,12 @@ void game_shutdown()
         return;
     game_ready = 0;
 
-    // 1. The system save file is written here (write_system_save, save files).
+    // 1.
+    write_system_save();
     free_font_list();
 
-    // 2. The scene thumbnail and the Direct3D effect object go here (save
-    //    files, effects).
+    // 2. The scene thumbnail (the Direct3D effect object joins here, effects).
+    drop_scene_thumbnail();
     free_face_picture();
 
     // 3. The display settings keep the window's mode and the zoom mode.
@@ -371,9 +374,10 @@ void game_shutdown()
     save_display_settings(&display);
     free_display_scaler();
 
-    // 4. The overlay mask, the menus' buffers, the fairy dust, the glossary
-    //    texts, the fog, the ticker and the effect animations go here as they
-    //    are built.
+    // 4. The menus' buffers (the overlay mask, the fairy dust, the glossary
+    //    texts, the fog, the ticker and the effect animations join here as
+    //    they are built).
+    free_screen_buffers();
     free_pan_table();
     free_glyph_caches();
 

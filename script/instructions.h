@@ -61,3 +61,11 @@ InstructionResult run_se_fade(const Instruction *ins);         // 0x29
 InstructionResult run_bgm_mix(const Instruction *ins);         // 0x30
 InstructionResult run_se_wait(const Instruction *ins);         // 0x31, 0x32
 InstructionResult run_bgm_position(const Instruction *ins);    // 0x33
+
+// System-screen instructions (script/screen_instructions.cpp).
+InstructionResult run_load_screen(const Instruction *ins);       // 0x83
+InstructionResult run_save_screen(const Instruction *ins);       // 0x84
+InstructionResult run_save_lock(const Instruction *ins);         // 0x85
+InstructionResult run_config_screen(const Instruction *ins);     // 0x8B
+InstructionResult run_quit_question(const Instruction *ins);     // 0x8D
+InstructionResult run_request_auto_save(const Instruction *ins); // 0x8E

@@ -2,12 +2,18 @@
 // receiver per frame, in the order of the UI modes; the key-repeat table.
 // Owns `key_repeat` and `skip_key_held`.
 //
-// The screens of the yes/no dialog, the shortcut menu, the save/load screen,
-// the config screen, the glossary windows and the backlog take their keys at
-// the places marked below, in this order, once they are built.
+// The glossary windows and the backlog take their keys at the places marked
+// below, in this order, once they are built.
 #include "script/key_dispatch.h"
 
 #include "common/config_record.h"
+#include "common/script_vars.h"
+#include "screens/config_screen.h"
+#include "screens/save_files.h"
+#include "screens/save_load_screen.h"
+#include "screens/shortcut_menu.h"
+#include "screens/system_requests.h"
+#include "screens/yesno_dialog.h"
 #include "media/voice.h"
 #include "script/compose.h"
 #include "script/frame_timers.h"
@@ -151,7 +157,143 @@ struct FrameKeys {
         return ((key->bits & bit) && !key_repeat[d].down) ||
                ((pad->bits & bit) && !key_repeat[REPEAT_PAD_FIRST + d].down);
     }
+    // Controller button 4 (entry 12) or 5 (entry 13) held and not held back.
+    int repeated_button(int n) const
+    {
+        return (pad->bits & pad_button_bit(n)) && !key_repeat[n == 4 ? 12 : 13].down;
+    }
+    // The screens' cancel: Space, button 1 or (not for the dialog and the
+    // shortcut menu) button 3.
+    int cancel(int with_button_3) const
+    {
+        return key_pressed(KEY_SPACE) || button_pressed(1) || (with_button_3 && button_pressed(3));
+    }
+    // An arrow key or controller direction pressed this frame (0 up, 1 down, 2 left, 3 right).
+    int direction_pressed(int d) const { return key_pressed(1u << d) || pad_pressed(1u << d); }
 };
+
+// The dispatch's directions in the order of GridDirection.
+static const int grid_keys[4] = {0, 2, 1, 3}; // up, left, down, right
+
+// Step 4: the yes/no dialog, on pressed edges without repetition.
+static void yesno_keys(const FrameKeys &k)
+{
+    if (transition_state.active)
+        return;
+    if (k.direction_pressed(0) || k.direction_pressed(2))
+        step_yesno_selection(0);
+    if (k.direction_pressed(1) || k.direction_pressed(3))
+        step_yesno_selection(1);
+    if (k.decide() && yesno_dialog.selection >= 0)
+        decide_yesno();
+    else if (k.cancel(0))
+        cancel_yesno();
+}
+
+// Step 7: the shortcut menu.
+static void shortcut_keys(const FrameKeys &k)
+{
+    if (input_mode == 0)
+        for (int d = 0; d < 4; d++)
+            if (k.direction(grid_keys[d]))
+                move_shortcut_cursor(d);
+    const int title = read_script_var(VAR_MENUS_RESTRICTED) != 0;
+    int action = -1;
+    if (k.button_pressed(10) || (k.key_pressed(KEY_F3) && !save_load_locked))
+        action = 5;
+    else if (k.button_pressed(11) || k.key_pressed(KEY_F1))
+        action = 1;
+    else if (k.key_pressed(KEY_F2) && !title && !save_load_locked)
+        action = 4;
+    if (action > 0) {
+        shortcut_action = action;
+        close_shortcut_menu(0, 0);
+    } else if (k.decide()) {
+        choose_shortcut_item(shortcut_menu.hovered_item, 1);
+    } else if (k.cancel(0)) {
+        cancel_shortcut_menu();
+    }
+}
+
+// Step 8: the save/load screen.
+static void save_load_keys(const FrameKeys &k)
+{
+    const SaveLoadScreen &s = save_load_screen;
+    const int title = read_script_var(VAR_MENUS_RESTRICTED) != 0;
+    const int load = s.mode == LOAD_MODE;
+    if (input_mode == 0)
+        for (int d : {GRID_UP, GRID_DOWN, GRID_LEFT, GRID_RIGHT})
+            if (k.direction(grid_keys[d]))
+                move_save_load_cursor(d);
+    const int b10 = k.button_pressed(10), b11 = k.button_pressed(11), f1 = k.key_pressed(KEY_F1);
+    if (k.repeated_button(4) || k.repeated_button(5)) {
+        turn_save_load_page(k.repeated_button(4) ? -1 : 1);
+    } else if ((k.key_pressed(KEY_F2) || b10) && load && !save_load_switch_locked && !title) {
+        play_system_sound(SOUND_CLICK);
+        save_load_switch_locked = 0;
+        open_save_load_screen(SAVE_MODE, 0);
+    } else if ((k.key_pressed(KEY_F3) || b11) && !load && !save_load_switch_locked) {
+        play_system_sound(SOUND_CLICK);
+        save_load_switch_locked = title;
+        open_save_load_screen(LOAD_MODE, 0);
+    } else if (!message_state.voice_reveal &&
+               (k.key_pressed(KEY_F12) || f1 || (b11 && load) || (b10 && !load) || (b10 && load && title))) {
+        play_system_sound(SOUND_CLICK);
+        close_save_load_screen(0);
+        const int b10_walks = b10 && (!load || title);
+        if (f1)
+            open_config_screen(b10_walks ? 3 : 1, title);
+        else if (b10)
+            open_config_screen(3, title);
+        else
+            open_shortcut_menu();
+    } else if (k.decide()) {
+        activate_save_load_button(1);
+    } else if (k.cancel(1)) {
+        cancel_save_load_screen();
+    }
+}
+
+// Step 9: the config screen; the controller walks its pages on to the save
+// screen (button 11) and back to the shortcut menu (button 10).
+static void config_keys(const FrameKeys &k)
+{
+    const ConfigScreen &c = config_screen;
+    const int title = read_script_var(VAR_MENUS_RESTRICTED) != 0;
+    if (input_mode == 0)
+        for (int d : {GRID_UP, GRID_LEFT, GRID_DOWN, GRID_RIGHT})
+            if (k.direction(grid_keys[d]))
+                move_config_cursor(d);
+    const int b10 = k.button_pressed(10), b11 = k.button_pressed(11);
+    const int f2 = k.key_pressed(KEY_F2), f3 = k.key_pressed(KEY_F3);
+    if (b11 && c.page < 2) {
+        switch_config_page(c.page + 2);
+    } else if (b11 || f2 || f3) {
+        play_system_sound(SOUND_CLICK);
+        if (save_load_locked) {
+            // Under the script's lock the walk passes the save and load screens.
+            if (b11) {
+                close_config_screen(0);
+                open_shortcut_menu();
+            }
+        } else if (!(f2 && title)) {
+            save_load_switch_locked = title;
+            close_config_screen(0);
+            open_save_load_screen(title || f3 ? LOAD_MODE : SAVE_MODE, 1);
+        }
+    } else if (b10 && c.page > 0) {
+        switch_config_page(c.page);
+    } else if (b10 || k.key_pressed(KEY_F12)) {
+        play_system_sound(SOUND_CLICK);
+        close_config_screen(0);
+        config_screen.dirty = 1;
+        open_shortcut_menu();
+    } else if (k.decide()) {
+        activate_config_button(1);
+    } else if (k.cancel(1)) {
+        cancel_config_screen();
+    }
+}
 
 // Story step 5: the keyboard selection of the choice moves to the previous
 // (step -1) or next enabled item; with none selected the first enabled item
@@ -210,10 +352,23 @@ static int open_story_modes(const FrameKeys &k, uint32_t now)
     if (skip_running() || transition_state.active || menu_closing || vm_timer.waiting)
         return 0;
     if (!m.voice_reveal) {
-        // F1 or button 3: the config screen at its current page (config screen).
-        // F2 or button 4, F3 or button 5, unless save_load_locked: the save or
-        //   load screen (save/load screen).
-        // F12: the shortcut menu (shortcut menu).
+        if (k.key_pressed(KEY_F1) || k.button_pressed(3)) {
+            play_system_sound(SOUND_CLICK);
+            open_config_screen(config_screen.page + 1, 0);
+            return 1;
+        }
+        int save = k.key_pressed(KEY_F2) || k.button_pressed(4), load = k.key_pressed(KEY_F3) || k.button_pressed(5);
+        if ((save || load) && !save_load_locked) {
+            play_system_sound(SOUND_CLICK);
+            open_save_load_screen(save ? SAVE_MODE : LOAD_MODE, 0);
+            return 1;
+        }
+        if (k.key_pressed(KEY_F12)) {
+            play_system_sound(SOUND_CLICK);
+            config_screen.restricted = 0;
+            open_shortcut_menu();
+            return 1;
+        }
         // Page Up or button 10: request_backlog (backlog).
     }
     // F6 or button 2, also during a voice-timed reveal: auto mode.
@@ -225,8 +380,12 @@ static int open_story_modes(const FrameKeys &k, uint32_t now)
             auto_mode.timing = 1;
         }
     }
-    // F8 or button 7: the quick save; F9 or button 6: the quick load with its
-    // question (save files, yes/no dialog).
+    // The quick save, and the quick load with its question.
+    if ((k.key_pressed(KEY_F8) || k.button_pressed(7)) && !save_load_locked && quick_save())
+        play_system_sound(SOUND_QUICK_SAVE);
+    if ((k.key_pressed(KEY_F9) || k.button_pressed(6)) && !config_values.values[CONFIG_DISABLE_QUICK] &&
+        !save_load_locked)
+        ask_quick_load(1);
     return 0;
 }
 
@@ -360,23 +519,31 @@ void dispatch_keys(PlatformWindow *window, uint32_t now, const ButtonInput *key,
     skip_key_held = (key->bits & (KEY_LEFT_CTRL | KEY_RIGHT_CTRL)) || (pad->bits & PAD_BUTTON_11);
     stop_skip_requested = skip_key_held;
 
-    // 4. The yes/no dialog takes the keys while it is open (yes/no dialog).
-    // 5. An ending script is left with the decide input.
-    if (ending_script && k.decide()) {
+    // 4.
+    if (yesno_dialog.open) {
+        yesno_keys(k);
+    } else if (ending_script && k.decide()) {
+        // 5. An ending script is left with the decide input.
         abort_script();
     } else if (!input_locked) {
         // 6. Nothing while the script locks input.
-        // 7. Shortcut menu (shortcut menu).
-        // 8. Save/load screen (save/load screen).
-        // 9. Config screen (config screen).
-        //    The controller's walk of buttons 10 and 11 through the shortcut
-        //    menu, the config pages and the save and load screens passes over
-        //    the save and load screens while save_load_locked is set.
-        // 10. Keyword detail window, then keyword list window (glossary windows).
-        // 11. Backlog (backlog).
-        // 13. A running screen effect ends with decide (screen effects).
-        // 14.
-        dispatch_story_keys(window, now, k);
+        // 7.-9. The screens take no keys while a transition runs.
+        if (shortcut_menu_open) {
+            if (!transition_state.active)
+                shortcut_keys(k);
+        } else if (save_load_screen.open) {
+            if (!transition_state.active)
+                save_load_keys(k);
+        } else if (config_screen.open) {
+            if (!transition_state.active)
+                config_keys(k);
+        } else {
+            // 10. Keyword detail window, then keyword list window (glossary windows).
+            // 11. Backlog (backlog).
+            // 13. A running screen effect ends with decide (screen effects).
+            // 14.
+            dispatch_story_keys(window, now, k);
+        }
     }
     // 12.
     update_repeat_table(key, pad, now);

@@ -1,13 +1,21 @@
 // dispatch_hover, dispatch_click and dispatch_right_click in the order of the
 // UI modes. Owns `hovered_window_part`.
 //
-// The screens of the yes/no dialog, the shortcut menu, the save/load screen,
-// the config screen, the glossary windows and the backlog take the mouse at
-// the places marked below, in these orders, once they are built.
+// The glossary windows and the backlog take the mouse at the places marked
+// below, in these orders, once they are built.
 #include "script/mouse_dispatch.h"
 
 #include "common/config_record.h"
+#include "media/sound_system.h"
 #include "platform/clock.h"
+#include "screens/click_map.h"
+#include "screens/config_screen.h"
+#include "screens/save_files.h"
+#include "screens/save_load_screen.h"
+#include "screens/screen_helpers.h"
+#include "screens/shortcut_menu.h"
+#include "screens/system_requests.h"
+#include "screens/yesno_dialog.h"
 #include "script/compose.h"
 #include "script/frame_timers.h"
 #include "script/key_dispatch.h"
@@ -69,19 +77,39 @@ static void hover_choice_items(int x, int y)
 void dispatch_hover(int x, int y, int wheel)
 {
     MessageState &m = message_state;
-    // 1. The yes/no dialog follows the cursor while it is open (yes/no dialog).
+    // 1.
+    if (yesno_dialog.open) {
+        hover_yesno(x, y);
+        return;
+    }
     // 2.
     if (input_locked) {
         hovered_window_part = 0;
-        // The click map's selected region is cleared here (click maps).
+        click_map.selected_region = 0;
         return;
     }
-    // 3.-8. Save/load screen, config screen, shortcut menu, keyword detail
-    //       and keyword list windows, backlog (their screens), each ending as
-    //       step 9: the hovered part and the click map's region cleared.
+    // 3.-8. (The keyword detail and list windows and the backlog take their
+    //       places after the shortcut menu as they are built.)
+    if (save_load_screen.open || config_screen.open || shortcut_menu_open) {
+        if (save_load_screen.open) {
+            if (!transition_state.active)
+                hover_save_load_screen(x, y);
+        } else if (config_screen.open) {
+            if (!transition_state.active)
+                hover_config_screen(x, y);
+        } else {
+            hover_shortcut_menu(x, y);
+        }
+        // 9.
+        hovered_window_part = 0;
+        click_map.selected_region = 0;
+        return;
+    }
 
     // 10. Story.
-    // 10.1 A loaded click map selects the region under the cursor (click maps).
+    // 10.1
+    if (click_map.loaded)
+        click_map.selected_region = (int16_t)click_map_region_at(x, y);
     if (!message_or_choice_shown())
         return;
     // 10.2
@@ -91,8 +119,7 @@ void dispatch_hover(int x, int y, int wheel)
         hover_choice_items(x, y);
     // 10.3 The wheel: up opens the backlog, down advances the text.
     if (!m.hidden_by_player && !message_window_state.fading && !transition_state.active && !m.voice_reveal &&
-        !menu_closing && !vm_timer.waiting) {
-        // (No shortcut menu may be open either, once it exists.)
+        !menu_closing && !vm_timer.waiting && !shortcut_menu_open) {
         if (wheel > 0 && !skip_running()) {
             // request_backlog (backlog).
         } else if (wheel < 0) {
@@ -112,13 +139,24 @@ static int click_window_part(uint32_t now)
         return 0;
     if (hovered_window_part < 1 || hovered_window_part > PART_LAST)
         return 0;
+    const int free_to_save = !save_load_locked && !m.voice_reveal;
     switch (hovered_window_part) {
     case PART_QUICK_LOAD:
+        if (free_to_save)
+            ask_quick_load(0);
+        break;
     case PART_QUICK_SAVE:
+        if (free_to_save && !vm_timer.waiting && quick_save())
+            play_system_sound(SOUND_QUICK_SAVE);
+        break;
     case PART_LOAD_SCREEN:
     case PART_SAVE_SCREEN:
-        // The quick load and save, the load and save screens (save files,
-        // save/load screen).
+        if (free_to_save && !vm_timer.waiting) {
+            play_system_sound(SOUND_CLICK);
+            open_save_load_screen(hovered_window_part == PART_LOAD_SCREEN ? LOAD_MODE : SAVE_MODE, 1);
+            // The window buttons refresh here (window buttons).
+            menu_snapshot_taken = 0;
+        }
         break;
     case PART_BACKLOG:
         // request_backlog (backlog).
@@ -144,7 +182,12 @@ static int click_window_part(uint32_t now)
         }
         break;
     case PART_CONFIG:
-        // open_config_screen at its current page (config screen).
+        if (!m.voice_reveal && !vm_timer.waiting) {
+            play_system_sound(SOUND_CLICK);
+            open_config_screen(config_screen.page + 1, 0);
+            // The window buttons refresh here (window buttons).
+            menu_snapshot_taken = 0;
+        }
         break;
     }
     return 1;
@@ -171,14 +214,17 @@ static void click_story(PlatformWindow *window, int x, int y)
     // 10.1 A click stops skipping (a loaded click map still takes it).
     if (skip_running()) {
         stop_skip_by_player();
-        return;
+        if (!click_map.loaded)
+            return;
     }
     // 10.2 A click ends a running transition and nothing else.
     if (transition_state.active) {
         transition_state.type = 0;
         return;
     }
-    // 10.3 A loaded click map's button code becomes 1 (click maps).
+    // 10.3
+    if (click_map.loaded)
+        click_map.input_code = CLICK_INPUT_DECIDE;
     // 10.4
     if (click_window_part(get_clock_ms()))
         return;
@@ -209,15 +255,34 @@ static void click_story(PlatformWindow *window, int x, int y)
 
 void dispatch_click(PlatformWindow *window, int x, int y)
 {
-    // 1. The yes/no dialog decides on its selection (yes/no dialog).
+    // 1.
+    if (yesno_dialog.open) {
+        if (!transition_state.active && yesno_dialog.selection >= 0)
+            decide_yesno();
+        return;
+    }
     // 2. An ending script is left, and the click goes on.
     if (ending_script)
         abort_script();
     // 3.
     if (input_locked)
         return;
-    // 4.-9. Shortcut menu, save/load screen, config screen, keyword detail
-    //       and keyword list windows, backlog (their screens).
+    // 4.-6. (The keyword detail and list windows and the backlog follow the
+    //       config screen as they are built.)
+    if (shortcut_menu_open) {
+        if (!transition_state.active)
+            choose_shortcut_item(shortcut_menu.hovered_item, 0);
+        return;
+    }
+    if (save_load_screen.open) {
+        if (!transition_state.active)
+            activate_save_load_button(0);
+        return;
+    }
+    if (config_screen.open) {
+        activate_config_button(0);
+        return;
+    }
     // 10.
     click_story(window, x, y);
 }
@@ -225,13 +290,31 @@ void dispatch_click(PlatformWindow *window, int x, int y)
 void dispatch_right_click()
 {
     MessageState &m = message_state;
-    // 1. The yes/no dialog answers no (yes/no dialog).
+    // 1.
+    if (yesno_dialog.open) {
+        if (!transition_state.active)
+            cancel_yesno();
+        return;
+    }
     // 2.
     if (input_locked)
         return;
-    // 3.-8. Shortcut menu, save/load screen, config screen, keyword detail
-    //       and keyword list windows, backlog close (their screens).
-    // 9. Story: a loaded click map's button code becomes -1 (click maps).
+    // 3.-5. (The keyword detail and list windows and the backlog follow the
+    //       config screen as they are built.)
+    if (shortcut_menu_open || save_load_screen.open || config_screen.open) {
+        if (transition_state.active)
+            return;
+        if (shortcut_menu_open)
+            cancel_shortcut_menu();
+        else if (save_load_screen.open)
+            cancel_save_load_screen();
+        else
+            cancel_config_screen();
+        return;
+    }
+    // 9. Story.
+    if (click_map.loaded)
+        click_map.input_code = CLICK_INPUT_CANCEL;
     if (!message_or_choice_shown() || skip_running() || message_window_state.fading || transition_state.active ||
         m.voice_reveal)
         return;

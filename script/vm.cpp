@@ -10,6 +10,9 @@
 #include "media/sound_system.h"
 #include "platform/big5.h"
 #include "platform/window.h"
+#include "screens/config_screen.h"
+#include "screens/save_load_screen.h"
+#include "screens/shortcut_menu.h"
 #include "screens/yesno_dialog.h"
 #include "script/compose.h"
 #include "script/frame_timers.h"
@@ -166,19 +169,19 @@ int32_t vm_tick(uint32_t now, int32_t skip_held)
     // 4. Lip-sync end: each voice slot s with lipsync_voice_ended(s) sets the
     //    stop_at_end of its mouth track (joined by the layer animations).
 
-    // 5. Anything the script waits for (the movie, screen effect, track,
-    //    inset panel, save/load and config screens join this test as they
-    //    are built). Every test runs: the effect waits clear themselves once
-    //    their sound ended.
+    // 5. Anything the script waits for (the movie, screen effect, track and
+    //    inset panel join this test as they are built). Every test runs: the
+    //    effect waits clear themselves once their sound ended.
     int se_waiting = any_script_se_waiting();
     if (se_waiting || script_wait.active || vm_timer.waiting || transition_state.active || choice_state.shown ||
-        m.page_break_pending || m.page_fade_running || m.waiting || yesno_dialog.open)
+        m.page_break_pending || m.page_fade_running || m.waiting || yesno_dialog.open || config_screen.open ||
+        save_load_screen.open)
         return 1;
 
-    // 6. The shortcut menu, glossary windows, the backlog and waiting motion
-    //    slots join this test as they are built; a closing menu; the switch
-    //    between the page and the window waits for the window's fade.
-    if (menu_closing)
+    // 6. The shortcut menu and a closing menu (the backlog, the glossary
+    //    windows and waiting motion slots join this test as they are built);
+    //    the switch between the page and the window waits for the window's fade.
+    if (shortcut_menu_open || menu_closing)
         return 1;
     if (page_record.mode_switch_fade && message_window_state.fading)
         return 1;

@@ -11,6 +11,7 @@
 #include "platform/big5.h"
 #include "platform/clock.h"
 #include "platform/instance_lock.h"
+#include "screens/save_files.h"
 #include "script/compose.h"
 #include "script/frame_timers.h"
 #include "script/game_start.h"
@@ -360,7 +361,8 @@ int run_frame_pass()
         if (app_active || run_while_inactive || !(full_screen && safe_mode))
             present_frame(main_window);
 
-        // 1.5 run_auto_save() (save files).
+        // 1.5
+        run_auto_save();
     }
 
     // 2.-3. Pump, and sleep out the rest of the 15 ms while pumping.

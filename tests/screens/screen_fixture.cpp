@@ -13,7 +13,9 @@
 #include "common/config_record.h"
 #include "graphics/device.h"
 #include "graphics/planes.h"
+#include "platform/files.h"
 #include "screens/clock_pause.h"
+#include "screens/save_files.h"
 #include "screens/screen_helpers.h"
 #include "screens/system_requests.h"
 #include "screens/yesno_dialog.h"
@@ -70,16 +72,23 @@ std::string make_container(int bits, const std::vector<FixtureImage> &images)
     return bytes;
 }
 
+void pack_chip_archive(const std::string &dir, const std::vector<std::pair<std::string, std::string>> &chip)
+{
+    static int packed = 0;
+    std::string src = make_test_folder("chip-source-" + std::to_string(packed++));
+    for (const auto &f : chip)
+        write_test_file(src + "/" + f.first, f.second);
+    std::string err;
+    if (run_command({"arc", "pack", dir + "/CHIP.ARC", src}, nullptr, &err) != 0)
+        throw std::runtime_error("arc pack failed: " + err);
+}
+
 std::string install_game_files(const std::string &name, const std::vector<std::pair<std::string, std::string>> &chip,
                                const std::vector<std::pair<std::string, std::string>> &loose)
 {
     std::string dir = make_test_folder(name);
-    std::string src = make_test_folder(name + "-chip");
-    for (const auto &f : chip)
-        write_test_file(src + "/" + f.first, f.second);
-    std::string err;
-    if (!chip.empty() && run_command({"arc", "pack", dir + "/CHIP.ARC", src}, nullptr, &err) != 0)
-        throw std::runtime_error("arc pack failed: " + err);
+    if (!chip.empty())
+        pack_chip_archive(dir, chip);
     for (const auto &f : loose)
         write_test_file(dir + "/" + f.first, f.second);
     snprintf(config_values.InstallDir, sizeof config_values.InstallDir, "%s", dir.c_str());
@@ -113,6 +122,135 @@ std::vector<std::pair<std::string, std::string>> yesno_files()
         files.push_back({"yesno" + std::to_string(k) + ".msk", msk});
     }
     return files;
+}
+
+void write_script_file(const std::string &dir, const std::string &name, const std::string &text)
+{
+    write_test_file(dir + "/" + name + ".txt", text);
+    std::string err;
+    if (run_command({"ryk", "asm", dir + "/" + name + ".txt", dir + "/" + name + ".ryk"}, nullptr, &err) != 0)
+        throw std::runtime_error("ryk: " + err);
+}
+
+std::string slot_file_path(int slot, int is_auto)
+{
+    char path[300];
+    make_slot_path(slot, is_auto, path, sizeof path);
+    std::string native;
+    resolve_game_path(path, &native);
+    return native;
+}
+
+void slot_item_point(int j, int *x, int *y)
+{
+    *x = 30 + (j < 5 ? 0 : 376) + 100;
+    *y = 100 + 88 * (j % 5) + 40;
+}
+
+void save_load_button_point(int id, int *x, int *y)
+{
+    if (id >= 11 && id <= 20) {
+        int r = id - 11;
+        *x = 20 + (r <= 8 ? 49 * r : 435) + 10;
+        *y = 50;
+        return;
+    }
+    *x = 20 + 70 * (id - 21) + 30;
+    *y = 575;
+}
+
+std::vector<std::pair<std::string, std::string>> save_load_files()
+{
+    std::vector<FixtureImage> images(25);
+    images[0] = colour_image(800, 600, 0, 0, SL_BASE);
+    auto button = [&](int id, int normal) {
+        int x = 20 + 70 * (id - 21);
+        images[normal] = colour_image(60, 30, x, 560, 0x00700000 + id);
+        images[normal + 1] = colour_image(60, 30, x, 560, 0x00800000 + id);
+    };
+    for (int i = 0; i < 5; i++)
+        button(21 + i, 2 * i + 1);
+    for (int i = 0; i < 4; i++)
+        button(26 + i, 2 * i + 17);
+    images[11] = colour_image(736, 434, 30, 100, SL_SHEET_PAGE9_SAVE);
+    images[12] = colour_image(736, 434, 30, 100, SL_SHEET);
+    images[13] = colour_image(736, 434, 30, 100, SL_SHEET_HOVERED);
+    images[14] = colour_image(577, 36, 20, 40, SL_TAB);
+    images[15] = colour_image(577, 36, 20, 40, SL_TAB_HOVERED);
+    images[16] = colour_image(577, 36, 20, 40, SL_TAB_CURRENT);
+    std::vector<FixtureImage> masks;
+    for (const FixtureImage &i : images)
+        masks.push_back(mask_image(i.width, i.height, 255, i.x, i.y));
+    FixtureImage hit = mask_image(800, 600, 0);
+    auto paint = [&](int x, int y, int w, int h, int id) {
+        for (int r = y; r < y + h; r++)
+            memset(&hit.planes[(size_t)r * 800 + x], id, (size_t)w);
+    };
+    for (int j = 0; j < 10; j++)
+        paint(30 + (j < 5 ? 0 : 376), 100 + 88 * (j % 5), 360, 82, j + 1);
+    for (int r = 0; r < 10; r++)
+        paint(20 + (r <= 8 ? 49 * r : 435), 40, r <= 8 ? 44 : 142, 36, 11 + r);
+    for (int id = 21; id <= 29; id++)
+        paint(20 + 70 * (id - 21), 560, 60, 30, id);
+    std::string gux = make_container(24, images), msk = make_container(8, masks), ip = make_container(8, {hit});
+    return {{"save.gux", gux}, {"load.gux", gux}, {"save.msk", msk},
+            {"load.msk", msk}, {"saveip.msk", ip},  {"loadip.msk", ip}};
+}
+
+std::vector<std::pair<std::string, std::string>> shortcut_files()
+{
+    std::vector<FixtureImage> images(19);
+    images[0] = colour_image(800, 600, 0, 0, 0x00101010);
+    for (int r = 0; r < 9; r++) {
+        images[2 * r + 1] = colour_image(100, 40, 300, 60 + 50 * r, 0x00100000 + 2 * r + 1);
+        images[2 * r + 2] = colour_image(100, 40, 300, 60 + 50 * r, 0x00100000 + 2 * r + 2);
+    }
+    // Image 18 is also item 6's disabled look: it lies over item 6.
+    images[18].y = 60 + 50 * 5;
+    std::vector<FixtureImage> masks;
+    for (const FixtureImage &i : images)
+        masks.push_back(mask_image(i.width, i.height, 255, i.x, i.y));
+    FixtureImage hit = mask_image(800, 600, 0);
+    for (int r = 0; r < 9; r++)
+        for (int y = 60 + 50 * r; y < 100 + 50 * r; y++)
+            memset(&hit.planes[(size_t)y * 800 + 300], r + 1, 100);
+    return {{"shortcut.gux", make_container(24, images)},
+            {"shortcut.msk", make_container(8, masks)},
+            {"shortip.msk", make_container(8, {hit})}};
+}
+
+void config_id_point(int id, int *x, int *y)
+{
+    *x = 8 * (id % 100) + 4;
+    *y = 500 + 8 * (id / 100) + 4;
+}
+
+std::vector<std::pair<std::string, std::string>> config_files()
+{
+    std::vector<FixtureImage> images;
+    images.push_back(colour_image(800, 600, 0, 0, 0x00080808));
+    for (int k = 1; k < 52; k++)
+        images.push_back(colour_image(20, 20, 0, 0, 0x00000100 * (uint32_t)k));
+    images[19] = colour_image(237, 30, 100, 300, CFG_EMPTY);
+    images[20] = colour_image(237, 30, 100, 300, CFG_FILLED);
+    std::vector<FixtureImage> masks;
+    for (const FixtureImage &i : images)
+        masks.push_back(mask_image(i.width, i.height, 255, i.x, i.y));
+    FixtureImage hit = mask_image(800, 600, 0);
+    for (int id = 1; id <= 110; id++) {
+        int x, y;
+        config_id_point(id, &x, &y);
+        for (int r = y - 4; r < y + 4; r++)
+            memset(&hit.planes[(size_t)r * 800 + x - 4], id, 8);
+    }
+    std::string ip = make_container(8, {hit});
+    return {{"cfgbg.gux", make_container(24, images)},
+            {"cfgbg.msk", make_container(8, masks)},
+            {"cfgalpha.GUX", make_container(24, {colour_image(540, 210, 0, 0, 0x00404040)})},
+            {"cfgalpha.MSK", make_container(8, {mask_image(540, 210, 255)})},
+            {"cfg_p1m.msk", ip},
+            {"cfg_p2m.msk", ip},
+            {"cfg_p3m.msk", ip}};
 }
 
 void ScreenTest::SetUp()

@@ -29,6 +29,9 @@ FixtureImage mask_image(int width, int height, uint8_t value, int x = 0, int y =
 // grey palette).
 std::string make_container(int bits, const std::vector<FixtureImage> &images);
 
+// Packs the files into dir/CHIP.ARC with the arc tool.
+void pack_chip_archive(const std::string &dir, const std::vector<std::pair<std::string, std::string>> &chip);
+
 // A fresh install folder (InstallDir and the current directory) whose
 // CHIP.ARC holds the files, packed with the arc tool; loose files besides.
 std::string install_game_files(const std::string &name, const std::vector<std::pair<std::string, std::string>> &chip,
@@ -46,6 +49,45 @@ enum : uint32_t {
     YESNO_YES_SELECTED_COLOUR = 0x000000FF,
     YESNO_NO_SELECTED_COLOUR = 0x0000FF00,
 };
+
+// Assembles script text with ryk into dir/NAME.ryk.
+void write_script_file(const std::string &dir, const std::string &name, const std::string &text);
+
+// The native path of a slot file in the save folder.
+std::string slot_file_path(int slot, int is_auto);
+
+// The save/load screen's files for both modes ("save.gux", "load.gux", their
+// masks and hit maps): the base 800 x 600, the slot sheets at (30, 100) (item
+// j's 360 x 82 cell at (j < 5 ? 0 : 376, 88 (j % 5)) of the sheet), the tab
+// strips at (20, 40), buttons 21..29 as 60 x 30 at (20 + 70 (id - 21), 560).
+std::vector<std::pair<std::string, std::string>> save_load_files();
+enum : uint32_t {
+    SL_BASE = 0x00101010,
+    SL_SHEET_PAGE9_SAVE = 0x00282828,
+    SL_SHEET = 0x00202020,
+    SL_SHEET_HOVERED = 0x00303030,
+    SL_TAB = 0x00404040,
+    SL_TAB_HOVERED = 0x00505050,
+    SL_TAB_CURRENT = 0x00606060,
+};
+// The screen point inside item j's cell (j 0..9), tab r, button id.
+void slot_item_point(int j, int *x, int *y);
+void save_load_button_point(int id, int *x, int *y);
+
+// The shortcut menu's files: base, nine rows of 100 x 40 at (300, 60 + 50 r),
+// normal and hovered (colours 0x100000 + 2r + 1, + 2r + 2); image 18 (item
+// 6's disabled look) lies over item 6.
+std::vector<std::pair<std::string, std::string>> shortcut_files();
+
+// The config screen's files: "cfgbg.gux" (52 images: the base 800 x 600,
+// each other image 20 x 20 at (0, 0) in colour 0x000100 x k, but the page-1
+// slider's empty and filled parts 237 x 30 at (100, 300) in CFG_EMPTY and
+// CFG_FILLED), "cfgbg.msk", "cfgalpha.GUX" and "cfgalpha.MSK", and the page
+// hit maps "cfg_p1m.msk".."cfg_p3m.msk" where id k covers the 8 x 8 square
+// at config_id_point(k).
+std::vector<std::pair<std::string, std::string>> config_files();
+enum : uint32_t { CFG_EMPTY = 0x00000090, CFG_FILLED = 0x00009000 };
+void config_id_point(int id, int *x, int *y);
 
 // A headless device with planes 1, 9 and 10 and the game state the screens
 // read reset.

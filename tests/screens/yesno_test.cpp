@@ -11,7 +11,7 @@
 #include "screens/clock_pause.h"
 #include "screens/screen_helpers.h"
 #include "screens/system_requests.h"
-#include "screens/system_sounds.h"
+#include "media/sound_system.h"
 #include "screens/yesno_dialog.h"
 #include "script/transition.h"
 #include "script/vm.h"
@@ -158,16 +158,11 @@ TEST_F(YesNo, SelectionStepsAndTheDirectionKeys)
 
 TEST_F(YesNo, DecisionSoundsAndTheirExceptions)
 {
-    EXPECT_EQ(confirmed_action_sound(YESNO_CANCELLED, 0), SYSTEM_SOUND_CANCEL);
-    EXPECT_EQ(confirmed_action_sound(YESNO_CANCELLED, 1), SYSTEM_SOUND_CANCEL);
-    EXPECT_EQ(confirmed_action_sound(YESNO_YES, 0), SYSTEM_SOUND_CLICK);
-    EXPECT_EQ(confirmed_action_sound(YESNO_NO, 1), SYSTEM_SOUND_CLICK);
+    EXPECT_EQ(confirmed_action_sound(YESNO_CANCELLED, 0), SOUND_CANCEL);
+    EXPECT_EQ(confirmed_action_sound(YESNO_CANCELLED, 1), SOUND_CANCEL);
+    EXPECT_EQ(confirmed_action_sound(YESNO_YES, 0), SOUND_CLICK);
+    EXPECT_EQ(confirmed_action_sound(YESNO_NO, 1), SOUND_CLICK);
     EXPECT_EQ(confirmed_action_sound(YESNO_YES, 1), -1);
-    config_values.values[CONFIG_SE_MUTE] = 1;
-    EXPECT_EQ(play_system_sound(SYSTEM_SOUND_CLICK), 0);
-    config_values.values[CONFIG_SE_MUTE] = 0;
-    EXPECT_EQ(play_system_sound(SYSTEM_SOUND_CLICK), 1);
-    EXPECT_EQ(play_system_sound(-1), 0);
 }
 
 TEST_F(YesNo, WindowCloseAsksAndYesCloses)

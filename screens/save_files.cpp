@@ -1,0 +1,928 @@
+// The save files: names, the system file, the slot layout as a table of
+// records with one writer and one reader each, the save, the load with its
+// restore sequence, the newest-slot scans and the auto save. Owns the save
+// records declared in save_files.h.
+#include "screens/save_files.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "archive/image_container.h"
+#include "archive/image_loader.h"
+#include "archive/little_endian.h"
+#include "archive/lzss.h"
+#include "common/config_record.h"
+#include "common/script_vars.h"
+#include "graphics/planes.h"
+#include "graphics/stretch.h"
+#include "media/sound_system.h"
+#include "media/voice.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "scene/layer.h"
+#include "screens/click_map.h"
+#include "screens/clock_pause.h"
+#include "screens/save_load_screen.h"
+#include "screens/screen_helpers.h"
+#include "script/compose.h"
+#include "script/frame_timers.h"
+#include "script/game_start.h"
+#include "script/script_file.h"
+#include "script/transition.h"
+#include "shell/config.h"
+#include "text/choice_state.h"
+#include "text/keywords.h"
+#include "text/message_state.h"
+#include "text/message_window.h"
+#include "text/page_record.h"
+#include "text/read_flags.h"
+#include "text/reveal.h"
+
+SceneThumbnail scene_thumbnail;
+int32_t save_load_locked;
+int32_t auto_save_requested;
+int32_t auto_save_deferred;
+char chapter_title[CHAPTER_TITLE_BYTES + 1];
+char scene_movie_name[SCENE_MOVIE_NAME_BYTES];
+ScriptRuleMask script_rule_mask;
+PartsImage parts_images[PARTS_IMAGE_COUNT];
+
+// ---------------------------------------------------------------------------
+// Names
+
+int make_slot_path(int32_t slot, int32_t is_auto, char *out, size_t size)
+{
+    if (is_auto ? slot < 0 || slot > 9 : slot < 0 || slot > 999)
+        return 0;
+    int n = is_auto ? snprintf(out, size, "%s\\asave%1d.%s", save_folder, slot, save_file_extension)
+                    : snprintf(out, size, "%s\\save%03d.%s", save_folder, slot, save_file_extension);
+    return n > 0 && (size_t)n < size;
+}
+
+static std::string native_path(const char *engine_path)
+{
+    std::string native;
+    resolve_game_path(engine_path, &native);
+    return native;
+}
+
+static std::string system_save_path()
+{
+    char path[300];
+    snprintf(path, sizeof path, "%s\\save000", save_folder);
+    return native_path(path);
+}
+
+static std::string slot_native_path(int32_t slot, int32_t is_auto)
+{
+    char path[300];
+    if (!save_folder[0] || !make_slot_path(slot, is_auto, path, sizeof path))
+        return "";
+    return native_path(path);
+}
+
+// ---------------------------------------------------------------------------
+// The system file
+
+enum {
+    SYS_PLAY_TIME = 0,
+    SYS_VARS = 4,
+    SYS_READ_FLAGS = 4004,
+    SYS_KEYWORDS = 1012004,
+};
+static_assert(SYS_READ_FLAGS == SYS_VARS + 2 * (SCRIPT_VAR_COUNT - PLAY_VAR_COUNT));
+static_assert((int)SYS_KEYWORDS == (int)SYS_READ_FLAGS + (int)READ_FLAGS_SAVE_BYTES);
+static_assert((int)SYSTEM_SAVE_BYTES == (int)SYS_KEYWORDS + (int)KEYWORD_COUNT);
+
+int write_system_save()
+{
+    if (!save_folder[0])
+        return 0;
+    uint8_t *bytes = static_cast<uint8_t *>(malloc(SYSTEM_SAVE_BYTES));
+    if (!bytes)
+        return 0;
+    write_u32_le(bytes + SYS_PLAY_TIME, play_time_total);
+    for (int i = PLAY_VAR_COUNT; i < SCRIPT_VAR_COUNT; i++)
+        write_u16_le(bytes + SYS_VARS + 2 * (i - PLAY_VAR_COUNT), (uint16_t)script_vars[i]);
+    write_read_flags(bytes + SYS_READ_FLAGS);
+    memcpy(bytes + SYS_KEYWORDS, keyword_state, KEYWORD_COUNT);
+    int ok = write_file_atomically(system_save_path(), bytes, SYSTEM_SAVE_BYTES);
+    free(bytes);
+    return ok;
+}
+
+int read_system_save()
+{
+    std::string data;
+    if (!save_folder[0] || !read_whole_file(system_save_path(), &data) || data.size() != SYSTEM_SAVE_BYTES)
+        return 0;
+    const uint8_t *bytes = reinterpret_cast<const uint8_t *>(data.data());
+    // Every field takes any value: the size is the whole check.
+    play_time_total = read_u32_le(bytes + SYS_PLAY_TIME);
+    for (int i = PLAY_VAR_COUNT; i < SCRIPT_VAR_COUNT; i++)
+        script_vars[i] = (int16_t)read_u16_le(bytes + SYS_VARS + 2 * (i - PLAY_VAR_COUNT));
+    read_read_flags(bytes + SYS_READ_FLAGS, READ_FLAGS_SAVE_BYTES);
+    memcpy(keyword_state, bytes + SYS_KEYWORDS, KEYWORD_COUNT);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// The slot records. Each has its byte size, one writer from the live game and
+// one reader into SlotContents that checks what it reads. Records whose
+// owners are not built yet are reserved blocks of their exact size, written
+// as zeros and not read, so that the layout stands; each names its owner.
+
+struct SlotContents {
+    char script_name[SLOT_SCRIPT_NAME_BYTES];
+    int32_t pc_offset;
+    ScriptCallStack call_stack;
+    int32_t page_mode_at_show;
+    MessageState message;
+    ChoiceState choice;
+    BgmState bgm;
+    int32_t sprite_filters[SPRITE_COUNT];
+    Layer layers[LAYER_COUNT];
+    SeSlot se[SCRIPT_SE_COUNT];
+    ScriptRuleMask rule_mask;
+    ClickMap click;
+    FaceRecord face;
+    PageRecord page;
+    char movie_name[SCENE_MOVIE_NAME_BYTES];
+    uint32_t play_time_game;
+    PartsImage parts[PARTS_IMAGE_COUNT];
+    int32_t save_load_locked;
+    int16_t vars[PLAY_VAR_COUNT];
+    char chapter_title[CHAPTER_TITLE_BYTES + 1];
+};
+
+typedef void (*RecordWriterFn)(uint8_t *out, int index);
+typedef int (*RecordReaderFn)(const uint8_t *in, int index, SlotContents *c);
+
+struct SlotRecord {
+    uint32_t bytes;
+    RecordWriterFn write; // null: a reserved block of zeros
+    RecordReaderFn read;  // null: not read
+    int index;            // the layer or the record's own number
+};
+
+// A name field: terminated inside its bytes and, when not empty, a plain name.
+static int plain_name_field(const char *field, size_t n)
+{
+    return memchr(field, 0, n) && (!field[0] || is_plain_file_name(field));
+}
+
+static void write_stamp(uint8_t *out, int) { write_u32_le(out, get_clock_ms()); }
+
+static void write_script_name(uint8_t *out, int)
+{
+    memset(out, 0, SLOT_SCRIPT_NAME_BYTES);
+    memcpy(out, script_file.name, strnlen(script_file.name, SLOT_SCRIPT_NAME_BYTES - 1));
+}
+static int read_script_name(const uint8_t *in, int, SlotContents *c)
+{
+    memcpy(c->script_name, in, SLOT_SCRIPT_NAME_BYTES);
+    return memchr(c->script_name, 0, SLOT_SCRIPT_NAME_BYTES) && c->script_name[0] &&
+           is_plain_file_name(c->script_name);
+}
+
+static void write_pc(uint8_t *out, int) { write_u32_le(out, script_file.pc); }
+static int read_pc(const uint8_t *in, int, SlotContents *c)
+{
+    c->pc_offset = (int32_t)read_u32_le(in);
+    return c->pc_offset >= 0;
+}
+
+static void write_stack(uint8_t *out, int) { write_call_stack(&script_call_stack, out); }
+static int read_stack(const uint8_t *in, int, SlotContents *c) { return read_call_stack(in, &c->call_stack); }
+
+static void write_page_mode_at_show(uint8_t *out, int)
+{
+    write_u32_le(out, (uint32_t)message_window_state.page_mode_at_show);
+}
+static int read_page_mode_at_show(const uint8_t *in, int, SlotContents *c)
+{
+    c->page_mode_at_show = (int32_t)read_u32_le(in);
+    return 1;
+}
+
+static void write_message(uint8_t *out, int) { write_message_state(&message_state, out); }
+static int read_message(const uint8_t *in, int, SlotContents *c)
+{
+    return read_message_state(in, MESSAGE_STATE_BYTES, &c->message);
+}
+
+static void write_choice(uint8_t *out, int) { write_choice_state(&choice_state, out); }
+static int read_choice(const uint8_t *in, int, SlotContents *c)
+{
+    return read_choice_state(in, CHOICE_STATE_BYTES, &c->choice);
+}
+
+static void write_bgm(uint8_t *out, int) { write_bgm_state(&bgm_state, out); }
+static int read_bgm(const uint8_t *in, int, SlotContents *c) { return read_bgm_state(in, &c->bgm); }
+
+static void write_se(uint8_t *out, int) { write_se_slots(se_slots, out); }
+static int read_se(const uint8_t *in, int, SlotContents *c) { return read_se_slots(in, c->se); }
+
+static void write_sprite_filters(uint8_t *out, int)
+{
+    for (int n = 0; n < SPRITE_COUNT; n++)
+        write_u32_le(out + 4 * n, (uint32_t)sprite_colour_filters[n]);
+}
+static int read_sprite_filters(const uint8_t *in, int, SlotContents *c)
+{
+    for (int n = 0; n < SPRITE_COUNT; n++)
+        c->sprite_filters[n] = (int32_t)read_u32_le(in + 4 * n);
+    return 1;
+}
+
+static void write_layer(uint8_t *out, int L) { write_layer_record(&layers[L], out); }
+static int read_layer(const uint8_t *in, int L, SlotContents *c) { return read_layer_record(in, &c->layers[L]); }
+
+static void write_rule_mask(uint8_t *out, int)
+{
+    memset(out, 0, RULE_MASK_RECORD_BYTES);
+    write_u32_le(out, (uint32_t)script_rule_mask.active);
+    memcpy(out + 12, script_rule_mask.name, sizeof script_rule_mask.name);
+}
+static int read_rule_mask(const uint8_t *in, int, SlotContents *c)
+{
+    c->rule_mask = ScriptRuleMask{};
+    c->rule_mask.active = (int32_t)read_u32_le(in);
+    memcpy(c->rule_mask.name, in + 12, sizeof c->rule_mask.name);
+    return plain_name_field(c->rule_mask.name, sizeof c->rule_mask.name) &&
+           (!c->rule_mask.active || c->rule_mask.name[0]);
+}
+
+static void write_click(uint8_t *out, int) { write_click_map(&click_map, out); }
+static int read_click(const uint8_t *in, int, SlotContents *c) { return read_click_map(in, &c->click); }
+
+static void write_face(uint8_t *out, int) { write_face_record(&face_picture, out); }
+static int read_face(const uint8_t *in, int, SlotContents *c)
+{
+    return read_face_record(in, FACE_RECORD_BYTES, &c->face);
+}
+
+static void write_page(uint8_t *out, int) { write_page_record(&page_record, out); }
+static int read_page(const uint8_t *in, int, SlotContents *c)
+{
+    return read_page_record(in, PAGE_RECORD_BYTES, &c->page);
+}
+
+static void write_movie_name(uint8_t *out, int) { memcpy(out, scene_movie_name, SCENE_MOVIE_NAME_BYTES); }
+static int read_movie_name(const uint8_t *in, int, SlotContents *c)
+{
+    memcpy(c->movie_name, in, SCENE_MOVIE_NAME_BYTES);
+    return plain_name_field(c->movie_name, SCENE_MOVIE_NAME_BYTES);
+}
+
+static void write_play_time(uint8_t *out, int) { write_u32_le(out, play_time_game); }
+static int read_play_time(const uint8_t *in, int, SlotContents *c)
+{
+    c->play_time_game = read_u32_le(in);
+    return 1;
+}
+
+static void write_parts(uint8_t *out, int)
+{
+    memset(out, 0, PARTS_IMAGE_COUNT * PARTS_IMAGE_RECORD_BYTES);
+    for (int i = 0; i < PARTS_IMAGE_COUNT; i++) {
+        const PartsImage &p = parts_images[i];
+        uint8_t *at = out + i * PARTS_IMAGE_RECORD_BYTES;
+        const int32_t words[5] = {p.shown, p.width, p.height, p.x, p.y};
+        for (int w = 0; w < 5; w++)
+            write_u32_le(at + 4 * w, (uint32_t)words[w]);
+        memcpy(at + 28, p.name, PARTS_IMAGE_NAME_BYTES);
+    }
+}
+static int read_parts(const uint8_t *in, int, SlotContents *c)
+{
+    for (int i = 0; i < PARTS_IMAGE_COUNT; i++) {
+        PartsImage &p = c->parts[i];
+        const uint8_t *at = in + i * PARTS_IMAGE_RECORD_BYTES;
+        p = PartsImage{};
+        int32_t *words[5] = {&p.shown, &p.width, &p.height, &p.x, &p.y};
+        for (int w = 0; w < 5; w++)
+            *words[w] = (int32_t)read_u32_le(at + 4 * w);
+        memcpy(p.name, at + 28, PARTS_IMAGE_NAME_BYTES);
+        if (!plain_name_field(p.name, PARTS_IMAGE_NAME_BYTES))
+            return 0;
+    }
+    return 1;
+}
+
+static void write_lock(uint8_t *out, int) { write_u32_le(out, (uint32_t)save_load_locked); }
+static int read_lock(const uint8_t *in, int, SlotContents *c)
+{
+    c->save_load_locked = (int32_t)read_u32_le(in);
+    return 1;
+}
+
+static void write_vars(uint8_t *out, int)
+{
+    for (int i = 0; i < PLAY_VAR_COUNT; i++)
+        write_u16_le(out + 2 * i, (uint16_t)script_vars[i]);
+}
+static int read_vars(const uint8_t *in, int, SlotContents *c)
+{
+    for (int i = 0; i < PLAY_VAR_COUNT; i++)
+        c->vars[i] = (int16_t)read_u16_le(in + 2 * i);
+    return 1;
+}
+
+static void write_title(uint8_t *out, int) { memcpy(out, chapter_title, CHAPTER_TITLE_BYTES); }
+static int read_title(const uint8_t *in, int, SlotContents *c)
+{
+    // 120 bytes without a terminator read back as a terminated 120-byte string.
+    memset(c->chapter_title, 0, sizeof c->chapter_title);
+    memcpy(c->chapter_title, in, CHAPTER_TITLE_BYTES);
+    return 1;
+}
+
+// The owners of the reserved blocks: the layer animations, the inset panel and the top
+// image, the weather, the transition driver (parts image flags), the backlog,
+// the screen effects and the tint pulse, the layer motions (transform mode,
+// centres and the two motion timers), movie playback (mode and stream
+// time), the overlay picture, the crosshairs, the effect animations, the
+// ticker and the fog.
+#define LAYER_PAIR(L) {336, write_layer, read_layer, L}, {126832, nullptr, nullptr, L}
+
+static constexpr SlotRecord slot_records[] = {
+    {4, write_stamp, nullptr, 1},                           // 1 save_stamp (dropped by the load)
+    {SLOT_SCRIPT_NAME_BYTES, write_script_name, read_script_name, 2},
+    {4, write_pc, read_pc, 3},
+    {CALL_STACK_BYTES, write_stack, read_stack, 4},
+    {4, write_page_mode_at_show, read_page_mode_at_show, 5},
+    {MESSAGE_STATE_BYTES, write_message, read_message, 6},
+    {CHOICE_STATE_BYTES, write_choice, read_choice, 7},
+    {BGM_STATE_RECORD_BYTES, write_bgm, read_bgm, 8},
+    {24, write_sprite_filters, read_sprite_filters, 9},
+    LAYER_PAIR(0), LAYER_PAIR(1), LAYER_PAIR(2), LAYER_PAIR(3),  // 10 each Layer, then its
+    LAYER_PAIR(4), LAYER_PAIR(5), LAYER_PAIR(6),                 //    LayerAnimation (layer animations)
+    {172, nullptr, nullptr, 11},                            // 11 inset_panel (inset panel)
+    {SE_SLOTS_RECORD_BYTES, write_se, read_se, 12},
+    {RULE_MASK_RECORD_BYTES, write_rule_mask, read_rule_mask, 13},
+    {9312, nullptr, nullptr, 14},                           // 14 weather_state (weather)
+    {28, nullptr, nullptr, 15},                             // 15 parts_image_flags (transition driver)
+    {1106956, nullptr, nullptr, 16},                        // 16 backlog (backlog)
+    {CLICK_MAP_RECORD_BYTES, write_click, read_click, 17},
+    {76, nullptr, nullptr, 18},                             // 18 top_image (top image)
+    {FACE_RECORD_BYTES, write_face, read_face, 19},
+    {1060, nullptr, nullptr, 20},                           // 20 screen_effect (screen effects)
+    {4, nullptr, nullptr, 21},                              // 21 transform_mode (layer motions)
+    {28, nullptr, nullptr, 22},                             // 22 tint_pulse (screen effects)
+    {3 * 8, nullptr, nullptr, 23},                          // 23-25 transform_centres (layer motions)
+    {PAGE_RECORD_BYTES, write_page, read_page, 26},
+    {4, nullptr, nullptr, 27},                              // 27 movie_mode (movie playback)
+    {8, nullptr, nullptr, 28},                              // 28 the movie's stream time, 0 without a stream
+    {SCENE_MOVIE_NAME_BYTES, write_movie_name, read_movie_name, 29},
+    {36, nullptr, nullptr, 30},                             // 30 overlay_picture (overlay picture)
+    {4, write_play_time, read_play_time, 31},
+    {6 * 16, nullptr, nullptr, 32},                         // 32 crosshairs (crosshairs)
+    {24, nullptr, nullptr, 33},                             // 33 layer_move_timer, elapsed against game_clock_now (layer motions)
+    {24, nullptr, nullptr, 34},                             // 34 layer_zoom_timer, the same (layer motions)
+    {PARTS_IMAGE_COUNT * PARTS_IMAGE_RECORD_BYTES, write_parts, read_parts, 35},
+    {947, nullptr, nullptr, 36},                            // 36 save_mat_state (effect animations)
+    {296, nullptr, nullptr, 37},                            // 37 save_ticker_state (ticker)
+    {36, nullptr, nullptr, 38},                             // 38 save_fog_effect (fog)
+    {4, write_lock, read_lock, 39},
+    {2 * PLAY_VAR_COUNT, write_vars, read_vars, 40},
+    {CHAPTER_TITLE_BYTES, write_title, read_title, 41},
+};
+#undef LAYER_PAIR
+
+static constexpr uint32_t sum_record_bytes()
+{
+    uint32_t total = 0;
+    for (const SlotRecord &r : slot_records)
+        total += r.bytes;
+    return total;
+}
+static_assert(sum_record_bytes() == SLOT_RECORDS_BYTES);
+static_assert(sizeof slot_records / sizeof slot_records[0] == SLOT_RECORD_COUNT - 1 + 2 * LAYER_COUNT - 2,
+              "41 records, record 10 as 14 and records 23 to 25 as one block");
+
+// Offsets the readers of single records use.
+enum {
+    SLOT_OFF_STAMP = 0,
+    SLOT_OFF_SCRIPT_NAME = 4,
+    SLOT_OFF_PC = 21,
+};
+
+static void write_slot_records(uint8_t *out)
+{
+    size_t at = 0;
+    for (const SlotRecord &r : slot_records) {
+        if (r.write)
+            r.write(out + at, r.index);
+        else
+            memset(out + at, 0, r.bytes);
+        at += r.bytes;
+    }
+}
+
+static int read_slot_records(const uint8_t *in, SlotContents *c)
+{
+    size_t at = 0;
+    for (const SlotRecord &r : slot_records) {
+        if (r.read && !r.read(in + at, r.index, c))
+            return 0;
+        at += r.bytes;
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// The thumbnail
+
+int slot_records_offset(const uint8_t *file, size_t size, size_t *offset)
+{
+    size_t start = 0;
+    if (size >= 4 && read_u32_le(file) == CONTAINER_MAGIC_GUXF) {
+        if (size < THUMBNAIL_HEADER_BYTES)
+            return 0;
+        uint64_t packed = read_u32_le(file + THUMBNAIL_HEADER_BYTES - 4);
+        start = THUMBNAIL_HEADER_BYTES + packed;
+    }
+    if (start > size || size - start != SLOT_RECORDS_BYTES)
+        return 0;
+    *offset = start;
+    return 1;
+}
+
+// The container header and the LZSS stream of the thumbnail, into a buffer.
+static int encode_thumbnail(std::string *out)
+{
+    char *data = nullptr;
+    size_t size = 0;
+    FILE *f = open_memstream(&data, &size);
+    if (!f)
+        return 0;
+    ImageEntry entry = {THUMBNAIL_WIDTH, THUMBNAIL_HEIGHT, 0, 0, 0, 0};
+    ImageContainerHeader header = {CONTAINER_MAGIC_GUXF, 1, 24, &entry};
+    int ok = write_container_header(f, &header);
+    uint32_t packed = ok ? encode_lzss(scene_thumbnail.pixels, f, THUMBNAIL_BYTES) : 0;
+    ok = fclose(f) == 0 && packed != 0 && size == THUMBNAIL_HEADER_BYTES + (size_t)packed;
+    if (ok) {
+        // The packed size goes into the header's entry once it is known.
+        out->assign(data, size);
+        write_u32_le(reinterpret_cast<uint8_t *>(&(*out)[THUMBNAIL_HEADER_BYTES - 4]), packed);
+    }
+    free(data);
+    return ok;
+}
+
+int load_slot_thumbnail(int32_t slot, int32_t is_auto, int plane)
+{
+    std::string path = slot_native_path(slot, is_auto);
+    FILE *f = path.empty() ? nullptr : fopen(path.c_str(), "rb");
+    if (!f)
+        return 0;
+    uint8_t head[THUMBNAIL_HEADER_BYTES];
+    uint8_t *packed = nullptr, *planes = nullptr;
+    int ok = fread(head, 1, sizeof head, f) == sizeof head && read_u32_le(head) == CONTAINER_MAGIC_GUXF &&
+             read_u16_le(head + 4) == 1 && read_u16_le(head + 6) == 24 &&
+             read_u32_le(head + 8) == THUMBNAIL_WIDTH && read_u32_le(head + 12) == THUMBNAIL_HEIGHT;
+    // The packed size is believed only as far as the file goes.
+    uint32_t size = ok ? read_u32_le(head + THUMBNAIL_HEADER_BYTES - 4) : 0;
+    long long left = ok ? stream_bytes_left(f) : -1;
+    ok = ok && left >= 0 && size <= (unsigned long long)left;
+    if (ok) {
+        packed = static_cast<uint8_t *>(malloc((size_t)size + 1));
+        planes = static_cast<uint8_t *>(calloc(1, THUMBNAIL_BYTES));
+        size_t produced = 0;
+        ok = packed && planes && fread(packed, 1, size, f) == size &&
+             decode_lzss(packed, size, planes, THUMBNAIL_BYTES, &produced);
+        if (ok && produced < THUMBNAIL_BYTES)
+            memset(planes + produced, 0, THUMBNAIL_BYTES - produced);
+    }
+    fclose(f);
+    ok = ok && create_plane(plane, THUMBNAIL_WIDTH, THUMBNAIL_HEIGHT) &&
+         upload_plane_image(planes, plane, THUMBNAIL_WIDTH, THUMBNAIL_HEIGHT, 1, "", "", 0);
+    free(packed);
+    free(planes);
+    return ok;
+}
+
+void capture_scene_thumbnail()
+{
+    drop_scene_thumbnail();
+    // 1.
+    redraw_message_text(1);
+    redraw_scene(1, 1);
+    // 2.
+    scene_thumbnail.ready = capture_thumbnail(&scene_thumbnail.pixels);
+    // 3.
+    redraw_scene(0, 1);
+    redraw_message_text(1);
+}
+
+int quick_save()
+{
+    capture_scene_thumbnail();
+    int saved = save_game(next_quick_slot(), 0);
+    drop_scene_thumbnail();
+    return saved;
+}
+
+void drop_scene_thumbnail()
+{
+    free(scene_thumbnail.pixels);
+    scene_thumbnail = SceneThumbnail{};
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+int save_game(int32_t slot, int32_t is_auto)
+{
+    // 1. A failed system file does not stop the slot.
+    write_system_save();
+    // 2.
+    std::string path = slot_native_path(slot, is_auto);
+    if (path.empty())
+        return 0;
+    // 3.
+    std::string file;
+    if (scene_thumbnail.ready && scene_thumbnail.pixels && !encode_thumbnail(&file))
+        file.clear();
+    // 4. The lip-sync tracks of playing voices are stopped in the file
+    //    (voices, layer animations).
+    // 5.
+    size_t start = file.size();
+    file.resize(start + SLOT_RECORDS_BYTES);
+    write_slot_records(reinterpret_cast<uint8_t *>(&file[start]));
+    // 7. The whole file at once: a failed write leaves the old one.
+    if (!write_file_atomically(path, file.data(), file.size()))
+        return 0;
+    SaveLoadScreen &s = save_load_screen;
+    const int normal = slot <= 100 && !is_auto;
+    // 6.
+    if (normal && s.hovered_id >= 1 && s.hovered_id <= SAVE_LOAD_ITEMS) {
+        memset(s.captions[s.hovered_id - 1], 0, SLOT_CAPTION_BYTES);
+        memcpy(s.captions[s.hovered_id - 1], chapter_title, CHAPTER_TITLE_BYTES);
+    }
+    // 8.
+    if (!is_auto && slot > 100) {
+        s.quick_saved = 1;
+        if (choice_state.shown || message_state.shown)
+            s.quick_saved_during_text = 1;
+    } else if (normal) {
+        s.newest_slot = find_newest_slot(0, 0);
+    }
+    // 9. The lip-sync tracks run again (voices).
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Reading slot headers
+
+// Opens a slot file and positions it at its records (after the thumbnail).
+static FILE *open_slot_records(int32_t slot, int32_t is_auto)
+{
+    std::string path = slot_native_path(slot, is_auto);
+    FILE *f = path.empty() ? nullptr : fopen(path.c_str(), "rb");
+    if (!f)
+        return nullptr;
+    uint8_t head[THUMBNAIL_HEADER_BYTES];
+    long start = 0;
+    if (fread(head, 1, 4, f) == 4 && read_u32_le(head) == CONTAINER_MAGIC_GUXF) {
+        if (fread(head + 4, 1, THUMBNAIL_HEADER_BYTES - 4, f) != THUMBNAIL_HEADER_BYTES - 4) {
+            fclose(f);
+            return nullptr;
+        }
+        start = THUMBNAIL_HEADER_BYTES + (long)read_u32_le(head + THUMBNAIL_HEADER_BYTES - 4);
+    }
+    if (fseek(f, start, SEEK_SET) != 0) {
+        fclose(f);
+        return nullptr;
+    }
+    return f;
+}
+
+int read_slot_stamp(int32_t slot, uint32_t *stamp, int32_t is_auto)
+{
+    *stamp = 0;
+    FILE *f = open_slot_records(slot, is_auto);
+    if (!f)
+        return 0;
+    uint8_t bytes[4];
+    int ok = fread(bytes, 1, 4, f) == 4;
+    fclose(f);
+    if (ok)
+        *stamp = read_u32_le(bytes + SLOT_OFF_STAMP);
+    return ok;
+}
+
+int read_auto_slot_header(int32_t slot, char *script_name, int32_t *pc)
+{
+    FILE *f = open_slot_records(slot, 1);
+    if (!f)
+        return 0;
+    uint8_t bytes[SLOT_OFF_PC + 4];
+    int ok = fread(bytes, 1, sizeof bytes, f) == sizeof bytes;
+    fclose(f);
+    if (!ok)
+        return 0;
+    memcpy(script_name, bytes + SLOT_OFF_SCRIPT_NAME, SLOT_SCRIPT_NAME_BYTES);
+    script_name[SLOT_SCRIPT_NAME_BYTES - 1] = '\0';
+    *pc = (int32_t)read_u32_le(bytes + SLOT_OFF_PC);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// The newest slot
+
+// 1 with the file's last write time in seconds.
+static int slot_write_time(int32_t slot, int32_t is_auto, double *seconds)
+{
+    std::string path = slot_native_path(slot, is_auto);
+    struct stat st;
+    if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    *seconds = (double)st.st_mtim.tv_sec + st.st_mtim.tv_nsec * 1e-9;
+    return 1;
+}
+
+int find_newest_slot(int32_t quick_only, int32_t is_auto)
+{
+    // 1.
+    int first = quick_only ? 101 : 1, end = is_auto ? 6 : 107;
+    // 2.
+    int best = -1;
+    double best_time = 0;
+    for (int slot = first; slot < end; slot++) {
+        double t;
+        if (!slot_write_time(slot, is_auto, &t))
+            continue;
+        double difference = t - best_time;
+        if (best < 0 || difference > 0) {
+            best = slot;
+            best_time = t;
+        } else if (difference == 0) {
+            uint32_t best_stamp, stamp;
+            read_slot_stamp(best, &best_stamp, is_auto);
+            read_slot_stamp(slot, &stamp, is_auto);
+            if (stamp > best_stamp)
+                best = slot;
+        }
+    }
+    // 3.
+    return best;
+}
+
+int newest_quick_slot()
+{
+    return find_newest_slot(1, 0);
+}
+
+int next_quick_slot()
+{
+    int newest = newest_quick_slot();
+    return newest < QUICK_SLOT_FIRST || newest >= QUICK_SLOT_LAST ? QUICK_SLOT_FIRST : newest + 1;
+}
+
+void scan_save_slots()
+{
+    int newest = find_newest_slot(0, 0);
+    if (newest >= 1)
+        save_load_screen.page = save_page_of_slot(newest);
+    save_load_screen.quick_saved = 0;
+    for (int slot = QUICK_SLOT_FIRST; slot <= QUICK_SLOT_LAST; slot++)
+        if (slot_file_exists(slot, 0))
+            save_load_screen.quick_saved = 1;
+}
+
+// ---------------------------------------------------------------------------
+// The auto save
+
+static int same_name_ignoring_case(const char *a, const char *b)
+{
+    for (;; a++, b++) {
+        unsigned char x = (unsigned char)*a, y = (unsigned char)*b;
+        if (x >= 'A' && x <= 'Z')
+            x = (unsigned char)(x + 32);
+        if (y >= 'A' && y <= 'Z')
+            y = (unsigned char)(y + 32);
+        if (x != y)
+            return 0;
+        if (!x)
+            return 1;
+    }
+}
+
+void run_auto_save()
+{
+    // 1.
+    if (!auto_save_requested)
+        return;
+    // 2.
+    if (message_state.shown && !message_state.complete)
+        return;
+    // 3.
+    if (choice_state.shown && choice_fade.running && choice_fade.fade_in) {
+        auto_save_deferred = 1;
+        return;
+    }
+    if (auto_save_deferred) {
+        auto_save_deferred = 0;
+        return;
+    }
+    // 4.
+    if (transition_state.active)
+        return;
+    // 5. A request at the newest auto slot's place writes nothing.
+    int target = 1;
+    int newest = find_newest_slot(0, 1);
+    if (newest >= 1) {
+        char name[SLOT_SCRIPT_NAME_BYTES] = "";
+        int32_t pc = -1;
+        if (read_auto_slot_header(newest, name, &pc) && same_name_ignoring_case(name, script_file.name) &&
+            pc == (int32_t)script_file.pc) {
+            auto_save_requested = 0;
+            return;
+        }
+        target = newest % AUTO_SLOT_COUNT + 1;
+    }
+    // 6.
+    capture_scene_thumbnail();
+    save_game(target, 1);
+    drop_scene_thumbnail();
+    auto_save_requested = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+
+// Step 4: what the running game holds is let go.
+static void release_running_game()
+{
+    // 4.1 A playing movie is closed (movie playback).
+    // 4.2 The parts images' masks (and the inset panel's, inset panel).
+    for (PartsImage &p : parts_images)
+        free_mask_buffer(&p.mask);
+    // 4.3
+    for (int L = 0; L < LAYER_COUNT; L++)
+        release_layer(L);
+    // 4.4 The overlay picture is hidden and its mask freed (overlay picture).
+    release_plane(PLANE_OVERLAY);
+    free_mask_buffer(&script_rule_mask.mask);
+    // 4.5-4.7 The top image, the tint pulse and the weather masks (top
+    //         image, screen effects, weather).
+    // 4.8-4.9
+    free_click_map();
+    free_face_picture();
+    // 4.10 The glossary links are emptied (glossary).
+    config_values.values[CONFIG_MSG_POS_X] = message_window_home.x;
+    config_values.values[CONFIG_MSG_POS_Y] = message_window_home.y;
+    // 4.11
+    stop_char_wait_counter();
+    vm_timer.waiting = 0;
+    // 4.12 The captions and the fairy dust stop (captions, fairy dust).
+}
+
+// Step 5: the records read go live.
+static void apply_slot_contents(const SlotContents &c)
+{
+    script_call_stack = c.call_stack;
+    message_window_state.page_mode_at_show = c.page_mode_at_show;
+    message_state = c.message;
+    choice_state = c.choice;
+    bgm_state = c.bgm;
+    memcpy(sprite_colour_filters, c.sprite_filters, sizeof sprite_colour_filters);
+    for (int L = 0; L < LAYER_COUNT; L++)
+        layers[L] = c.layers[L];
+    memcpy(se_slots, c.se, sizeof se_slots);
+    script_rule_mask = c.rule_mask;
+    click_map = c.click;
+    face_picture = c.face;
+    page_record = c.page;
+    memcpy(scene_movie_name, c.movie_name, sizeof scene_movie_name);
+    play_time_game = c.play_time_game;
+    memcpy(parts_images, c.parts, sizeof parts_images);
+    save_load_locked = c.save_load_locked;
+    memcpy(script_vars, c.vars, sizeof c.vars);
+    memcpy(chapter_title, c.chapter_title, sizeof chapter_title);
+}
+
+// An 8-bit mask named name + ".msk" from the archive chosen for it.
+static int load_named_mask(const char *name, MaskBuffer *mask)
+{
+    char file[PARTS_IMAGE_NAME_BYTES + 8];
+    snprintf(file, sizeof file, "%s.msk", name);
+    return load_mask_buffer(select_image_archive(file), file, 1, mask);
+}
+
+int load_game(int32_t slot, int32_t is_auto)
+{
+    // 1. The whole file is read and every record checked before anything of
+    //    the running game is touched.
+    std::string data;
+    std::string path = slot_native_path(slot, is_auto);
+    size_t start = 0;
+    if (path.empty() || !read_whole_file(path, &data))
+        return 0;
+    const uint8_t *bytes = reinterpret_cast<const uint8_t *>(data.data());
+    if (!slot_records_offset(bytes, data.size(), &start))
+        return 0;
+    SlotContents *c = static_cast<SlotContents *>(calloc(1, sizeof(SlotContents)));
+    if (!c)
+        return 0;
+    // 3. (the thumbnail is skipped by the offset) 5.-6.
+    if (!read_slot_records(bytes + start, c)) {
+        free(c);
+        return 0;
+    }
+    data.clear();
+    // 2.
+    const int32_t loaded_skin = message_state.skin_number;
+    // 4.
+    release_running_game();
+    // 5.
+    apply_slot_contents(*c);
+    // 7.
+    int ok = load_script(c->script_name) && set_script_pc(c->pc_offset);
+    free(c);
+    if (!ok)
+        return 0;
+    // 8. Message side (the window buttons refresh and the backlog's open
+    //    flag clears with their owners).
+    empty_glyph_fade_queue();
+    finish_all_fades = 0;
+    MessageState &m = message_state;
+    m.resume_skip_after_choice = m.skip_mode = m.read_skip = m.read_skip_suppressed = m.hidden_by_player = 0;
+    m.already_read = 1;
+    if (plane_surface(WINDOW_TEXT_PLANE))
+        fill_plane(WINDOW_TEXT_PLANE, 0);
+    if (message_coverage.bytes)
+        memset(message_coverage.bytes, 0, (size_t)message_coverage.width * message_coverage.height);
+    redraw_message_text(0);
+    // 9. Layers 0..6 are rebuilt from their records (restore_layer, layer
+    //    records); the running animation tracks restart at frame 0 500 ms
+    //    later and keep their saved placements (layer animations).
+    // 10. The overlay picture is reloaded (overlay picture).
+    // 11.
+    if (script_rule_mask.active && !load_named_mask(script_rule_mask.name, &script_rule_mask.mask))
+        return 0;
+    // 12.-16. The inset panel, the screen frame (variable 991), the top
+    //         image, the face picture, the motion timers, the weather and the
+    //         tint pulse are restored by their owners' loaders as they are built.
+    // 17.
+    restart_script_bgm(1);
+    // 18. A scene movie reopens at its saved time (movie playback).
+    // 19. The click map comes back with its selection and input as saved.
+    if (click_map.loaded) {
+        ClickMap saved = click_map;
+        click_map.loaded = 0;
+        if (load_click_map(saved.file_name, select_image_archive(saved.file_name))) {
+            click_map.input_code = saved.input_code;
+            click_map.selected_region = saved.selected_region;
+            click_map.cursor_column = saved.cursor_column;
+            click_map.cursor_row = saved.cursor_row;
+        }
+    }
+    // 20.
+    stop_script_se();
+    for (VoiceSlot &v : voice_slots)
+        v.playing = v.lipsync_active = 0;
+    stop_voice(-1);
+    restart_script_se(1);
+    // 21.
+    for (int i = 0; i < PARTS_IMAGE_COUNT; i++) {
+        PartsImage &p = parts_images[i];
+        p.mask = MaskBuffer{};
+        if (!p.name[0])
+            continue;
+        char image[PARTS_IMAGE_NAME_BYTES + 8];
+        snprintf(image, sizeof image, "%s.gux", p.name);
+        if (!load_image_to_plane(image, PLANE_PARTS_IMAGE + i, 1, select_image_archive(image), 0) ||
+            !load_named_mask(p.name, &p.mask))
+            return 0;
+    }
+    // 22.
+    memset(voice_slots, 0, sizeof voice_slots);
+    auto_mode = AutoMode{};
+    auto_save_requested = 0;
+    // 23. A skin other than the loaded one: the loaded number stays until the
+    //     skin of variable 978 is loaded (load_window_skin, message window).
+    if (m.skin_number != loaded_skin)
+        m.skin_number = loaded_skin;
+    // 24.
+    MessageWindowState &w = message_window_state;
+    if (!m.shown && !choice_state.shown)
+        w.visible = 0;
+    save_load_screen.quick_saved_during_text = 0;
+    // 25.
+    compose_scene(0);
+    start_screen_transition(TRANSITION_LOAD, 500);
+    // 26. The screen frame's fade counter (screen frame).
+    // 27.
+    if (m.shown) {
+        w.visible = 1;
+        w.fading = 0;
+    }
+    return 1;
+}

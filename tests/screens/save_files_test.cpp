@@ -1,0 +1,329 @@
+// Save data: the system file's layout and its refusals, slot files with and
+// without a thumbnail written and loaded back, damaged slots refused before
+// the running game changes, the newest-slot rules, the quick-slot rotation
+// and the auto save.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <fcntl.h>
+
+#include "archive/little_endian.h"
+#include "common/script_vars.h"
+#include "graphics/planes.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "scene/layer.h"
+#include "screens/save_files.h"
+#include "screens/save_load_screen.h"
+#include "script/frame_timers.h"
+#include "script/script_file.h"
+#include "script/transition.h"
+#include "shell/config.h"
+#include "tests/screens/screen_fixture.h"
+#include "tests/support/test_support.h"
+#include "text/choice_state.h"
+#include "text/keywords.h"
+#include "text/message_state.h"
+#include "text/read_flags.h"
+
+class SaveFiles : public ScreenTest {
+  protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        enable_virtual_clock(1, 5000);
+        dir = install_game_files("save-game", {});
+        ASSERT_TRUE(setup_save_folder());
+        // Nothing from another test's folder.
+        std::string native = slot_file_path(1, 0);
+        system(("rm -f '" + native.substr(0, native.rfind('/')) + "'/*").c_str());
+        write_script_file(dir, "START", "    yield\n    yield\n    yield\n    yield\n    end\n");
+        ASSERT_TRUE(load_script("START"));
+        script_file.pc = 2;
+        memset(script_vars, 0, sizeof script_vars);
+        save_load_screen = SaveLoadScreen{};
+        auto_save_requested = auto_save_deferred = 0;
+        drop_scene_thumbnail();
+        memset(chapter_title, 0, sizeof chapter_title);
+        for (Layer &l : layers)
+            l = Layer{};
+    }
+    void TearDown() override
+    {
+        unload_script();
+        enable_virtual_clock(0, 0);
+        ScreenTest::TearDown();
+    }
+    static long file_size(const std::string &path)
+    {
+        struct stat st;
+        return stat(path.c_str(), &st) == 0 ? (long)st.st_size : -1;
+    }
+    // Sets a file's last write time (seconds, nanoseconds).
+    static void set_write_time(const std::string &path, time_t sec, long nsec)
+    {
+        struct timespec t[2] = {{sec, nsec}, {sec, nsec}};
+        utimensat(AT_FDCWD, path.c_str(), t, 0);
+    }
+    std::string dir;
+};
+
+TEST_F(SaveFiles, SystemFileKeepsItsLayoutAndRefusesAnotherSize)
+{
+    play_time_total = 123456;
+    script_vars[1000] = -2;
+    script_vars[2999] = 77;
+    script_vars[999] = 5; // not persistent
+    clear_read_flags();
+    message_state.read_block = 3;
+    mark_message_read(15, 0);
+    keyword_state[256] = 2;
+    ASSERT_TRUE(write_system_save());
+    char path[300];
+    snprintf(path, sizeof path, "%s\\save000", save_folder);
+    std::string native;
+    resolve_game_path(path, &native);
+    std::string bytes = read_test_file(native);
+    ASSERT_EQ(bytes.size(), (size_t)SYSTEM_SAVE_BYTES);
+    const uint8_t *b = reinterpret_cast<const uint8_t *>(bytes.data());
+    EXPECT_EQ(read_u32_le(b), 123456u);
+    EXPECT_EQ((int16_t)read_u16_le(b + 4), -2);
+    EXPECT_EQ((int16_t)read_u16_le(b + 4 + 2 * 1999), 77);
+    EXPECT_EQ(b[4004 + 3001], 0x80); // block 3, id 15: byte 3001 bit 7
+    EXPECT_EQ(b[1012004 + 256], 2);
+
+    play_time_total = 0;
+    memset(script_vars, 0, sizeof script_vars);
+    keyword_state[256] = 0;
+    clear_read_flags();
+    ASSERT_TRUE(read_system_save());
+    EXPECT_EQ(play_time_total, 123456u);
+    EXPECT_EQ(script_vars[1000], -2);
+    EXPECT_EQ(script_vars[2999], 77);
+    EXPECT_EQ(script_vars[999], 0);
+    EXPECT_EQ(read_flags[3001], 0x80);
+    EXPECT_EQ(keyword_state[256], 2);
+
+    // A file of another size changes nothing.
+    write_test_file(native, bytes.substr(0, bytes.size() - 1));
+    play_time_total = 9;
+    EXPECT_FALSE(read_system_save());
+    EXPECT_EQ(play_time_total, 9u);
+    write_test_file(native, bytes + "x");
+    EXPECT_FALSE(read_system_save());
+}
+
+TEST_F(SaveFiles, SlotWithoutThumbnailStartsWithItsStampAndLoadsBack)
+{
+    script_vars[5] = 42;
+    script_vars[1500] = 8; // persistent: not in slots
+    save_load_locked = 1;
+    play_time_game = 999;
+    memset(chapter_title, 'A', CHAPTER_TITLE_BYTES); // 120 bytes, no terminator
+    message_state.shown = 1;
+    message_state.skin_number = 0;
+    snprintf(message_state.text, sizeof message_state.text, "hello");
+    layers[2].visible = 1;
+    layers[2].dst = {10, 20, 110, 220};
+    ASSERT_TRUE(save_game(7, 0));
+    std::string path = slot_file_path(7, 0);
+    EXPECT_NE(path.find("save007.sorvaneSave-Varnholt"), std::string::npos);
+    ASSERT_EQ(file_size(path), (long)SLOT_RECORDS_BYTES);
+    std::string bytes = read_test_file(path);
+    EXPECT_EQ(read_u32_le(reinterpret_cast<const uint8_t *>(bytes.data())), 5000u); // the save stamp
+    EXPECT_EQ(bytes.substr(4, 6), std::string("START\0", 6));
+    EXPECT_EQ(bytes.substr(bytes.size() - CHAPTER_TITLE_BYTES), std::string(CHAPTER_TITLE_BYTES, 'A'));
+
+    script_vars[5] = 0;
+    save_load_locked = 0;
+    play_time_game = 0;
+    memset(chapter_title, 0, sizeof chapter_title);
+    layers[2] = Layer{};
+    message_state.shown = 0;
+    script_file.pc = 0;
+    ASSERT_TRUE(load_game(7, 0));
+    EXPECT_EQ(script_vars[5], 42);
+    EXPECT_EQ(script_vars[1500], 8);
+    EXPECT_EQ(save_load_locked, 1);
+    EXPECT_EQ(play_time_game, 999u);
+    EXPECT_EQ(strlen(chapter_title), (size_t)CHAPTER_TITLE_BYTES);
+    EXPECT_EQ(script_file.pc, 2u);
+    EXPECT_STREQ(message_state.text, "hello");
+    EXPECT_EQ(message_state.already_read, 1);
+    EXPECT_EQ(layers[2].visible, 1);
+    EXPECT_EQ(layers[2].dst.bottom, 220);
+    EXPECT_EQ(save_load_screen.quick_saved_during_text, 0);
+}
+
+TEST_F(SaveFiles, ThumbnailLeadsTheFileAndDecodesIntoAPlane)
+{
+    scene_thumbnail.pixels = static_cast<uint8_t *>(malloc(THUMBNAIL_BYTES));
+    for (int i = 0; i < THUMBNAIL_BYTES; i++)
+        scene_thumbnail.pixels[i] = (uint8_t)(i / (88 * 66) * 100 + i % 7);
+    scene_thumbnail.ready = 1;
+    ASSERT_TRUE(save_game(3, 0));
+    std::string bytes = read_test_file(slot_file_path(3, 0));
+    ASSERT_EQ(bytes.substr(0, 4), "GUXF");
+    const uint8_t *b = reinterpret_cast<const uint8_t *>(bytes.data());
+    EXPECT_EQ(read_u16_le(b + 4), 1);
+    EXPECT_EQ(read_u16_le(b + 6), 24);
+    EXPECT_EQ(read_u32_le(b + 8), 88u);
+    EXPECT_EQ(read_u32_le(b + 12), 66u);
+    uint32_t packed = read_u32_le(b + 28);
+    EXPECT_EQ(bytes.size(), 32 + packed + (size_t)SLOT_RECORDS_BYTES);
+    // The records after it are read the same: the stamp, then the name.
+    uint32_t stamp = 0;
+    ASSERT_TRUE(read_slot_stamp(3, &stamp, 0));
+    EXPECT_EQ(stamp, 5000u);
+
+    ASSERT_TRUE(load_slot_thumbnail(3, 0, 957));
+    int w = 0, h = 0;
+    ASSERT_TRUE(get_plane_size(957, &w, &h));
+    EXPECT_EQ(w, 88);
+    EXPECT_EQ(h, 66);
+    // Pixel (5, 0): blue 5 % 7, green 100 + ..., red 200 + ... of the planes.
+    uint32_t p = read_surface_pixel(plane_surface(957), 5, 0);
+    EXPECT_EQ(p & 0xFF, 5u);          // blue
+    EXPECT_EQ((p >> 8) & 0xFF, 100u + (88 * 66 + 5) % 7);
+    EXPECT_EQ((p >> 16) & 0xFF, 200u + (2 * 88 * 66 + 5) % 7);
+    ASSERT_TRUE(load_game(3, 0));
+    drop_scene_thumbnail();
+}
+
+TEST_F(SaveFiles, DamagedSlotsAreRefusedBeforeTheGameChanges)
+{
+    ASSERT_TRUE(save_game(9, 0));
+    std::string path = slot_file_path(9, 0);
+    const std::string good = read_test_file(path);
+    struct {
+        const char *what;
+        std::string bytes;
+    } cases[] = {
+        {"short", good.substr(0, good.size() - 1)},
+        {"long", good + "x"},
+        {"empty", ""},
+        {"thumbnail size past the end", "GUXF" + std::string(24, '\0') + std::string("\xFF\xFF\xFF\x7F", 4) + good},
+        {"script name unterminated", good.substr(0, 4) + std::string(17, 'S') + good.substr(21)},
+        {"script name with a separator", good.substr(0, 4) + std::string("a/b\0", 4) + good.substr(8)},
+        {"call stack depth 9", good.substr(0, 25) + std::string("\x09\0\0\0", 4) + good.substr(29)},
+        {"negative program counter", good.substr(0, 21) + std::string("\xFF\xFF\xFF\xFF", 4) + good.substr(25)},
+    };
+    script_vars[5] = 11;
+    for (const auto &c : cases) {
+        write_test_file(path, c.bytes);
+        EXPECT_FALSE(load_game(9, 0)) << c.what;
+        EXPECT_EQ(script_vars[5], 11) << c.what;
+        EXPECT_STREQ(script_file.name, "START") << c.what;
+        EXPECT_EQ(script_file.pc, 2u) << c.what;
+    }
+    // A missing file is refused too; a saved script that is gone fails the load.
+    EXPECT_FALSE(load_game(10, 0));
+    write_test_file(path, good);
+    unlink((dir + "/START.ryk").c_str());
+    EXPECT_FALSE(load_game(9, 0));
+}
+
+TEST_F(SaveFiles, NewestSlotByWriteTimeThenStampThenNumber)
+{
+    EXPECT_EQ(find_newest_slot(0, 0), -1);
+    EXPECT_EQ(next_quick_slot(), 101);
+    ASSERT_TRUE(save_game(12, 0));
+    advance_virtual_clock(10);
+    ASSERT_TRUE(save_game(5, 0));
+    advance_virtual_clock(10);
+    ASSERT_TRUE(save_game(103, 0));
+    // Later write time wins; quick slots count for the normal range.
+    set_write_time(slot_file_path(12, 0), 1000, 0);
+    set_write_time(slot_file_path(5, 0), 2000, 0);
+    set_write_time(slot_file_path(103, 0), 3000, 0);
+    EXPECT_EQ(find_newest_slot(0, 0), 103);
+    EXPECT_EQ(newest_quick_slot(), 103);
+    EXPECT_EQ(next_quick_slot(), 104);
+    // Equal times: the greater stamp (slot 103's) wins over 12's.
+    set_write_time(slot_file_path(12, 0), 3000, 0);
+    EXPECT_EQ(find_newest_slot(0, 0), 103);
+    // Equal stamps keep the lower number.
+    std::string twelve = read_test_file(slot_file_path(12, 0));
+    write_test_file(slot_file_path(104, 0), twelve);
+    set_write_time(slot_file_path(104, 0), 3000, 0);
+    set_write_time(slot_file_path(103, 0), 1000, 0);
+    EXPECT_EQ(find_newest_slot(0, 0), 12);
+    EXPECT_EQ(find_newest_slot(1, 0), 104);
+    // After 105 the rotation starts again at 101.
+    ASSERT_TRUE(save_game(105, 0));
+    set_write_time(slot_file_path(105, 0), 4000, 0);
+    EXPECT_EQ(next_quick_slot(), 101);
+    // A quick save sets the quick-saved flags.
+    EXPECT_EQ(save_load_screen.quick_saved, 1);
+}
+
+TEST_F(SaveFiles, AutoSaveRotatesAndSkipsTheSamePlace)
+{
+    auto_save_requested = 1;
+    run_auto_save();
+    EXPECT_EQ(auto_save_requested, 0);
+    EXPECT_GT(file_size(slot_file_path(1, 1)), 0);
+    EXPECT_NE(slot_file_path(1, 1).find("asave1.sorvaneSave-Varnholt"), std::string::npos);
+
+    // The same script (any case) at the same place writes nothing.
+    strcpy(script_file.name, "start");
+    auto_save_requested = 1;
+    run_auto_save();
+    EXPECT_EQ(auto_save_requested, 0);
+    EXPECT_LT(file_size(slot_file_path(2, 1)), 0);
+
+    // Elsewhere: slots 2..5, then 1 again (each written later than the last).
+    set_write_time(slot_file_path(1, 1), 100, 0);
+    int k = 2;
+    for (int target : {2, 3, 4, 5, 1}) {
+        script_file.pc++;
+        advance_virtual_clock(1000);
+        auto_save_requested = 1;
+        run_auto_save();
+        EXPECT_GT(file_size(slot_file_path(target, 1)), 0) << target;
+        set_write_time(slot_file_path(target, 1), 100 * k++, 0);
+    }
+    uint32_t stamp = 0;
+    read_slot_stamp(1, &stamp, 1);
+    EXPECT_EQ(stamp, 10000u);
+
+    // The request waits for a message being revealed and a transition.
+    auto_save_requested = 1;
+    message_state.shown = 1;
+    message_state.complete = 0;
+    run_auto_save();
+    EXPECT_EQ(auto_save_requested, 1);
+    message_state.complete = 1;
+    transition_state.active = 1;
+    run_auto_save();
+    EXPECT_EQ(auto_save_requested, 1);
+    transition_state.active = 0;
+    // A choice fading in defers it by one more frame.
+    choice_state.shown = 1;
+    choice_fade = ChoiceFade{1, 1, 1};
+    run_auto_save();
+    choice_fade.running = 0;
+    run_auto_save();
+    EXPECT_EQ(auto_save_requested, 1);
+    run_auto_save();
+    EXPECT_EQ(auto_save_requested, 0);
+    choice_state.shown = 0;
+}
+
+TEST_F(SaveFiles, FailedSlotWriteLeavesTheOldFile)
+{
+    ASSERT_TRUE(save_game(20, 0));
+    std::string path = slot_file_path(20, 0);
+    std::string before = read_test_file(path);
+    std::string folder = path.substr(0, path.rfind('/'));
+    chmod(folder.c_str(), 0500);
+    script_vars[5] = 1;
+    int saved = save_game(20, 0);
+    chmod(folder.c_str(), 0700);
+    if (geteuid() != 0) { // root writes anyway
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(read_test_file(path), before);
+    }
+}
