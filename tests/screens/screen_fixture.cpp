@@ -74,8 +74,9 @@ std::string make_container(int bits, const std::vector<FixtureImage> &images)
 
 void pack_chip_archive(const std::string &dir, const std::vector<std::pair<std::string, std::string>> &chip)
 {
-    static int packed = 0;
-    std::string src = make_test_folder("chip-source-" + std::to_string(packed++));
+    // The archive's sources live in dir/chip beside what the folder has there.
+    std::string src = dir + "/chip";
+    make_directories(src);
     for (const auto &f : chip)
         write_test_file(src + "/" + f.first, f.second);
     std::string err;

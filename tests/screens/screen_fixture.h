@@ -29,7 +29,8 @@ FixtureImage mask_image(int width, int height, uint8_t value, int x = 0, int y =
 // grey palette).
 std::string make_container(int bits, const std::vector<FixtureImage> &images);
 
-// Packs the files into dir/CHIP.ARC with the arc tool.
+// Adds the files to dir/chip and packs that folder into dir/CHIP.ARC with the
+// arc tool (a test game's own pictures stay in it).
 void pack_chip_archive(const std::string &dir, const std::vector<std::pair<std::string, std::string>> &chip);
 
 // A fresh install folder (InstallDir and the current directory) whose
