@@ -492,6 +492,17 @@ void cancel_save_load_screen()
     close_menu_transition();
 }
 
+void save_into_item(int32_t id)
+{
+    int slot = save_load_screen.page * 10 + id;
+    save_game(slot, 0);
+    load_slot_thumbnail(slot, 0, PLANE_SLOT_THUMBNAIL + id - 1);
+    screen_dirty = 1;
+    screen_redraw = 1;
+    draw_save_load_screen();
+    start_screen_transition(TRANSITION_FADE, 300);
+}
+
 // A slot of the page: saved, asked about or loaded.
 static void activate_slot(int id, int by_key)
 {
@@ -507,12 +518,7 @@ static void activate_slot(int id, int by_key)
             ask_yesno(YESNO_OVERWRITE, by_key, 1);
             return;
         }
-        save_game(slot, 0);
-        load_slot_thumbnail(slot, 0, PLANE_SLOT_THUMBNAIL + id - 1);
-        screen_dirty = 1;
-        screen_redraw = 1;
-        draw_save_load_screen();
-        start_screen_transition(TRANSITION_FADE, 300);
+        save_into_item(id);
         return;
     }
     if (!slot_file_exists(slot, is_auto))

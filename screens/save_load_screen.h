@@ -91,6 +91,10 @@ int save_load_nav_right();
 // The slot of item id (1..10) on the current page, and whether it is an auto slot.
 int save_load_item_slot(int32_t id, int32_t *is_auto);
 
+// Saves into the normal slot of item id (1..10) of the current page and
+// shows the slot's new state (thumbnail, texts) through a cross-fade.
+void save_into_item(int32_t id);
+
 // Reads a slot's caption (its last 120 bytes) into out (121 bytes, zeroed
 // first). 1, or 0 when the file cannot be read.
 int read_slot_caption(int32_t slot, int32_t is_auto, char out[SLOT_CAPTION_BYTES]);

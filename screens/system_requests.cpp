@@ -102,17 +102,9 @@ static void carry_out_decision(PlatformWindow *window)
     // 4.
     if (r.overwrite_save) {
         r.overwrite_save = 0;
-        SaveLoadScreen &s = save_load_screen;
-        int item = s.hovered_id;
-        if (yes && item >= 1 && item <= SAVE_LOAD_ITEMS) {
-            int slot = s.page * 10 + item;
-            save_game(slot, 0);
-            load_slot_thumbnail(slot, 0, PLANE_SLOT_THUMBNAIL + item - 1);
-            screen_dirty = 1;
-            screen_redraw = 1;
-            draw_save_load_screen();
-            start_screen_transition(TRANSITION_FADE, 300);
-        }
+        int item = save_load_screen.hovered_id;
+        if (yes && item >= 1 && item <= SAVE_LOAD_ITEMS)
+            save_into_item(item);
         if (r.warp_back) {
             start_cursor_warp_back();
             r.warp_back = 0;

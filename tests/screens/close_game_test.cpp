@@ -21,26 +21,7 @@ static void install_dialog_game(const char *name)
     std::string dir = make_test_game(name);
     pack_chip_archive(dir, yesno_files());
     install_test_game(dir);
-    RegistryKey *key = open_settings_key(CONFIG_KEY_SUBPATH);
-    uint32_t one = 1;
-    write_registry_value(key, "Dialog", REGISTRY_BINARY, &one, 4);
-    write_registry_value(key, "EffectSkip", REGISTRY_BINARY, &one, 4);
-    close_registry_key(key);
-}
-
-static uint32_t frame_pixel(int x, int y)
-{
-    std::vector<uint32_t> pixels;
-    int w = 0, h = 0;
-    if (!read_game_frame(&pixels, &w, &h) || x >= w || y >= h)
-        return 0xFFFFFFFF;
-    return pixels[(size_t)y * w + x] & 0xFFFFFF;
-}
-
-// XRGB of a 0x00BBGGRR colour.
-static uint32_t xrgb(uint32_t bbggrr)
-{
-    return ((bbggrr & 0xFF) << 16) | (bbggrr & 0xFF00) | ((bbggrr >> 16) & 0xFF);
+    enable_dialog_without_fades();
 }
 
 TEST(CloseGame, YesByClickEndsTheProgram)

@@ -33,11 +33,7 @@ static void install_save_game(const char *name)
         files.push_back(f);
     pack_chip_archive(dir, files);
     install_test_game(dir);
-    RegistryKey *key = open_settings_key(CONFIG_KEY_SUBPATH);
-    uint32_t one = 1;
-    write_registry_value(key, "Dialog", REGISTRY_BINARY, &one, 4);
-    write_registry_value(key, "EffectSkip", REGISTRY_BINARY, &one, 4);
-    close_registry_key(key);
+    enable_dialog_without_fades();
 }
 
 static void tap_key(int scancode)
@@ -56,20 +52,6 @@ static void click_at(int button, int x, int y)
     run_game_frames(1);
     release_mouse_button(button, x, y);
     run_game_frames(2);
-}
-
-static uint32_t frame_pixel(int x, int y)
-{
-    std::vector<uint32_t> pixels;
-    int w = 0, h = 0;
-    if (!read_game_frame(&pixels, &w, &h) || x >= w || y >= h)
-        return 0xFFFFFFFF;
-    return pixels[(size_t)y * w + x] & 0xFFFFFF;
-}
-
-static uint32_t xrgb(uint32_t bbggrr)
-{
-    return ((bbggrr & 0xFF) << 16) | (bbggrr & 0xFF00) | ((bbggrr >> 16) & 0xFF);
 }
 
 TEST(SaveLoadGame, SaveByClickThenLoadItBack)

@@ -14,6 +14,9 @@
 #include "graphics/device.h"
 #include "graphics/planes.h"
 #include "platform/files.h"
+#include "platform/registry.h"
+#include "shell/config.h"
+#include "tests/support/game_driver.h"
 #include "screens/clock_pause.h"
 #include "screens/save_files.h"
 #include "screens/screen_helpers.h"
@@ -40,6 +43,15 @@ FixtureImage mask_image(int width, int height, uint8_t value, int x, int y)
     FixtureImage image{width, height, x, y, {}};
     image.planes.assign((size_t)width * height, value);
     return image;
+}
+
+// A mask of 255 for each image, at the image's placement.
+static std::vector<FixtureImage> opaque_masks(const std::vector<FixtureImage> &images)
+{
+    std::vector<FixtureImage> masks;
+    for (const FixtureImage &i : images)
+        masks.push_back(mask_image(i.width, i.height, 255, i.x, i.y));
+    return masks;
 }
 
 std::string make_container(int bits, const std::vector<FixtureImage> &images)
@@ -107,9 +119,7 @@ std::vector<std::pair<std::string, std::string>> yesno_files()
         colour_image(100, 40, 59, 170, YESNO_YES_SELECTED_COLOUR),
         colour_image(100, 40, 259, 170, YESNO_NO_SELECTED_COLOUR),
     };
-    std::vector<FixtureImage> masks;
-    for (const FixtureImage &i : images)
-        masks.push_back(mask_image(i.width, i.height, 255, i.x, i.y));
+    std::vector<FixtureImage> masks = opaque_masks(images);
     FixtureImage hit = mask_image(418, 240, 0);
     for (int y = 170; y < 210; y++)
         for (int x = 0; x < 100; x++) {
@@ -179,9 +189,7 @@ std::vector<std::pair<std::string, std::string>> save_load_files()
     images[14] = colour_image(577, 36, 20, 40, SL_TAB);
     images[15] = colour_image(577, 36, 20, 40, SL_TAB_HOVERED);
     images[16] = colour_image(577, 36, 20, 40, SL_TAB_CURRENT);
-    std::vector<FixtureImage> masks;
-    for (const FixtureImage &i : images)
-        masks.push_back(mask_image(i.width, i.height, 255, i.x, i.y));
+    std::vector<FixtureImage> masks = opaque_masks(images);
     FixtureImage hit = mask_image(800, 600, 0);
     auto paint = [&](int x, int y, int w, int h, int id) {
         for (int r = y; r < y + h; r++)
@@ -208,9 +216,7 @@ std::vector<std::pair<std::string, std::string>> shortcut_files()
     }
     // Image 18 is also item 6's disabled look: it lies over item 6.
     images[18].y = 60 + 50 * 5;
-    std::vector<FixtureImage> masks;
-    for (const FixtureImage &i : images)
-        masks.push_back(mask_image(i.width, i.height, 255, i.x, i.y));
+    std::vector<FixtureImage> masks = opaque_masks(images);
     FixtureImage hit = mask_image(800, 600, 0);
     for (int r = 0; r < 9; r++)
         for (int y = 60 + 50 * r; y < 100 + 50 * r; y++)
@@ -234,9 +240,7 @@ std::vector<std::pair<std::string, std::string>> config_files()
         images.push_back(colour_image(20, 20, 0, 0, 0x00000100 * (uint32_t)k));
     images[19] = colour_image(237, 30, 100, 300, CFG_EMPTY);
     images[20] = colour_image(237, 30, 100, 300, CFG_FILLED);
-    std::vector<FixtureImage> masks;
-    for (const FixtureImage &i : images)
-        masks.push_back(mask_image(i.width, i.height, 255, i.x, i.y));
+    std::vector<FixtureImage> masks = opaque_masks(images);
     FixtureImage hit = mask_image(800, 600, 0);
     for (int id = 1; id <= 110; id++) {
         int x, y;
@@ -252,6 +256,29 @@ std::vector<std::pair<std::string, std::string>> config_files()
             {"cfg_p1m.msk", ip},
             {"cfg_p2m.msk", ip},
             {"cfg_p3m.msk", ip}};
+}
+
+void enable_dialog_without_fades()
+{
+    RegistryKey *key = open_settings_key(CONFIG_KEY_SUBPATH);
+    uint32_t one = 1;
+    write_registry_value(key, "Dialog", REGISTRY_BINARY, &one, 4);
+    write_registry_value(key, "EffectSkip", REGISTRY_BINARY, &one, 4);
+    close_registry_key(key);
+}
+
+uint32_t frame_pixel(int x, int y)
+{
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    if (!read_game_frame(&pixels, &w, &h) || x >= w || y >= h)
+        return 0xFFFFFFFF;
+    return pixels[(size_t)y * w + x] & 0xFFFFFF;
+}
+
+uint32_t xrgb(uint32_t bbggrr)
+{
+    return ((bbggrr & 0xFF) << 16) | (bbggrr & 0xFF00) | ((bbggrr >> 16) & 0xFF);
 }
 
 void ScreenTest::SetUp()
