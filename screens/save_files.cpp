@@ -816,23 +816,32 @@ static int load_named_mask(const char *name, MaskBuffer *mask)
     return load_mask_buffer(select_image_archive(file), file, 1, mask);
 }
 
+// The records of a whole slot file into *c. 1 when every check passes.
+static int parse_slot_file(const uint8_t *file, size_t size, SlotContents *c)
+{
+    size_t start = 0;
+    return slot_records_offset(file, size, &start) && read_slot_records(file + start, c);
+}
+
+int check_slot_file(const uint8_t *file, size_t size)
+{
+    SlotContents *c = static_cast<SlotContents *>(calloc(1, sizeof(SlotContents)));
+    int ok = c && parse_slot_file(file, size, c);
+    free(c);
+    return ok;
+}
+
 int load_game(int32_t slot, int32_t is_auto)
 {
     // 1. The whole file is read and every record checked before anything of
     //    the running game is touched.
     std::string data;
     std::string path = slot_native_path(slot, is_auto);
-    size_t start = 0;
     if (path.empty() || !read_whole_file(path, &data))
         return 0;
-    const uint8_t *bytes = reinterpret_cast<const uint8_t *>(data.data());
-    if (!slot_records_offset(bytes, data.size(), &start))
-        return 0;
     SlotContents *c = static_cast<SlotContents *>(calloc(1, sizeof(SlotContents)));
-    if (!c)
-        return 0;
-    // 3. (the thumbnail is skipped by the offset) 5.-6.
-    if (!read_slot_records(bytes + start, c)) {
+    // 3. (the thumbnail is skipped by the records' offset) 5.-6.
+    if (!c || !parse_slot_file(reinterpret_cast<const uint8_t *>(data.data()), data.size(), c)) {
         free(c);
         return 0;
     }

@@ -119,6 +119,10 @@ int quick_save();
 // newest normal slot and the quick-saved flag.
 void scan_save_slots();
 
+// 1 when a whole slot file passes every check the load makes before it
+// touches the running game (sizes, the thumbnail's place, every record).
+int check_slot_file(const uint8_t *file, size_t size);
+
 // Offset of the records in a slot file of size bytes: after the thumbnail
 // when it starts with one. 0 when the file cannot hold the records there.
 int slot_records_offset(const uint8_t *file, size_t size, size_t *offset);

@@ -69,3 +69,5 @@ InstructionResult run_save_lock(const Instruction *ins);         // 0x85
 InstructionResult run_config_screen(const Instruction *ins);     // 0x8B
 InstructionResult run_quit_question(const Instruction *ins);     // 0x8D
 InstructionResult run_request_auto_save(const Instruction *ins); // 0x8E
+InstructionResult run_quick_load(const Instruction *ins);        // 0xE2
+InstructionResult run_quick_save(const Instruction *ins);        // 0xE3

@@ -151,8 +151,8 @@ const OpcodeInfo opcode_table[] = {
     {0xBF, "tint_pulse_update", {U8, U8, U8, U32, PAD}, CONT, 0, nullptr},
     // Captions, saves, page mode and the end marker.
     {0xE0, "chapter_title", {STR}, CONT, 0, nullptr},
-    {0xE2, "quick_load", {PAD}, YIELD, 0, nullptr},
-    {0xE3, "quick_save", {PAD}, CONT, 0, nullptr},
+    {0xE2, "quick_load", {PAD}, YIELD, 0, run_quick_load},
+    {0xE3, "quick_save", {PAD}, CONT, 0, run_quick_save},
     {0xE4, "page_mode", {I8, PAD}, EITHER, 0, run_page_mode},
     {0xE5, "new_page", {PAD}, CONT, NW, run_new_page},
     {0xE6, "yield2", {PAD, PAD}, YIELD, 0, run_yield},

@@ -1,6 +1,6 @@
 // The system-screen instructions: the script opens the load, save and config
-// screens and the quit question, locks saving and loading, and asks for an
-// auto save.
+// screens and the quit question, locks saving and loading, asks for an auto
+// save, and saves or loads its quick slot.
 #include "common/script_vars.h"
 #include "screens/config_screen.h"
 #include "screens/save_files.h"
@@ -61,5 +61,20 @@ InstructionResult run_request_auto_save(const Instruction *)
 {
     if (!read_script_var(VAR_NO_SAVING))
         auto_save_requested = 1;
+    return INSTRUCTION_CONTINUE;
+}
+
+// The program counter has moved past the instruction, so a failed load (no
+// quick slot) goes on after it.
+InstructionResult run_quick_load(const Instruction *)
+{
+    load_game(newest_quick_slot(), 0);
+    return INSTRUCTION_YIELD;
+}
+
+InstructionResult run_quick_save(const Instruction *)
+{
+    if (!save_load_locked)
+        quick_save();
     return INSTRUCTION_CONTINUE;
 }

@@ -25,6 +25,7 @@
 #include "script/compose.h"
 #include "script/transition.h"
 #include "tests/support/test_support.h"
+#include "text/fonts.h"
 #include "text/message_state.h"
 
 FixtureImage colour_image(int width, int height, int x, int y, uint32_t colour)
@@ -300,6 +301,8 @@ void ScreenTest::SetUp()
 
 void ScreenTest::TearDown()
 {
+    // The faces the texts were drawn with go with the caches.
+    free_glyph_caches();
     free_yesno();
     free_mask_buffer(&menu_tint_mask);
     release_device();

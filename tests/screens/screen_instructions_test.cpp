@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <unistd.h>
 
 #include "common/config_record.h"
 #include "common/script_vars.h"
@@ -94,4 +95,29 @@ TEST_F(ScreenInstructions, ConfigAndLoadScreensOpenLockedOrRestricted)
     ASSERT_TRUE(save_load_screen.open);
     EXPECT_TRUE(load_screen_open);
     EXPECT_EQ(save_load_switch_locked, 1);
+}
+
+TEST_F(ScreenInstructions, QuickSaveAndQuickLoad)
+{
+    std::string native = slot_file_path(101, 0);
+    system(("rm -f '" + native.substr(0, native.rfind('/')) + "'/*").c_str());
+    // Without a quick slot the quick load does nothing and the script goes on.
+    run("    quick_load\n    var 1 5 0 4\n    quick_save\n    yield\n    var 1 5 0 9\n    quick_load\n    yield\n"
+        "    end\n");
+    vm_tick(0, 0);
+    EXPECT_EQ(script_vars[5], 0);
+    vm_tick(0, 0);
+    ASSERT_TRUE(slot_file_exists(101, 0));
+    vm_tick(0, 0);
+    // Loaded back: the variable as saved, the script after the quick save
+    // (its yield, then the variable again).
+    EXPECT_EQ(script_vars[5], 4);
+    vm_tick(0, 0);
+    EXPECT_EQ(script_vars[5], 4);
+    // Under the lock nothing is saved.
+    save_load_locked = 1;
+    unlink(native.c_str());
+    run("    quick_save\n    yield\n    end\n");
+    vm_tick(0, 0);
+    EXPECT_FALSE(slot_file_exists(101, 0));
 }
