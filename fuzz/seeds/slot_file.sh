@@ -5,7 +5,7 @@
 # usage: slot_file.sh BUILD_DIR OUT_DIR
 set -euo pipefail
 out=$2
-le32() { printf "\\x%02x\\x%02x\\x%02x\\x%02x" $(($1 & 255)) $((($1 >> 8) & 255)) $((($1 >> 16) & 255)) $((($1 >> 24) & 255)); }
+le32() { printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $((($1 >> 8) & 255)) $((($1 >> 16) & 255)) $((($1 >> 24) & 255)); }
 seed() { { printf "$(le32 "$2")"; printf "$3"; } > "$out/$1"; }
 seed script_name 4 'title\0'
 seed program_counter 21 '\x10\x00\x00\x00'
