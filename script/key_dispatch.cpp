@@ -8,6 +8,7 @@
 
 #include "common/config_record.h"
 #include "common/script_vars.h"
+#include "screens/click_map.h"
 #include "screens/config_screen.h"
 #include "screens/save_files.h"
 #include "screens/save_load_screen.h"
@@ -442,6 +443,26 @@ static void decide_story(PlatformWindow *window)
     }
 }
 
+// Story step 4: the directions move over the click map's regions; the
+// frame's button code is the last of the buttons that applies.
+static void click_map_keys(const FrameKeys &k)
+{
+    static int (*const moves[4])() = {click_map_up, click_map_down, click_map_left, click_map_right};
+    for (int d : {0, 2, 1, 3})
+        if (k.direction(d))
+            moves[d]();
+    int code = CLICK_INPUT_NONE;
+    static const int buttons[4][2] = {{4, 2}, {5, 3}, {10, 4}, {11, 5}};
+    for (const auto &b : buttons)
+        if (k.button_pressed(b[0]))
+            code = b[1];
+    if (k.decide())
+        code = CLICK_INPUT_DECIDE;
+    if (k.key_pressed(KEY_SPACE) || k.button_pressed(1))
+        code = CLICK_INPUT_CANCEL;
+    click_map.input_code = (int16_t)code;
+}
+
 // The story's keys (step 14).
 static void dispatch_story_keys(PlatformWindow *window, uint32_t now, const FrameKeys &k)
 {
@@ -455,7 +476,9 @@ static void dispatch_story_keys(PlatformWindow *window, uint32_t now, const Fram
     }
 
     // 3. Stick pan of the background (stick_pan_enabled, layer operations).
-    // 4. A loaded click map takes the directions and its button codes (click maps).
+    // 4.
+    if (click_map.loaded)
+        click_map_keys(k);
 
     // 5. The choice's keyboard selection and the skip-after-choice switch.
     if (choice_state.shown && input_mode == 0 && !transition_state.active && !menu_closing &&

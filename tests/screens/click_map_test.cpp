@@ -7,7 +7,9 @@
 
 #include "archive/little_endian.h"
 #include "common/script_vars.h"
+#include "common/input_records.h"
 #include "screens/click_map.h"
+#include "script/key_dispatch.h"
 #include "tests/screens/screen_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -128,4 +130,33 @@ TEST_F(ClickMaps, BadFilesAndNamesAreRefused)
         EXPECT_FALSE(click_map.loaded) << name;
         EXPECT_EQ(click_map.picture.bytes, nullptr) << name;
     }
+}
+
+TEST_F(ClickMaps, KeysMoveTheSelectionAndSetTheInputCode)
+{
+    ASSERT_TRUE(load_click_map("map.tbl", "CHIP.ARC"));
+    script_vars[101] = script_vars[102] = 1;
+    memset(key_repeat, 0, sizeof key_repeat);
+    ButtonInput key = {}, pad = {};
+    key.bits = key.pressed = KEY_RIGHT;
+    dispatch_keys(nullptr, 0, &key, &pad);
+    EXPECT_EQ(click_map.selected_region, 1); // nothing selected: the first live region
+    EXPECT_EQ(click_map.input_code, CLICK_INPUT_NONE);
+    memset(key_repeat, 0, sizeof key_repeat);
+    dispatch_keys(nullptr, 0, &key, &pad);
+    EXPECT_EQ(click_map.selected_region, 2);
+    key = ButtonInput{};
+    key.pressed = KEY_RETURN;
+    pad.pressed = pad_button_bit(4);
+    dispatch_keys(nullptr, 0, &key, &pad);
+    EXPECT_EQ(click_map.input_code, CLICK_INPUT_DECIDE); // the later test wins
+    key.pressed = KEY_SPACE;
+    dispatch_keys(nullptr, 0, &key, &pad);
+    EXPECT_EQ(click_map.input_code, CLICK_INPUT_CANCEL);
+    key.pressed = 0;
+    dispatch_keys(nullptr, 0, &key, &pad);
+    EXPECT_EQ(click_map.input_code, 2);
+    pad.pressed = 0;
+    dispatch_keys(nullptr, 0, &key, &pad);
+    EXPECT_EQ(click_map.input_code, CLICK_INPUT_NONE);
 }
