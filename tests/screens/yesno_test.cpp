@@ -3,6 +3,8 @@
 // the window-close question and the Dialog setting.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "common/config_record.h"
 #include "common/script_vars.h"
 #include "graphics/device.h"
@@ -262,4 +264,30 @@ TEST_F(YesNo, DecisionGivesBackTheClockPausedFromTheStory)
     cancel_yesno();
     EXPECT_FALSE(clock_pause.paused);
     EXPECT_EQ(menu_snapshot_taken, 0);
+}
+
+TEST_F(YesNo, QuestionFromTheStoryStandsOverTheTintedScene)
+{
+    // The tint picture white through a half mask, over a black scene.
+    ASSERT_TRUE(create_plane(PLANE_MENU_TINT, 800, 600));
+    fill(PLANE_MENU_TINT, 0x00FFFFFF);
+    ASSERT_TRUE(create_mask_buffer(&menu_tint_mask, 800, 600));
+    memset(menu_tint_mask.bytes, 127, 800 * 600);
+    fill(9, 0);
+    fill(10, 0);
+    close_requested = 1;
+    run_confirmed_actions(nullptr);
+    ASSERT_TRUE(yesno_dialog.open);
+    EXPECT_EQ(menu_snapshot_taken, 1);
+    // The tinted scene is on screen (the cross-fade's end) and kept in 2028.
+    uint32_t tinted = pixel(transition_state.front_plane, 10, 10);
+    EXPECT_EQ(tinted, pixel(PLANE_MENU_BACKGROUND, 10, 10));
+    EXPECT_EQ(tinted, colour_to_pixel(0x007F7F7F)); // 255 x (127 + 1) / 256
+    // Variable 992 leaves the scene as it is.
+    cancel_yesno();
+    write_script_var(VAR_ASK_BEFORE_QUIT, 1);
+    menu_snapshot_taken = 0;
+    snapshot_menu_background();
+    EXPECT_EQ(pixel(transition_state.front_plane, 10, 10), 0u);
+    write_script_var(VAR_ASK_BEFORE_QUIT, 0);
 }
