@@ -86,7 +86,7 @@ TEST(GameStartUp, FailuresEndTheStartWithString10)
     // No start script.
     install_test_game(make_test_folder("empty"));
     expect_start_fails({});
-    // A slot named by /l: well formed or not, no save can be loaded yet.
+    // A slot named by /l that has no file, and names that are no slot.
     install_test_game(make_test_game("game"));
     expect_start_fails({"/lsave012.sorvaneSave-Varnholt"});
     expect_start_fails({"/lsave"});

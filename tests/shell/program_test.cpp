@@ -114,8 +114,8 @@ TEST(Program, FirstStartWithoutTheKeyShowsRegistryError)
 TEST(Program, StartOptionsReachTheGame)
 {
     install_test_game(make_test_game("game"));
-    // The save named by /l reaches the game's start-up, which cannot load a
-    // slot yet: string 10 ends the program.
+    // The save named by /l reaches the game's start-up; slot 3 has no file,
+    // so string 10 ends the program.
     begin_message_box_capture();
     EXPECT_FALSE(start_game({"/w", "/l\"save003\"", "/n"}));
     EXPECT_STREQ(start_options.start_label, "save003");
