@@ -9,6 +9,7 @@
 #include "archive/image_loader.h"
 #include "graphics/device.h"
 #include "graphics/stretch.h"
+#include "media/movie.h"
 #include "script/compose.h"
 
 PlaneInfo plane_info_table[2048];
@@ -273,7 +274,8 @@ int reload_planes()
         if (!create_plane(plane, info.width, info.height) || !reload_plane_image(plane))
             return 0;
     }
-    // 2. A playing movie is reopened at its saved time (movie playback).
+    // 2. A playing movie is reopened at its saved time.
+    reopen_movie();
     // 3. What the planes cannot rebuild themselves: the scene (and the
     //    message text, message window).
     redraw_after_restore();

@@ -15,6 +15,7 @@
 #include "graphics/filters.h"
 #include "graphics/planes.h"
 #include "graphics/stretch.h"
+#include "media/movie.h"
 #include "media/sound_system.h"
 #include "platform/clock.h"
 #include "platform/random.h"
@@ -139,6 +140,16 @@ static void draw_story_windows(int frames, int capped, uint32_t elapsed)
     draw_face_picture();
 }
 
+// Step 7: the effects and windows over plane 1.
+static void draw_story_overlays(int frames, int capped, uint32_t elapsed)
+{
+    // 7. Effects over plane 1: fairy dust, weather, effect animations,
+    //    ticker, crosshairs, screen effects and frames (effects).
+    // 7.6 The windows (the page mode, the click-wait icon, the indicators and
+    //     the captions join here as they are built).
+    draw_story_windows(frames, capped, elapsed);
+}
+
 // Step 4: an open system screen draws itself. 1 when plane 1 holds the
 // screen's frame (the overlays of step 8 follow), 0 when the story branch
 // runs (no screen, or the frame after a menu closed).
@@ -191,22 +202,37 @@ static int compose_screens()
     return 1;
 }
 
+// Step 5: a full-screen movie fills plane 1; at its end the scene comes back.
+static void compose_full_screen_movie(int no_rewind)
+{
+    if (update_movie_frame(PLANE_COMPOSITION, &FULL_SCREEN, no_rewind)) {
+        movie_mode = MOVIE_MODE_NONE;
+        close_movie();
+        compose_scene(0);
+        swap_screen_buffers();
+        copy_front_to_composition();
+    }
+}
+
 // Steps 6 and 7: the story's scene and the effects and windows over it.
-static void compose_story(int frames, int capped, uint32_t elapsed)
+static void compose_story(int frames, int capped, uint32_t elapsed, int scene_movie)
 {
     // 6. Story branch.
     int changed = 0;
     int per_frame = 0;
     if (transition_state.active) {
-        // 6.1 transition_step draws plane 1 (transition driver).
+        // 6.1 A movie in the scene is composed under the transition;
+        //     transition_step draws plane 1 (transition driver).
+        if (scene_movie)
+            compose_scene(0);
     } else {
         // 6.2 The layer animations report the layers they changed (layer animations).
         per_frame = sprite_changes_every_frame();
         // 6.3 The inset panel's glide and scroll (inset panel).
-        // 6.4 Motion slots, movies in the scene and the fog ask for a
-        //     recomposition too (layer motions, movie playback, effects);
-        //     the noise filter moves every frame.
-        if (script_vars[VAR_SCENE_FILTER] == SCENE_FILTER_NOISE) {
+        // 6.4 Motion slots and the fog ask for a recomposition too (layer
+        //     motions, effects); a movie in the scene and the noise filter
+        //     change every frame.
+        if (scene_movie || script_vars[VAR_SCENE_FILTER] == SCENE_FILTER_NOISE) {
             compose_scene(0);
             swap_screen_buffers();
         }
@@ -224,11 +250,7 @@ static void compose_story(int frames, int capped, uint32_t elapsed)
         copy_front_to_composition();
     }
     // 6.6 The fog's timers (effects).
-    // 7. Effects over plane 1: fairy dust, weather, effect animations,
-    //    ticker, crosshairs, screen effects and frames (effects).
-    // 7.6 The windows (the page mode, the click-wait icon, the indicators and
-    //     the captions join here as they are built).
-    draw_story_windows(frames, capped, elapsed);
+    draw_story_overlays(frames, capped, elapsed);
 }
 
 void compose_frame(uint32_t elapsed, uint32_t now, int32_t skip_held)
@@ -239,12 +261,21 @@ void compose_frame(uint32_t elapsed, uint32_t now, int32_t skip_held)
     int frames = frames_of_pass(elapsed);
     int capped = capped_frames_of_pass(elapsed);
     // 2. While the Direct3D effect runs it renders plane 0 alone (effects).
-    // 3. Movies drawn into the scene pull their frame (movie playback).
-    // 4. Screen branch (while no full-screen movie plays, movie playback).
-    // 5. A full-screen movie fills plane 1 (movie playback).
-    // 6.-7.
-    if (!compose_screens())
-        compose_story(frames, capped, elapsed);
+    // 3. Movies drawn into the scene pull their frame.
+    int no_rewind = script_vars[VAR_MOVIE_NO_REWIND];
+    int scene_movie = movie_mode == MOVIE_MODE_BACKGROUND || movie_mode == MOVIE_MODE_INSET;
+    if (movie_mode == MOVIE_MODE_BACKGROUND)
+        update_movie_frame(PLANE_LAYER_BASE, &FULL_SCREEN, no_rewind);
+    else if (movie_mode == MOVIE_MODE_INSET)
+        update_movie_frame(PLANE_INSET_PANEL, &movie_sample_rect, no_rewind);
+    // 4.-7. A full-screen movie goes over any open screen, with no
+    //       transition, motion or inset activity.
+    if (movie_mode == MOVIE_MODE_FULL_SCREEN || movie_mode == MOVIE_MODE_SKIPPABLE) {
+        compose_full_screen_movie(no_rewind);
+        draw_story_overlays(frames, capped, elapsed);
+    } else if (!compose_screens()) {
+        compose_story(frames, capped, elapsed, scene_movie);
+    }
     // 8. The top image (top image), then the yes/no dialog.
     if (yesno_visible())
         draw_yesno(capped);

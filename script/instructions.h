@@ -62,6 +62,10 @@ InstructionResult run_bgm_mix(const Instruction *ins);         // 0x30
 InstructionResult run_se_wait(const Instruction *ins);         // 0x31, 0x32
 InstructionResult run_bgm_position(const Instruction *ins);    // 0x33
 
+// Movie instructions (script/movie_instructions.cpp).
+InstructionResult run_movie(const Instruction *ins);           // 0x61
+InstructionResult run_movie_stop(const Instruction *ins);      // 0xA6
+
 // System-screen instructions (script/screen_instructions.cpp).
 InstructionResult run_load_screen(const Instruction *ins);       // 0x83
 InstructionResult run_save_screen(const Instruction *ins);       // 0x84

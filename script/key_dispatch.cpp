@@ -8,6 +8,7 @@
 
 #include "common/config_record.h"
 #include "common/script_vars.h"
+#include "media/movie.h"
 #include "screens/click_map.h"
 #include "screens/config_screen.h"
 #include "screens/save_files.h"
@@ -517,7 +518,10 @@ static void dispatch_story_keys(PlatformWindow *window, uint32_t now, const Fram
         }
     }
 
-    // 8. Return, Ctrl, button 0 or 11 end a skippable movie (movie playback).
+    // 8. Return, Ctrl, button 0 or 11 end a skippable movie.
+    if (movie_skippable() && (k.key_pressed(KEY_RETURN | KEY_LEFT_CTRL | KEY_RIGHT_CTRL) ||
+                              k.pad_pressed(PAD_BUTTON_0 | PAD_BUTTON_11)))
+        skip_movie();
 
     // 9.
     if (k.decide())

@@ -6,6 +6,7 @@
 #include "script/mouse_dispatch.h"
 
 #include "common/config_record.h"
+#include "media/movie.h"
 #include "media/sound_system.h"
 #include "platform/clock.h"
 #include "screens/click_map.h"
@@ -246,7 +247,9 @@ static void click_story(PlatformWindow *window, int x, int y)
     // 10.8 The choice.
     if (choice_state.shown && !m.hidden_by_player && !transition_state.active && !choice_fade.running)
         click_choice_item(window, x, y);
-    // 10.9 A skippable movie ends (movie playback); a hidden window comes back.
+    // 10.9 A skippable movie ends; a hidden window comes back.
+    if (movie_skippable())
+        skip_movie();
     if (m.hidden_by_player) {
         m.hidden_by_player = 0;
         play_system_sound(SOUND_CANCEL);

@@ -5,6 +5,7 @@
 
 #include "common/config_record.h"
 #include "graphics/device.h"
+#include "media/movie.h"
 #include "media/sound_system.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
@@ -242,9 +243,10 @@ void toggle_full_screen()
     restore_platform_window(main_window);
     display_switching = 1;
 
-    // 2. A playing movie is stopped with its time kept and closed (movie
-    //    playback); the back buffer is filled black and presented, and the
-    //    graphics device is released.
+    // 2. A playing movie is stopped with its time kept and closed (the plane
+    //    reload opens it again); the back buffer is filled black and
+    //    presented, and the graphics device is released.
+    stop_movie();
     clear_screen(main_window);
     release_device();
 
@@ -301,8 +303,8 @@ static void gather_activation_facts(ActivationFacts *facts)
 {
     *facts = ActivationFacts{};
     facts->input_locked = input_locked;
-    // movie_mode (movie playback) and consume_stop_skip_request (message
-    // window) are read here once they exist.
+    facts->movie_playing = movie_mode != MOVIE_MODE_NONE;
+    // consume_stop_skip_request (message window) is asked here once it exists.
     int x = 0, y = 0;
     get_cursor_client_position(main_window, &x, &y);
     facts->cursor_in_client = x >= 0 && x < client_width && y >= 0 && y < client_height;
@@ -371,8 +373,11 @@ void decide_activation(const WindowMessage *message, const ActivationFacts *fact
 // Carries out what decide_activation asked for, in its order.
 static void apply_activation(const ActivationOutcome *out)
 {
-    // A movie paused or resumed (movie playback) and skip_mode cleared
-    // (message state) go here once they exist.
+    if (out->movie_paused)
+        pause_movie();
+    if (out->movie_resumed)
+        resume_movie();
+    // skip_mode cleared (message state) goes here once it exists.
     if (out->cursor_shown) {
         show_system_cursor(1);
         cursor_state.visible = 1;
@@ -459,11 +464,15 @@ static void handle_display_change(int bits_per_pixel)
         close_after_device_failure();
     } else {
         restore_platform_window(main_window);
-        // The movie is stopped first (movie playback).
+        stop_movie();
         clear_screen(main_window);
         release_device();
+        // The movie goes on at its kept time (the plane reload has already
+        // reopened it unless that failed).
         if (!create_windowed_device(main_window, 1))
             close_after_device_failure();
+        else
+            reopen_movie();
         repaint_pending = 1;
     }
 

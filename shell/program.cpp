@@ -7,6 +7,7 @@
 #include "common/input_records.h"
 #include "graphics/device.h"
 #include "media/input.h"
+#include "media/movie.h"
 #include "media/sound_system.h"
 #include "platform/big5.h"
 #include "platform/clock.h"
@@ -170,7 +171,7 @@ int init_devices(int force_feedback)
 
 void shutdown_devices()
 {
-    // The movie is released first (movie playback).
+    close_movie();
     shutdown_input();
     release_device();
     free_sound_system();
