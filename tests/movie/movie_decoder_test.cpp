@@ -43,6 +43,18 @@ struct Decoder {
         destroy_surface(frame);
     }
     int shown() const { return movie_frame_of(surface_rgb(frame, frame->width / 2, frame->height / 2)); }
+    // Reads on from ms in 15 ms steps up to the end; the sound taken meanwhile.
+    std::vector<int16_t> play_to_end(uint32_t ms)
+    {
+        std::vector<int16_t> pcm;
+        for (; read_movie_frame(d, ms, frame) != MOVIE_FRAME_END; ms += 15) {
+            int16_t chunk[4096 * 2];
+            uint32_t n;
+            while ((n = take_movie_audio(d, chunk, 4096)) > 0)
+                pcm.insert(pcm.end(), chunk, chunk + 2 * n);
+        }
+        return pcm;
+    }
 };
 
 class MovieDecoderTest : public testing::Test {
@@ -98,13 +110,7 @@ TEST_F(MovieDecoderTest, TheToneComesAsStereoAtTheDeviceRateAndOnlyWhenAsked)
         Decoder m(dir + "/m.mpg");
         ASSERT_NE(m.d, nullptr);
         ASSERT_EQ(movie_has_audio(m.d), 1);
-        std::vector<int16_t> pcm;
-        for (uint32_t ms = 0; read_movie_frame(m.d, ms, m.frame) != MOVIE_FRAME_END; ms += 15) {
-            int16_t chunk[4096 * 2];
-            uint32_t n;
-            while ((n = take_movie_audio(m.d, chunk, 4096)) > 0)
-                pcm.insert(pcm.end(), chunk, chunk + 2 * n);
-        }
+        std::vector<int16_t> pcm = m.play_to_end(0);
         size_t frames = pcm.size() / 2;
         EXPECT_NEAR((double)frames, 44100, 2000);
         // The middle half: the tone at its amplitude (16000 peak) on both sides.
@@ -128,13 +134,7 @@ TEST_F(MovieDecoderTest, AfterASeekTheSoundStartsAtTheNewPlace)
     ASSERT_NE(m.d, nullptr);
     read_movie_frame(m.d, 0, m.frame);
     ASSERT_EQ(seek_movie_decoder(m.d, 600), 1);
-    std::vector<int16_t> pcm;
-    for (uint32_t ms = 600; read_movie_frame(m.d, ms, m.frame) != MOVIE_FRAME_END; ms += 15) {
-        int16_t chunk[4096 * 2];
-        uint32_t n;
-        while ((n = take_movie_audio(m.d, chunk, 4096)) > 0)
-            pcm.insert(pcm.end(), chunk, chunk + 2 * n);
-    }
+    std::vector<int16_t> pcm = m.play_to_end(600);
     // What is left of one second after 600 ms.
     EXPECT_NEAR((double)(pcm.size() / 2), 0.4 * 44100, 2000);
 }
