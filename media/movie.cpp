@@ -358,6 +358,41 @@ void reopen_movie()
     movie_mode = MOVIE_MODE_NONE;
 }
 
+void release_movie()
+{
+    if (movie_mode == MOVIE_MODE_NONE)
+        return;
+    release_plane(PLANE_MOVIE_SKIP);
+    close_movie();
+    movie_mode = MOVIE_MODE_NONE;
+}
+
+void update_scene_movie_frame()
+{
+    int no_rewind = read_script_var(VAR_MOVIE_NO_REWIND);
+    if (movie_mode == MOVIE_MODE_BACKGROUND)
+        update_movie_frame(PLANE_LAYER_BASE, &FULL_SCREEN, no_rewind);
+    else if (movie_mode == MOVIE_MODE_INSET)
+        update_movie_frame(PLANE_INSET_PANEL, &movie_sample_rect, no_rewind);
+}
+
+void restore_scene_movie(const char *name, int64_t time)
+{
+    if (movie_mode == MOVIE_MODE_BACKGROUND)
+        create_plane(PLANE_LAYER_BASE, 800, 600);
+    if ((movie_mode == MOVIE_MODE_BACKGROUND || movie_mode == MOVIE_MODE_INSET) && is_plain_file_name(name) &&
+        open_movie(name, 0)) {
+        seek_movie_stream(time);
+        if (start_movie()) {
+            if (movie_mode == MOVIE_MODE_INSET)
+                create_plane(PLANE_INSET_PANEL, movie_sample_rect.right, movie_sample_rect.bottom);
+            return;
+        }
+    }
+    close_movie();
+    movie_mode = MOVIE_MODE_NONE;
+}
+
 int movie_skippable()
 {
     return movie_mode == MOVIE_MODE_SKIPPABLE && movie_request_mode != 0;

@@ -75,6 +75,21 @@ void seek_movie_stream(int64_t time);
 // that fails the movie is closed and movie_mode becomes 0.
 void reopen_movie();
 
+// What a load and the return to the title do first: when a movie mode is
+// set, plane 2037 is released, the movie closed and movie_mode becomes 0.
+void release_movie();
+
+// Step 3 of the composition and the rebuild of open screens: a background
+// or inset movie pulls its frame into its plane.
+void update_scene_movie_frame();
+
+// A loaded game's background or inset movie (movie_mode as loaded): its
+// plane made, name (a plain name in the current folder, the install folder)
+// opened, moved to time (100 ns units) and started. A mode that cannot come
+// back this way (a full-screen mode, a file that does not play) becomes 0,
+// so that no script waits for a movie that is not there.
+void restore_scene_movie(const char *name, int64_t time);
+
 // 1 when the player may end the movie (mode 2 with a request mode).
 int movie_skippable();
 

@@ -2,19 +2,26 @@
 // records of the game. Owns clock_pause.
 #include "screens/clock_pause.h"
 
+#include "media/movie.h"
 #include "platform/clock.h"
 #include "script/frame_timers.h"
 #include "script/transition.h"
 
 ClockPause clock_pause;
 
+static int scene_movie_playing()
+{
+    return (movie_mode == MOVIE_MODE_BACKGROUND || movie_mode == MOVIE_MODE_INSET) && movie_stream_open();
+}
+
 void pause_game_clock()
 {
     if (clock_pause.paused)
         return;
     // A background or inset movie stops its stream and keeps its time, and
-    // the effect animator takes its paused flag (movie playback, effect
-    // animations).
+    // the effect animator takes its paused flag (effect animations).
+    if (scene_movie_playing())
+        pause_movie();
     clock_pause.paused_at = get_clock_ms();
     clock_pause.paused = 1;
 }
@@ -23,8 +30,9 @@ void resume_game_clock(uint32_t extra)
 {
     if (!clock_pause.paused)
         return;
-    // A background or inset movie seeks back to its kept time and runs again
-    // (movie playback).
+    // A background or inset movie seeks back to its kept time and runs again.
+    if (scene_movie_playing())
+        resume_movie();
     shift_game_timers(get_clock_ms() - clock_pause.paused_at, extra);
     // The effect animator's paused flag is cleared (effect animations).
     clock_pause.paused = 0;

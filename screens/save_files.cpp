@@ -19,6 +19,7 @@
 #include "common/script_vars.h"
 #include "graphics/planes.h"
 #include "graphics/stretch.h"
+#include "media/movie.h"
 #include "media/sound_system.h"
 #include "media/voice.h"
 #include "platform/clock.h"
@@ -151,6 +152,8 @@ struct SlotContents {
     ClickMap click;
     FaceRecord face;
     PageRecord page;
+    int32_t movie_mode;
+    int64_t movie_time;
     char movie_name[SCENE_MOVIE_NAME_BYTES];
     uint32_t play_time_game;
     PartsImage parts[PARTS_IMAGE_COUNT];
@@ -272,6 +275,26 @@ static int read_page(const uint8_t *in, int, SlotContents *c)
     return read_page_record(in, PAGE_RECORD_BYTES, &c->page);
 }
 
+static void write_movie_mode(uint8_t *out, int) { write_u32_le(out, (uint32_t)movie_mode); }
+static int read_movie_mode(const uint8_t *in, int, SlotContents *c)
+{
+    c->movie_mode = (int32_t)read_u32_le(in);
+    return c->movie_mode >= MOVIE_MODE_NONE && c->movie_mode <= MOVIE_MODE_INSET;
+}
+
+// The open stream's own time, 0 without a stream.
+static void write_movie_time(uint8_t *out, int)
+{
+    uint64_t time = (uint64_t)get_movie_stream_time();
+    write_u32_le(out, (uint32_t)time);
+    write_u32_le(out + 4, (uint32_t)(time >> 32));
+}
+static int read_movie_time(const uint8_t *in, int, SlotContents *c)
+{
+    c->movie_time = (int64_t)((uint64_t)read_u32_le(in) | (uint64_t)read_u32_le(in + 4) << 32);
+    return 1;
+}
+
 static void write_movie_name(uint8_t *out, int) { memcpy(out, scene_movie_name, SCENE_MOVIE_NAME_BYTES); }
 static int read_movie_name(const uint8_t *in, int, SlotContents *c)
 {
@@ -345,8 +368,7 @@ static int read_title(const uint8_t *in, int, SlotContents *c)
 // The owners of the reserved blocks: the layer animations, the inset panel and the top
 // image, the weather, the transition driver (parts image flags), the backlog,
 // the screen effects and the tint pulse, the layer motions (transform mode,
-// centres and the two motion timers), movie playback (mode and stream
-// time), the overlay picture, the crosshairs, the effect animations, the
+// centres and the two motion timers), the overlay picture, the crosshairs, the effect animations, the
 // ticker and the fog.
 #define LAYER_PAIR(L) {336, write_layer, read_layer, L}, {126832, nullptr, nullptr, L}
 
@@ -376,8 +398,8 @@ static constexpr SlotRecord slot_records[] = {
     {28, nullptr, nullptr, 22},                             // 22 tint_pulse (screen effects)
     {3 * 8, nullptr, nullptr, 23},                          // 23-25 transform_centres (layer motions)
     {PAGE_RECORD_BYTES, write_page, read_page, 26},
-    {4, nullptr, nullptr, 27},                              // 27 movie_mode (movie playback)
-    {8, nullptr, nullptr, 28},                              // 28 the movie's stream time, 0 without a stream
+    {4, write_movie_mode, read_movie_mode, 27},
+    {8, write_movie_time, read_movie_time, 28},             // 28 the movie's stream time, 0 without a stream
     {SCENE_MOVIE_NAME_BYTES, write_movie_name, read_movie_name, 29},
     {36, nullptr, nullptr, 30},                             // 30 overlay_picture (overlay picture)
     {4, write_play_time, read_play_time, 31},
@@ -760,7 +782,8 @@ void run_auto_save()
 // Step 4: what the running game holds is let go.
 static void release_running_game()
 {
-    // 4.1 A playing movie is closed (movie playback).
+    // 4.1
+    release_movie();
     // 4.2 The parts images' masks (and the inset panel's, inset panel).
     for (PartsImage &p : parts_images)
         free_mask_buffer(&p.mask);
@@ -800,6 +823,7 @@ static void apply_slot_contents(const SlotContents &c)
     click_map = c.click;
     face_picture = c.face;
     page_record = c.page;
+    movie_mode = c.movie_mode;
     memcpy(scene_movie_name, c.movie_name, sizeof scene_movie_name);
     play_time_game = c.play_time_game;
     memcpy(parts_images, c.parts, sizeof parts_images);
@@ -854,6 +878,7 @@ int load_game(int32_t slot, int32_t is_auto)
     apply_slot_contents(*c);
     // 7.
     int ok = load_script(c->script_name) && set_script_pc(c->pc_offset);
+    const int64_t movie_time_loaded = c->movie_time;
     free(c);
     if (!ok)
         return 0;
@@ -881,7 +906,8 @@ int load_game(int32_t slot, int32_t is_auto)
     //         tint pulse are restored by their owners' loaders as they are built.
     // 17.
     restart_script_bgm(1);
-    // 18. A scene movie reopens at its saved time (movie playback).
+    // 18.
+    restore_scene_movie(scene_movie_name, movie_time_loaded);
     // 19. The click map comes back with its selection and input as saved.
     if (click_map.loaded) {
         ClickMap saved = click_map;

@@ -8,6 +8,7 @@
 #include "common/config_record.h"
 #include "common/script_vars.h"
 #include "graphics/planes.h"
+#include "media/movie.h"
 #include "media/sound_system.h"
 #include "media/voice.h"
 #include "scene/layer.h"
@@ -137,9 +138,9 @@ static void ask_before_closing()
     close_requested = 0;
     if (yesno_dialog.open)
         return;
-    // No full-screen movie may play and the Direct3D transition effect may
-    // not run either (movie playback, Direct3D effects).
-    if (!any_screen_open() && config_values.values[CONFIG_DIALOG]) {
+    // Nor may the Direct3D transition effect run (Direct3D effects).
+    int full_screen_movie = movie_mode == MOVIE_MODE_FULL_SCREEN || movie_mode == MOVIE_MODE_SKIPPABLE;
+    if (!any_screen_open() && !full_screen_movie && config_values.values[CONFIG_DIALOG]) {
         redraw_message_text(1);
         message_state.full_redraw = 1;
         pause_game_clock();
@@ -194,7 +195,8 @@ static void clear_layer_for_title(Layer *layer)
 
 int reset_to_title(int32_t from_screen)
 {
-    // 1. A playing movie is released (movie playback).
+    // 1.
+    release_movie();
     // 2.
     stop_voice(-1);
     stop_script_se();

@@ -262,16 +262,12 @@ void compose_frame(uint32_t elapsed, uint32_t now, int32_t skip_held)
     int capped = capped_frames_of_pass(elapsed);
     // 2. While the Direct3D effect runs it renders plane 0 alone (effects).
     // 3. Movies drawn into the scene pull their frame.
-    int no_rewind = script_vars[VAR_MOVIE_NO_REWIND];
     int scene_movie = movie_mode == MOVIE_MODE_BACKGROUND || movie_mode == MOVIE_MODE_INSET;
-    if (movie_mode == MOVIE_MODE_BACKGROUND)
-        update_movie_frame(PLANE_LAYER_BASE, &FULL_SCREEN, no_rewind);
-    else if (movie_mode == MOVIE_MODE_INSET)
-        update_movie_frame(PLANE_INSET_PANEL, &movie_sample_rect, no_rewind);
+    update_scene_movie_frame();
     // 4.-7. A full-screen movie goes over any open screen, with no
     //       transition, motion or inset activity.
     if (movie_mode == MOVIE_MODE_FULL_SCREEN || movie_mode == MOVIE_MODE_SKIPPABLE) {
-        compose_full_screen_movie(no_rewind);
+        compose_full_screen_movie(script_vars[VAR_MOVIE_NO_REWIND]);
         draw_story_overlays(frames, capped, elapsed);
     } else if (!compose_screens()) {
         compose_story(frames, capped, elapsed, scene_movie);
@@ -494,8 +490,8 @@ void redraw_after_restore()
         swap_screen_buffers();
         return;
     }
-    // 5. The open screens build themselves again (a scene movie pulls its
-    //    frame first, movie playback).
+    // 5. The open screens build themselves again over the scene movie's frame.
+    update_scene_movie_frame();
     screen_dirty = 1;
     rebuild_open_screens();
     swap_screen_buffers();

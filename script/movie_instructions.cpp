@@ -3,12 +3,14 @@
 // 0xA6 stops a background or inset movie. The movie's name must be a plain
 // file name: it is looked for in the install folder only.
 #include <cstdio>
+#include <cstring>
 
 #include "common/config_record.h"
 #include "graphics/planes.h"
 #include "media/movie.h"
 #include "platform/files.h"
 #include "scene/layer.h"
+#include "screens/save_files.h"
 #include "screens/system_requests.h"
 #include "script/compose.h"
 #include "script/frame_timers.h"
@@ -20,8 +22,19 @@
 
 enum { MOVIE_OPERAND_LAST = 3, MOVIE_PATH_BYTES = 260 + MOVIE_FILE_CAPACITY };
 
+// The name slot files keep to open the movie again after a load. A name
+// longer than the record holds is not kept cut short: such a movie does not
+// come back with a load.
+static void keep_scene_movie_name(const char *name)
+{
+    size_t n = strlen(name);
+    memset(scene_movie_name, 0, sizeof scene_movie_name);
+    if (n < sizeof scene_movie_name)
+        memcpy(scene_movie_name, name, n);
+}
+
 // Step 7: the background layer shows the movie 1 : 1 from plane 14.
-static void show_movie_as_background()
+static void show_movie_as_background(const char *name)
 {
     Layer &bg = layers[0];
     if (bg.animated)
@@ -38,17 +51,17 @@ static void show_movie_as_background()
     // Both background zoom centres go back to (400, 300) (layer motions).
     bg.diff_mask = 0;
     bg.name[0] = 0;
-    // The file name goes into the movie name that slot files keep (save files).
+    keep_scene_movie_name(name);
     bg.src = bg.dst = Rect{0, 0, 800, 600};
 }
 
 // Step 8: the inset panel shows the movie from plane 2034 at the frame's size.
-static void show_movie_in_inset_panel()
+static void show_movie_in_inset_panel(const char *name)
 {
     // The panel's mask is freed first (inset panel).
     create_plane(PLANE_INSET_PANEL, movie_sample_rect.right, movie_sample_rect.bottom);
-    // The file name goes into the movie name that slot files keep (save
-    // files). The panel takes the frame rectangle as its bounds and source,
+    keep_scene_movie_name(name);
+    // The panel takes the frame rectangle as its bounds and source,
     // its place from variables 970 and 971, is shown without a glide, and
     // loads the mask named after the movie with ".msk" (inset panel).
 }
@@ -91,9 +104,9 @@ InstructionResult run_movie(const Instruction *ins)
     }
     // 7.-8.
     if (movie_mode == MOVIE_MODE_BACKGROUND)
-        show_movie_as_background();
+        show_movie_as_background(name);
     else
-        show_movie_in_inset_panel();
+        show_movie_in_inset_panel(name);
     return INSTRUCTION_CONTINUE;
 }
 

@@ -3,7 +3,8 @@
 // the script's progress and the message boxes are checked: a full-screen
 // movie the player cannot skip, one skipped by each of the skip inputs, a
 // background movie and its stop, missing and unplayable files, a pause while
-// the window is inactive, and the full-screen toggle in the middle of a movie.
+// the window is inactive, the full-screen toggle in the middle of a movie,
+// the game clock's pause, and a background movie saved and loaded again.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -16,8 +17,11 @@
 #include "media/movie.h"
 #include "media/sound_system.h"
 #include "platform/audio.h"
+#include "platform/files.h"
 #include "platform/message_box.h"
 #include "scene/layer.h"
+#include "screens/clock_pause.h"
+#include "screens/save_files.h"
 #include "shell/program.h"
 #include "tests/movie/movie_fixture.h"
 #include "tests/support/game_driver.h"
@@ -271,6 +275,75 @@ TEST(MovieEndToEnd, TheFullScreenToggleReopensTheMovieAtItsTime)
     run_game_frames(4); // 270 ms
     EXPECT_EQ(full_screen, 0);
     EXPECT_EQ(presented_frame(), 6);
+    stop_game();
+}
+
+TEST(MovieEndToEnd, TheGameClockPauseHoldsABackgroundMovie)
+{
+    std::string game = movie_game("    movie 2 \"bg.mpg\"\n");
+    make_movie(game + "/bg.mpg", {"--size", "800x600", "--frames", "25", "--silent"});
+    ASSERT_TRUE(start_game({}, 1000));
+    run_game_frames(5);
+    pause_game_clock(); // as a menu opens
+    int64_t held = get_movie_stream_time();
+    EXPECT_EQ(held, 75 * MOVIE_TIME_UNITS_PER_MS);
+    run_game_frames(20);
+    EXPECT_EQ(get_movie_stream_time(), held);
+    EXPECT_EQ(plane_frame(PLANE_LAYER_BASE), 1);
+    resume_game_clock(0);
+    run_game_frames(4);
+    EXPECT_EQ(get_movie_stream_time(), held + 60 * MOVIE_TIME_UNITS_PER_MS);
+    EXPECT_EQ(plane_frame(PLANE_LAYER_BASE), 3); // composed at 120 ms
+    stop_game();
+}
+
+// The records of a slot file: a copy with the 4 bytes at offset (from the
+// records' start) replaced by value.
+std::string patched_slot(const std::string &file, size_t offset, uint32_t value)
+{
+    size_t start = 0;
+    EXPECT_EQ(slot_records_offset((const uint8_t *)file.data(), file.size(), &start), 1);
+    std::string out = file;
+    for (int i = 0; i < 4; i++)
+        out[start + offset + i] = (char)(value >> (8 * i));
+    return out;
+}
+
+TEST(MovieEndToEnd, ABackgroundMovieComesBackWithALoadAtItsSavedTime)
+{
+    std::string game = movie_game("    movie 2 \"bg.mpg\"\n");
+    make_movie(game + "/bg.mpg", {"--size", "800x600", "--frames", "25", "--gop", "5", "--silent"});
+    ASSERT_TRUE(start_game({}, 1000));
+    run_game_frames(12);
+    EXPECT_STREQ(scene_movie_name, "bg.mpg");
+    int64_t saved = get_movie_stream_time();
+    EXPECT_EQ(saved, 180 * MOVIE_TIME_UNITS_PER_MS);
+    ASSERT_EQ(save_game(1, 0), 1);
+    run_game_frames(30);
+    // The load closes the running stream and opens the saved movie at its time.
+    ASSERT_EQ(load_game(1, 0), 1);
+    EXPECT_EQ(movie_mode, MOVIE_MODE_BACKGROUND);
+    ASSERT_EQ(movie_stream_open(), 1);
+    EXPECT_EQ(get_movie_stream_time(), saved);
+    run_game_frames(1);
+    EXPECT_EQ(plane_frame(PLANE_LAYER_BASE), 4); // 180 ms
+
+    // A slot whose movie mode is a full-screen one comes back without a
+    // movie (no script waits for one); a mode no instruction sets is refused.
+    char path[600];
+    ASSERT_EQ(make_slot_path(1, 0, path, sizeof path), 1);
+    std::string file;
+    std::string native;
+    ASSERT_EQ(resolve_game_path(path, &native), 1);
+    file = read_test_file(native);
+    const size_t MOVIE_MODE_RECORD = 2030869; // records 1..26 come before it
+    write_test_file(native, patched_slot(file, MOVIE_MODE_RECORD, MOVIE_MODE_SKIPPABLE));
+    ASSERT_EQ(load_game(1, 0), 1);
+    EXPECT_EQ(movie_mode, MOVIE_MODE_NONE);
+    EXPECT_EQ(movie_stream_open(), 0);
+    std::string bad = patched_slot(file, MOVIE_MODE_RECORD, 5);
+    EXPECT_EQ(check_slot_file((const uint8_t *)bad.data(), bad.size()), 0);
+    EXPECT_EQ(check_slot_file((const uint8_t *)file.data(), file.size()), 1);
     stop_game();
 }
 
