@@ -3,6 +3,9 @@
 // focus events mute the buffers without global focus. Owns the capture switch.
 #include "platform/audio.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/audio_reverb.h"
 #include "platform/sdl_bridge.h"
 
@@ -179,6 +182,19 @@ void mix_captured_audio(AudioDevice *device, int16_t *out, uint32_t frames)
         mix_into(device, out, frames);
 }
 
+// Starts SDL's audio and opens the output in the mixer's format (SDL converts
+// for the hardware); 0 when either fails.
+static SDL_AudioDeviceID open_output_device(const SDL_AudioSpec *want)
+{
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return 0;
+    SDL_AudioSpec have;
+    SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, want, &have, 0);
+    if (!id)
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return id;
+}
+
 AudioDevice *create_audio_device()
 {
     AudioDevice *device = new (std::nothrow) AudioDevice;
@@ -188,11 +204,7 @@ AudioDevice *create_audio_device()
     device->watching = 0;
     if (capture_mode.load())
         return device;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        delete device;
-        return nullptr;
-    }
-    SDL_AudioSpec want, have;
+    SDL_AudioSpec want;
     SDL_zero(want);
     want.freq = AUDIO_DEVICE_RATE;
     want.format = AUDIO_S16SYS;
@@ -200,10 +212,16 @@ AudioDevice *create_audio_device()
     want.samples = DEVICE_BUFFER_FRAMES;
     want.callback = audio_callback;
     want.userdata = device;
-    // SDL converts for the hardware, so the mixer always sees this format.
-    device->sdl_id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    device->sdl_id = open_output_device(&want);
+    // A desktop without a sound server or card still plays the game, in
+    // silence, on SDL's dummy output (which keeps time like a real one);
+    // only a driver the player chose must open or fail.
+    if (!device->sdl_id && !getenv("SDL_AUDIODRIVER")) {
+        fprintf(stderr, "No sound output could be opened (%s); playing without sound.\n", SDL_GetError());
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+        device->sdl_id = open_output_device(&want);
+    }
     if (!device->sdl_id) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         delete device;
         return nullptr;
     }
