@@ -7,6 +7,7 @@
 #include "archive/image_container.h"
 #include "archive/image_loader.h"
 #include "graphics/planes.h"
+#include "scene/caption_label.h"
 #include "scene/layer.h"
 
 // "name.ext" into out; 0 when the name does not fit a layer's name field.
@@ -84,7 +85,8 @@ int load_background_image(const char *name, int x, int y, uint32_t diff_mask)
             return LAYER_LOAD_IMAGE_FAILED;
         bg.filter_strength = 0;
         bg.changed = 1;
-        // The chapter-title and clock captions stop here (captions).
+        stop_caption_label(&chapter_title_label);
+        stop_caption_label(&clock_label);
     }
     // 4. Drawn 1 : 1 and shown; the zoom centres go back to the middle (layer motions).
     bg.zoom_x = bg.zoom_y = 1.0;

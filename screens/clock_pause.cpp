@@ -4,6 +4,8 @@
 
 #include "media/movie.h"
 #include "platform/clock.h"
+#include "scene/mat_animation.h"
+#include "scene/weather.h"
 #include "script/frame_timers.h"
 #include "script/transition.h"
 
@@ -18,10 +20,12 @@ void pause_game_clock()
 {
     if (clock_pause.paused)
         return;
-    // A background or inset movie stops its stream and keeps its time, and
-    // the effect animator takes its paused flag (effect animations).
+    // A background or inset movie stops its stream and keeps its time; the
+    // effect animator stands still.
     if (scene_movie_playing())
         pause_movie();
+    if (mat_animator)
+        mat_animator->paused = 1;
     clock_pause.paused_at = get_clock_ms();
     clock_pause.paused = 1;
 }
@@ -33,8 +37,14 @@ void resume_game_clock(uint32_t extra)
     // A background or inset movie seeks back to its kept time and runs again.
     if (scene_movie_playing())
         resume_movie();
-    shift_game_timers(get_clock_ms() - clock_pause.paused_at, extra);
-    // The effect animator's paused flag is cleared (effect animations).
+    uint32_t interval = get_clock_ms() - clock_pause.paused_at;
+    shift_game_timers(interval, extra);
+    // The animator stood still while the clock was paused (shift_game_timers
+    // leaves it alone then): its times move by the whole pause, so that it
+    // goes on from the frame it showed.
+    shift_mat_timers(interval + extra);
+    if (mat_animator)
+        mat_animator->paused = 0;
     clock_pause.paused = 0;
 }
 
@@ -51,12 +61,14 @@ void shift_game_timers(uint32_t interval, uint32_t extra)
     // 6. The running transition.
     if (transition_state.active)
         transition_state.start_ms += shift;
-    // 7. The effect animations' times, only while the clock is not paused
-    //    (effect animations).
+    // 7.
+    if (!clock_pause.paused)
+        shift_mat_timers(shift);
     // 8. The auto-mode wait.
     if (auto_mode.on && auto_mode.timing)
         auto_mode.start_ms += shift;
-    // 9. The weather's last spawn times while weather runs (weather).
+    // 9.
+    shift_weather_timers(shift);
 }
 
 uint32_t game_clock_now()

@@ -24,7 +24,15 @@
 #include "media/voice.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "scene/caption_label.h"
+#include "scene/crosshair.h"
+#include "scene/fairy_effect.h"
+#include "scene/fog_effect.h"
 #include "scene/layer.h"
+#include "scene/mat_animation.h"
+#include "scene/screen_frame.h"
+#include "scene/ticker.h"
+#include "scene/weather.h"
 #include "screens/click_map.h"
 #include "screens/clock_pause.h"
 #include "screens/save_load_screen.h"
@@ -149,6 +157,7 @@ struct SlotContents {
     Layer layers[LAYER_COUNT];
     SeSlot se[SCRIPT_SE_COUNT];
     ScriptRuleMask rule_mask;
+    WeatherState weather;
     ClickMap click;
     FaceRecord face;
     PageRecord page;
@@ -157,6 +166,10 @@ struct SlotContents {
     char movie_name[SCENE_MOVIE_NAME_BYTES];
     uint32_t play_time_game;
     PartsImage parts[PARTS_IMAGE_COUNT];
+    Crosshair crosshairs[CROSSHAIR_COUNT];
+    MatSavedState mat;
+    TickerRecord ticker;
+    FogRecord fog;
     int32_t save_load_locked;
     int16_t vars[PLAY_VAR_COUNT];
     char chapter_title[CHAPTER_TITLE_BYTES + 1];
@@ -259,6 +272,32 @@ static int read_rule_mask(const uint8_t *in, int, SlotContents *c)
     return plain_name_field(c->rule_mask.name, sizeof c->rule_mask.name) &&
            (!c->rule_mask.active || c->rule_mask.name[0]);
 }
+
+static void write_weather(uint8_t *out, int) { write_weather_record(&weather_state, out); }
+static int read_weather(const uint8_t *in, int, SlotContents *c)
+{
+    return read_weather_record(in, WEATHER_RECORD_BYTES, &c->weather);
+}
+
+static void write_crosshairs(uint8_t *out, int) { write_crosshair_records(out); }
+static int read_crosshairs(const uint8_t *in, int, SlotContents *c)
+{
+    return read_crosshair_records(in, CROSSHAIR_RECORD_BYTES, c->crosshairs);
+}
+
+// The effect animations, the ticker and the fog are written by their objects
+// when these exist (zeros otherwise, which read back as idle).
+static void write_mat(uint8_t *out, int) { save_mat_state(out); }
+static int read_mat(const uint8_t *in, int, SlotContents *c) { return read_mat_state(in, MAT_STATE_BYTES, &c->mat); }
+
+static void write_ticker(uint8_t *out, int) { save_ticker_state(out); }
+static int read_ticker(const uint8_t *in, int, SlotContents *c)
+{
+    return read_ticker_record(in, TICKER_RECORD_BYTES, &c->ticker);
+}
+
+static void write_fog(uint8_t *out, int) { save_fog_effect(out); }
+static int read_fog(const uint8_t *in, int, SlotContents *c) { return read_fog_record(in, FOG_RECORD_BYTES, &c->fog); }
 
 static void write_click(uint8_t *out, int) { write_click_map(&click_map, out); }
 static int read_click(const uint8_t *in, int, SlotContents *c) { return read_click_map(in, &c->click); }
@@ -366,10 +405,9 @@ static int read_title(const uint8_t *in, int, SlotContents *c)
 }
 
 // The owners of the reserved blocks: the layer animations, the inset panel and the top
-// image, the weather, the transition driver (parts image flags), the backlog,
-// the screen effects and the tint pulse, the layer motions (transform mode,
-// centres and the two motion timers), the overlay picture, the crosshairs, the effect animations, the
-// ticker and the fog.
+// image, the transition driver (parts image flags), the backlog, the screen
+// effects and the tint pulse, the layer motions (transform mode, centres and
+// the two motion timers) and the overlay picture.
 #define LAYER_PAIR(L) {336, write_layer, read_layer, L}, {126832, nullptr, nullptr, L}
 
 static constexpr SlotRecord slot_records[] = {
@@ -387,7 +425,7 @@ static constexpr SlotRecord slot_records[] = {
     {172, nullptr, nullptr, 11},                            // 11 inset_panel (inset panel)
     {SE_SLOTS_RECORD_BYTES, write_se, read_se, 12},
     {RULE_MASK_RECORD_BYTES, write_rule_mask, read_rule_mask, 13},
-    {9312, nullptr, nullptr, 14},                           // 14 weather_state (weather)
+    {WEATHER_RECORD_BYTES, write_weather, read_weather, 14},
     {28, nullptr, nullptr, 15},                             // 15 parts_image_flags (transition driver)
     {1106956, nullptr, nullptr, 16},                        // 16 backlog (backlog)
     {CLICK_MAP_RECORD_BYTES, write_click, read_click, 17},
@@ -403,13 +441,13 @@ static constexpr SlotRecord slot_records[] = {
     {SCENE_MOVIE_NAME_BYTES, write_movie_name, read_movie_name, 29},
     {36, nullptr, nullptr, 30},                             // 30 overlay_picture (overlay picture)
     {4, write_play_time, read_play_time, 31},
-    {6 * 16, nullptr, nullptr, 32},                         // 32 crosshairs (crosshairs)
+    {CROSSHAIR_RECORD_BYTES, write_crosshairs, read_crosshairs, 32},
     {24, nullptr, nullptr, 33},                             // 33 layer_move_timer, elapsed against game_clock_now (layer motions)
     {24, nullptr, nullptr, 34},                             // 34 layer_zoom_timer, the same (layer motions)
     {PARTS_IMAGE_COUNT * PARTS_IMAGE_RECORD_BYTES, write_parts, read_parts, 35},
-    {947, nullptr, nullptr, 36},                            // 36 save_mat_state (effect animations)
-    {296, nullptr, nullptr, 37},                            // 37 save_ticker_state (ticker)
-    {36, nullptr, nullptr, 38},                             // 38 save_fog_effect (fog)
+    {MAT_STATE_BYTES, write_mat, read_mat, 36},
+    {TICKER_RECORD_BYTES, write_ticker, read_ticker, 37},
+    {FOG_RECORD_BYTES, write_fog, read_fog, 38},
     {4, write_lock, read_lock, 39},
     {2 * PLAY_VAR_COUNT, write_vars, read_vars, 40},
     {CHAPTER_TITLE_BYTES, write_title, read_title, 41},
@@ -793,8 +831,9 @@ static void release_running_game()
     // 4.4 The overlay picture is hidden and its mask freed (overlay picture).
     release_plane(PLANE_OVERLAY);
     free_mask_buffer(&script_rule_mask.mask);
-    // 4.5-4.7 The top image, the tint pulse and the weather masks (top
-    //         image, screen effects, weather).
+    // 4.5-4.6 The top image and the tint pulse (top image, screen effects).
+    // 4.7
+    free_weather_mask();
     // 4.8-4.9
     free_click_map();
     free_face_picture();
@@ -804,7 +843,10 @@ static void release_running_game()
     // 4.11
     stop_char_wait_counter();
     vm_timer.waiting = 0;
-    // 4.12 The captions and the fairy dust stop (captions, fairy dust).
+    // 4.12
+    for (CaptionLabel *label : {&chapter_title_label, &clock_label, &skip_labels[0], &skip_labels[1]})
+        stop_caption_label(label);
+    stop_fairy_effect();
 }
 
 // Step 5: the records read go live.
@@ -820,6 +862,7 @@ static void apply_slot_contents(const SlotContents &c)
         layers[L] = c.layers[L];
     memcpy(se_slots, c.se, sizeof se_slots);
     script_rule_mask = c.rule_mask;
+    weather_state = c.weather;
     click_map = c.click;
     face_picture = c.face;
     page_record = c.page;
@@ -827,6 +870,12 @@ static void apply_slot_contents(const SlotContents &c)
     memcpy(scene_movie_name, c.movie_name, sizeof scene_movie_name);
     play_time_game = c.play_time_game;
     memcpy(parts_images, c.parts, sizeof parts_images);
+    memcpy(crosshairs, c.crosshairs, sizeof crosshairs);
+    // A slot that no longer loads leaves its animations idle; a ticker that
+    // cannot start again stays off (the load goes on, as the design reads them).
+    load_mat_state(&c.mat);
+    load_ticker_state(&c.ticker);
+    load_fog_effect(&c.fog);
     save_load_locked = c.save_load_locked;
     memcpy(script_vars, c.vars, sizeof c.vars);
     memcpy(chapter_title, c.chapter_title, sizeof chapter_title);
@@ -901,9 +950,20 @@ int load_game(int32_t slot, int32_t is_auto)
     // 11.
     if (script_rule_mask.active && !load_named_mask(script_rule_mask.name, &script_rule_mask.mask))
         return 0;
-    // 12.-16. The inset panel, the screen frame (variable 991), the top
-    //         image, the face picture, the motion timers, the weather and the
-    //         tint pulse are restored by their owners' loaders as they are built.
+    // 12. The inset panel (inset panel).
+    // 13. The screen frame of variable 991; the top image and the face
+    //     picture (top image, message window).
+    select_screen_frame(script_vars[VAR_SCREEN_FRAME]);
+    // 14. The motion timers (layer motions).
+    // 15.
+    if (weather_state.fil_name[0]) {
+        char name[WEATHER_NAME_BYTES], picture[WEATHER_NAME_BYTES + 4];
+        memcpy(name, weather_state.fil_name, sizeof name);
+        snprintf(picture, sizeof picture, "%s.gux", name);
+        if (!load_weather_mask(name, select_image_archive(picture)))
+            return 0;
+    }
+    // 16. The tint pulse (screen effects).
     // 17.
     restart_script_bgm(1);
     // 18.
@@ -953,7 +1013,7 @@ int load_game(int32_t slot, int32_t is_auto)
     // 25.
     compose_scene(0);
     start_screen_transition(TRANSITION_LOAD, 500);
-    // 26. The screen frame's fade counter (screen frame).
+    // 26. The screen frame's fade starts with the transition.
     // 27.
     if (m.shown) {
         w.visible = 1;

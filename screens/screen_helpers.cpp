@@ -12,6 +12,7 @@
 #include "graphics/blend.h"
 #include "graphics/planes.h"
 #include "script/compose.h"
+#include "scene/screen_frame.h"
 #include "screens/click_map.h"
 #include "screens/clock_pause.h"
 #include "screens/config_screen.h"
@@ -197,10 +198,9 @@ void redraw_scene(int32_t reload_mask, int32_t with_text)
     compose_scene(reload_mask);
     swap_screen_buffers();
     copy_screen_plane(PLANE_COMPOSITION, transition_state.front_plane);
-    // The weather, fairy dust, effect animations and ticker (told the message
-    // window's and the face's rectangles), the crosshairs, the screen effect,
-    // the screen frame and the caption labels draw here with an elapsed time
-    // of 0 as they are built (effects).
+    // The effects with an elapsed time of 0, so that nothing advances (the
+    // screen effect joins them before the frame, screen effects).
+    draw_effects_still();
     if (with_text && !transition_state.active) {
         draw_choice_window(0, 1, 1);
         // The page-mode text stands in for the bottom window while page mode
@@ -255,11 +255,10 @@ void close_menu_transition()
 void start_screen_transition(int32_t type, uint32_t duration_ms)
 {
     // The transition driver mixes the two screen planes over the duration
-    // and starts an idle screen-frame fade counter with it (transition_start
-    // of the transition driver). Until it exists the new picture goes on
-    // screen at once, as it does at a transition's end.
+    // (transition_start of the transition driver). Until it exists the new
+    // picture goes on screen at once, as it does at a transition's end.
     (void)type;
-    (void)duration_ms;
+    start_screen_frame_fade(duration_ms);
     swap_screen_buffers();
 }
 

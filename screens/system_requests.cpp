@@ -11,7 +11,15 @@
 #include "media/movie.h"
 #include "media/sound_system.h"
 #include "media/voice.h"
+#include "scene/caption_label.h"
+#include "scene/crosshair.h"
+#include "scene/fairy_effect.h"
+#include "scene/fog_effect.h"
 #include "scene/layer.h"
+#include "scene/mat_animation.h"
+#include "scene/screen_frame.h"
+#include "scene/ticker.h"
+#include "scene/weather.h"
 #include "screens/click_map.h"
 #include "screens/clock_pause.h"
 #include "screens/config_screen.h"
@@ -203,13 +211,19 @@ int reset_to_title(int32_t from_screen)
     fade_out_bgm(0, 1000);
     fade_out_bgm(1, 1000);
     bgm_state.playing = 0;
-    // 3. The parts images' masks and the layers; the inset panel's, the top
-    //    image's and the weather masks, the effect animations, the ticker and
-    //    the crosshairs join here as they are built.
+    // 3. The parts images' masks and the layers (the inset panel's and the
+    //    top image's masks join here as they are built); the weather masks,
+    //    the effect animations, the ticker and the crosshairs.
     for (PartsImage &p : parts_images)
         free_mask_buffer(&p.mask);
     for (int L = 0; L < LAYER_COUNT; L++)
         release_layer(L);
+    free_weather_mask();
+    for (int s = 0; s < MAT_SLOT_COUNT; s++)
+        unload_mat_slot(s);
+    stop_ticker();
+    for (int i = 0; i < CROSSHAIR_COUNT; i++)
+        clear_crosshair(i);
     // 4.
     script_call_stack = ScriptCallStack{};
     config_values.values[CONFIG_MSG_POS_X] = message_window_home.x;
@@ -229,6 +243,7 @@ int reset_to_title(int32_t from_screen)
     m.page_break_pending = m.voice_reveal = m.read_skip_suppressed = m.hidden_by_player = 0;
     m.shown = m.read_skip = m.skip_mode = m.waiting = 0;
     choice_state = ChoiceState{};
+    weather_state = WeatherState{};
     vm_timer = VmTimer{};
     auto_mode = AutoMode{};
     memset(voice_slots, 0, sizeof voice_slots);
@@ -259,9 +274,15 @@ int reset_to_title(int32_t from_screen)
         cursor_shape = 0;
         set_system_cursor(cursor_handles[0]);
     }
-    // 8. The screen frame fades out (screen frame).
+    // 8. A shown frame fades out.
+    select_screen_frame(SCREEN_FRAME_NONE);
     write_script_var(VAR_SCENE_FILTER, 0);
-    // 9. The captions, the fairy dust and the fog stop (effects).
+    // 9.
+    for (CaptionLabel *label : {&chapter_title_label, &clock_label, &skip_labels[0], &skip_labels[1]})
+        stop_caption_label(label);
+    stop_fairy_effect();
+    if (fog_effect)
+        stop_fog_effect();
     // 10.
     if (!load_script("title"))
         return 0;
@@ -276,7 +297,7 @@ int reset_to_title(int32_t from_screen)
     // 12.
     compose_scene(0);
     start_screen_transition(TRANSITION_FADE, 500);
-    // 13. The screen frame's fade counter (screen frame).
+    // 13. The screen frame's fade starts with the transition.
     return 1;
 }
 

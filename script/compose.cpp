@@ -19,20 +19,30 @@
 #include "media/sound_system.h"
 #include "platform/clock.h"
 #include "platform/random.h"
+#include "scene/caption_label.h"
+#include "scene/crosshair.h"
+#include "scene/fairy_effect.h"
+#include "scene/fog_effect.h"
 #include "scene/layer.h"
+#include "scene/mat_animation.h"
+#include "scene/screen_frame.h"
 #include "scene/sprite_draw.h"
+#include "scene/ticker.h"
+#include "scene/weather.h"
 #include "screens/clock_pause.h"
 #include "screens/config_screen.h"
 #include "screens/save_load_screen.h"
 #include "screens/screen_helpers.h"
 #include "screens/shortcut_menu.h"
 #include "screens/yesno_dialog.h"
+#include "shell/config.h"
 #include "script/frame_timers.h"
 #include "script/transition.h"
 #include "text/choice_state.h"
 #include "text/choice_window.h"
 #include "text/message_state.h"
 #include "text/message_window.h"
+#include "text/page_record.h"
 
 int32_t screen_redraw;
 int32_t screen_dirty;
@@ -121,6 +131,109 @@ static void present_tail()
         draw_frame_quad();
 }
 
+// The rectangles the effects tell the windows they touched: the message
+// window at its position (the whole screen in page mode), the choice window
+// and the face picture.
+struct WindowRects {
+    Rect window, choice, face;
+};
+
+static WindowRects window_rects()
+{
+    WindowPoint at = get_message_window_position();
+    WindowRects r;
+    r.window = page_record.page_mode ? FULL_SCREEN : Rect{at.x, at.y, at.x + 800, at.y + 200};
+    r.choice = {78, 118, 742, 379};
+    r.face = {at.x - 47, at.y + 8, at.x + 125, at.y + 180};
+    return r;
+}
+
+// The message text goes over what an effect drew across it.
+static void redraw_text_over_effect()
+{
+    redraw_message_text(1);
+    message_state.full_redraw = 1;
+}
+
+// Steps 7.1-7.5: the effects over plane 1. redrawn tells whether plane 1 got
+// a new scene this frame (the text then goes over it again).
+static void draw_effects(int capped, uint32_t elapsed, int redrawn)
+{
+    // 7.1
+    if (fairy_effect && fairy_effect->running) {
+        draw_fairy_effect(elapsed);
+        redrawn = 1;
+    }
+    if (draw_weather(capped))
+        redrawn = 1;
+    // 7.2 (The choice window is redrawn whole every frame: its two redraw
+    //     flags stay set.)
+    WindowRects rects = window_rects();
+    int message_shown = message_state.shown;
+    int kept_window = script_vars[VAR_KEEP_WINDOW] && message_window_state.visible;
+    if (mat_animator) {
+        int bits = draw_mat_animations(&rects.window, &rects.choice, &rects.face);
+        if (message_shown || choice_state.shown || kept_window) {
+            if ((bits & 1) && (message_shown || kept_window))
+                redraw_text_over_effect();
+            if (bits & 4)
+                face_picture.drawn = 0;
+        }
+    }
+    // 7.3
+    if (ticker) {
+        advance_ticker(capped);
+        int bits = draw_ticker(&rects.window, &rects.choice, &rects.face);
+        if ((bits & 1) && message_shown)
+            redraw_text_over_effect();
+        if (bits & 4)
+            face_picture.drawn = 0;
+    }
+    // 7.4
+    int drew = 0;
+    for (int i = 0; i < CROSSHAIR_COUNT; i++) {
+        drew |= draw_crosshair(i);
+        advance_counter(&crosshairs[i].move, elapsed);
+    }
+    if (redrawn || drew) {
+        redraw_text_over_effect();
+        face_picture.drawn = 0;
+    }
+    // 7.5 The screen effect runs here (screen effects); then the frame.
+    if (draw_screen_frame(elapsed) && !message_state.full_redraw) {
+        redraw_text_over_effect();
+        face_picture.drawn = 0;
+    }
+}
+
+// Step 7.7: the captions, after the mode indicators.
+static void draw_captions(uint32_t elapsed)
+{
+    for (CaptionLabel *label : {&chapter_title_label, &clock_label, &skip_labels[0], &skip_labels[1]})
+        draw_caption_label(label, elapsed);
+}
+
+void draw_effects_still()
+{
+    // The window's place as a menu sees it: x at most 0, y at most 400.
+    WindowPoint at = get_message_window_position();
+    if (at.x > 0)
+        at.x = 0;
+    if (at.y > 400)
+        at.y = 400;
+    Rect window = {at.x, at.y, at.x + 800, at.y + 200};
+    Rect face = {at.x - 47, at.y + 8, at.x + 125, at.y + 180};
+    draw_weather(0);
+    if (fairy_effect && fairy_effect->running)
+        draw_fairy_effect(0);
+    draw_mat_animations(&window, nullptr, &face);
+    draw_ticker(&window, nullptr, &face);
+    for (int i = 0; i < CROSSHAIR_COUNT; i++)
+        draw_crosshair(i);
+    draw_screen_frame(0);
+    draw_captions(0);
+}
+
 // Step 7.6: while the script waits on a timed thing only a fading window and
 // the choice fade are drawn; otherwise the choice window, the message window
 // and the face picture. (Motion slots, screen effects and the inset panel
@@ -140,14 +253,17 @@ static void draw_story_windows(int frames, int capped, uint32_t elapsed)
     draw_face_picture();
 }
 
-// Step 7: the effects and windows over plane 1.
-static void draw_story_overlays(int frames, int capped, uint32_t elapsed)
+// Step 7: the effects and windows over plane 1 (redrawn: plane 1 got a new
+// scene this frame).
+static void draw_story_overlays(int frames, int capped, uint32_t elapsed, int redrawn)
 {
-    // 7. Effects over plane 1: fairy dust, weather, effect animations,
-    //    ticker, crosshairs, screen effects and frames (effects).
-    // 7.6 The windows (the page mode, the click-wait icon, the indicators and
-    //     the captions join here as they are built).
+    // 7.1-7.5
+    draw_effects(capped, elapsed, redrawn);
+    // 7.6 The windows (the page mode, the click-wait icon and the indicators
+    //     join here as they are built).
     draw_story_windows(frames, capped, elapsed);
+    // 7.7
+    draw_captions(elapsed);
 }
 
 // Step 4: an open system screen draws itself. 1 when plane 1 holds the
@@ -220,6 +336,7 @@ static void compose_story(int frames, int capped, uint32_t elapsed, int scene_mo
     // 6. Story branch.
     int changed = 0;
     int per_frame = 0;
+    int redrawn = 0;
     if (transition_state.active) {
         // 6.1 A movie in the scene is composed under the transition;
         //     transition_step draws plane 1 (transition driver).
@@ -229,12 +346,14 @@ static void compose_story(int frames, int capped, uint32_t elapsed, int scene_mo
         // 6.2 The layer animations report the layers they changed (layer animations).
         per_frame = sprite_changes_every_frame();
         // 6.3 The inset panel's glide and scroll (inset panel).
-        // 6.4 Motion slots and the fog ask for a recomposition too (layer
-        //     motions, effects); a movie in the scene and the noise filter
-        //     change every frame.
-        if (scene_movie || script_vars[VAR_SCENE_FILTER] == SCENE_FILTER_NOISE) {
+        // 6.4 Motion slots ask for a recomposition too (layer motions); a
+        //     movie in the scene, a running fog (unless the glow filter
+        //     stands) and the noise filter change every frame.
+        if (scene_movie || (fog_effect && fog_effect->running && script_vars[VAR_SCENE_FILTER] != SCENE_FILTER_GLOW) ||
+            script_vars[VAR_SCENE_FILTER] == SCENE_FILTER_NOISE) {
             compose_scene(0);
             swap_screen_buffers();
+            redrawn = 1;
         }
     }
     // 6.5 Recompose only when something in the scene changed.
@@ -246,11 +365,13 @@ static void compose_story(int frames, int capped, uint32_t elapsed, int scene_mo
                         layers[L].transform_dirty = 1;
             compose_scene(0);
             swap_screen_buffers();
+            redrawn = 1;
         }
         copy_front_to_composition();
     }
-    // 6.6 The fog's timers (effects).
-    draw_story_overlays(frames, capped, elapsed);
+    // 6.6
+    advance_fog_timers(elapsed);
+    draw_story_overlays(frames, capped, elapsed, redrawn);
 }
 
 void compose_frame(uint32_t elapsed, uint32_t now, int32_t skip_held)
@@ -268,7 +389,7 @@ void compose_frame(uint32_t elapsed, uint32_t now, int32_t skip_held)
     //       transition, motion or inset activity.
     if (movie_mode == MOVIE_MODE_FULL_SCREEN || movie_mode == MOVIE_MODE_SKIPPABLE) {
         compose_full_screen_movie(script_vars[VAR_MOVIE_NO_REWIND]);
-        draw_story_overlays(frames, capped, elapsed);
+        draw_story_overlays(frames, capped, elapsed, 0);
     } else if (!compose_screens()) {
         compose_story(frames, capped, elapsed, scene_movie);
     }
@@ -340,7 +461,8 @@ static void draw_transformed_background(int back, int reload_mask)
                       config_values.values[CONFIG_USE_FILT]);
         if (!reload_mask)
             bg.transform_dirty = 0;
-        // A loaded weather occlusion mask is zoomed the same way (weather).
+        // A loaded weather occlusion mask follows the zoom.
+        rebuild_zoomed_weather_mask(&bg.t_src);
     }
     // The zoom fade of motion slot B blends over plane 2015 (layer motions).
     if (bg.visible) {
@@ -454,7 +576,10 @@ void compose_scene(int32_t reload_mask)
     // 4.
     if (bg.transformed)
         draw_transformed_background(back, reload_mask);
-    // 5. The fog; 6. the overlay bound behind the sprites (effects, sprite drawing).
+    // 5.
+    if (fog_effect && script_vars[VAR_NO_FOG] == 0)
+        draw_fog_effect(back);
+    // 6. The overlay bound behind the sprites (sprite drawing).
     // 7. Sprites 5 down to 0, sprite 0 on top (a grouped fade needs motion slot A).
     uint32_t t = get_clock_ms();
     for (int n = SPRITE_COUNT - 1; n >= 0; n--)
@@ -471,11 +596,18 @@ void compose_scene(int32_t reload_mask)
 
 void redraw_after_restore()
 {
-    // 1.-2. The captions and the fog join here (effects); the tint colour
-    //       plane is filled again.
+    // 1.-2. The texts of the ticker and the captions are rasterised again,
+    //       the fog's and the tint's colour planes filled again.
     menu_snapshot_taken = 0;
     face_picture.drawn = 0;
     transition_state.active = 0;
+    if (ticker && ticker->active)
+        ticker->render = 1;
+    for (CaptionLabel *label : {&chapter_title_label, &clock_label, &skip_labels[0], &skip_labels[1]})
+        if (label->active)
+            label->render = 1;
+    if (fog_effect)
+        fog_effect->refill = 1;
     fill_plane(PLANE_TINT_COLOUR_PLANE, 0x00402000);  // red 0, green 32, blue 64
     // 3. Filtered layers are filtered again; transformed ones rebuilt.
     for (int L = 0; L < LAYER_COUNT; L++) {

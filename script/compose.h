@@ -32,3 +32,8 @@ void compose_frame(uint32_t elapsed, uint32_t now, int32_t skip_held);
 void compose_scene(int32_t reload_mask);
 
 void redraw_after_restore();
+
+// The effects over plane 1 as the menus' scene redraw shows them: weather,
+// fairy dust, effect animations, ticker, crosshairs, screen frame and
+// captions, with an elapsed time of 0 so that nothing advances.
+void draw_effects_still();

@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/random.h"
+#include "scene/screen_frame.h"
 #include "script/frame_timers.h"
 #include "script/instructions.h"
 #include "script/key_dispatch.h"
@@ -65,6 +66,7 @@ InstructionResult run_variable_op(const Instruction *ins)
     int32_t x = resolve_value(operand, value_is_var);
     const int16_t full_redraw_before = script_vars[VAR_FULL_REDRAW];
     const int16_t skin_before = script_vars[VAR_WINDOW_SKIN];
+    const int16_t frame_before = script_vars[VAR_SCREEN_FRAME];
     switch (sub_op) {
     case 0:
         memset(script_vars, 0, PLAY_VAR_COUNT * sizeof script_vars[0]);
@@ -104,12 +106,13 @@ InstructionResult run_variable_op(const Instruction *ins)
         break;
     }
     // A change of variable 930 or 978 redraws the face picture and the whole
-    // message; one of 991 selects the screen frame (joined by the screen
-    // frame).
+    // message; one of 991 selects the screen frame (its result is not used).
     if (script_vars[VAR_FULL_REDRAW] != full_redraw_before || script_vars[VAR_WINDOW_SKIN] != skin_before) {
         face_picture.drawn = 0;
         message_state.full_redraw = 1;
     }
+    if (script_vars[VAR_SCREEN_FRAME] != frame_before)
+        select_screen_frame(script_vars[VAR_SCREEN_FRAME]);
     return INSTRUCTION_CONTINUE;
 }
 

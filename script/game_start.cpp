@@ -16,7 +16,12 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/random.h"
+#include "scene/fairy_effect.h"
+#include "scene/fog_effect.h"
 #include "scene/layer.h"
+#include "scene/mat_animation.h"
+#include "scene/ticker.h"
+#include "scene/weather.h"
 #include "screens/save_files.h"
 #include "screens/screen_helpers.h"
 #include "script/frame_timers.h"
@@ -193,9 +198,15 @@ static void release_start_up()
 {
     free_font_list();
     free_display_scaler();
+    destroy_fairy_effect();
     free_pan_table();
+    destroy_fog_effect();
     free_glyph_caches();
-    // The rule alpha buffer and the masks join here as they are built.
+    destroy_ticker();
+    destroy_mat_animator();
+    // The rule alpha buffer and the other masks join here as they are built.
+    free_weather_masks();
+    free_weather_mask();
     free_screen_buffers();
     free_message_window_buffers();
     free_window_skin();
@@ -212,7 +223,9 @@ static void zero_game_state()
     memset(voice_slots, 0, sizeof voice_slots);
     vm_timer = VmTimer{};
     reset_transition_state();
-    // Both motion slots (layer motions), screen_effect, weather_state (effects).
+    // Both motion slots (layer motions) and screen_effect (screen effects).
+    free_weather_mask();
+    weather_state = WeatherState{};
     script_call_stack = ScriptCallStack{};
     // layer_animations (layer animations).
     for (Layer &layer : layers) {
@@ -277,8 +290,12 @@ int32_t game_init(const char *label, int32_t from_command_line)
         return 0;
     }
 
-    // 7. Masks: "SaveEf.msk" (transition driver), the weather masks with their
-    //    work buffers and the three weather buffers (weather).
+    // 7. Masks: "SaveEf.msk" (transition driver); the weather masks with the
+    //    work buffers of their occluded cells.
+    if (!load_weather_masks()) {
+        release_start_up();
+        return 0;
+    }
     // 8. Page mode: "novel.gux" into plane 2014; "novel.msk" and the page
     //    coverage buffer join here (page mode).
     // 9. "tdfilt.gux" into 2029 and "new.gux" into 2027, then their masks
@@ -306,8 +323,7 @@ int32_t game_init(const char *label, int32_t from_command_line)
     }
 
     // 11. What persists across games starts from zero; the system save file
-    //     then fills it (read_system_save, save files). (chapter_title joins
-    //     here with the effect instructions.)
+    //     then fills it (read_system_save, save files).
     memset(chapter_title, 0, sizeof chapter_title);
     memset(script_vars, 0, sizeof script_vars);
     clear_read_flags();
@@ -321,11 +337,14 @@ int32_t game_init(const char *label, int32_t from_command_line)
     // 13.
     scan_save_slots();
 
-    // 14. Engine objects; a missing one only disables its feature. (The effect
-    //     animations, the ticker, the Direct3D effect object, the fog, the
-    //     glossary texts and the fairy dust join here.)
+    // 14. Engine objects; a missing one only disables its feature. (The
+    //     Direct3D effect object and the glossary texts join here.)
+    create_mat_animator();
+    create_ticker();
     create_standard_glyph_caches();
+    create_fog_effect();
     load_pan_table();
+    create_fairy_effect();
     int output_width = client_width > 0 ? client_width : GAME_WIDTH;
     int output_height = client_height > 0 ? client_height : GAME_HEIGHT;
     create_display_scaler(display.keep_aspect_ratio, output_width, output_height, texture_width, texture_height);
@@ -374,16 +393,21 @@ void game_shutdown()
     save_display_settings(&display);
     free_display_scaler();
 
-    // 4. The menus' buffers (the overlay mask, the fairy dust, the glossary
-    //    texts, the fog, the ticker and the effect animations join here as
-    //    they are built).
+    // 4. The menus' buffers (the overlay mask and the glossary texts join
+    //    here as they are built), the effects' objects.
     free_screen_buffers();
+    destroy_fairy_effect();
     free_pan_table();
+    destroy_fog_effect();
     free_glyph_caches();
+    destroy_ticker();
+    destroy_mat_animator();
 
     // 5. The window skin and the remaining masks and buffers; every layer's
     //    masks; the script.
     free_window_skin();
+    free_weather_masks();
+    free_weather_mask();
     free_message_window_buffers();
     for (int L = 0; L < LAYER_COUNT; L++)
         release_layer(L);

@@ -75,3 +75,26 @@ InstructionResult run_quit_question(const Instruction *ins);     // 0x8D
 InstructionResult run_request_auto_save(const Instruction *ins); // 0x8E
 InstructionResult run_quick_load(const Instruction *ins);        // 0xE2
 InstructionResult run_quick_save(const Instruction *ins);        // 0xE3
+
+// Effect instructions (script/effect_instructions.cpp).
+InstructionResult run_weather(const Instruction *ins);           // 0x4E
+InstructionResult run_weather_mask(const Instruction *ins);      // 0x59
+InstructionResult run_weather_mask_free(const Instruction *ins); // 0x60
+InstructionResult run_crosshair(const Instruction *ins);         // 0xA2
+InstructionResult run_crosshair_move(const Instruction *ins);    // 0xA3
+InstructionResult run_crosshair_lock(const Instruction *ins);    // 0xA4
+InstructionResult run_crosshair_hide(const Instruction *ins);    // 0xA5
+InstructionResult run_chapter_show(const Instruction *ins);      // 0xA7
+InstructionResult run_fog(const Instruction *ins);               // 0xA8
+InstructionResult run_fog_stop(const Instruction *ins);          // 0xA9
+InstructionResult run_clock(const Instruction *ins);             // 0xAA
+InstructionResult run_skip_captions(const Instruction *ins);     // 0xAC
+InstructionResult run_fairy(const Instruction *ins);             // 0xAD
+InstructionResult run_fairy_stop(const Instruction *ins);        // 0xAE
+InstructionResult run_mat_load(const Instruction *ins);          // 0xB2
+InstructionResult run_mat_unload(const Instruction *ins);        // 0xB3
+InstructionResult run_mat_start(const Instruction *ins);         // 0xB4
+InstructionResult run_mat_stop(const Instruction *ins);          // 0xB5
+InstructionResult run_ticker(const Instruction *ins);            // 0xBA
+InstructionResult run_ticker_stop(const Instruction *ins);       // 0xBB
+InstructionResult run_chapter_title(const Instruction *ins);     // 0xE0

@@ -23,6 +23,7 @@
 #include "shell/game_window.h"
 #include "shell/messages.h"
 #include "shell/startup_dialog.h"
+#include "shell/startup_records.h"
 #include "shell/text_entry.h"
 
 #include <cstring>
@@ -224,6 +225,8 @@ static void fail_after_window(int string_id)
 int start_program(const char *command_line, int *exit_code)
 {
     *exit_code = 0;
+    // Before the steps: the first values of the records the shell keeps them for.
+    init_startup_records();
 
     // 1. Single instance: a second start raises the first one's window.
     if (acquire_instance_lock(window_title) == INSTANCE_SECOND)

@@ -1,5 +1,6 @@
 // The fixed interface and weather pictures every game start loads, for test
-// games: small pictures of one colour, made with the project's image tool.
+// games: small pictures of one colour (and the weather's masks of full ink),
+// made with the project's image tool.
 #pragma once
 #include <string>
 
