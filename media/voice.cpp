@@ -13,6 +13,8 @@
 #include "media/pan_table.h"
 #include "media/sound_system.h"
 #include "scene/layer.h"
+#include "text/backlog.h"
+#include "text/choice_state.h"
 #include "text/message_state.h"
 
 VoiceSlot voice_slots[VOICE_SLOT_COUNT];
@@ -280,8 +282,8 @@ StoryVoiceResult start_story_voice(int slot, const char *name, int kind, int32_t
     // Kinds other than character and "other" voices play nothing.
     if (kind != VOICE_KIND_CHARACTER && kind != VOICE_KIND_OTHER)
         return STORY_VOICE_SKIPPED;
-    // 3. The log records the voice of the current message (record_backlog,
-    //    mode 0 for slot 0 and 4 for slot 1), joined by the message log.
+    // 3. The log records the voice of the current message.
+    record_backlog(slot == 0 ? BACKLOG_VOICE : BACKLOG_SECOND_VOICE, file_name, kind, pan, reverb_preset);
     // 4.
     if (message_state.skip_mode || message_state.read_skip)
         return STORY_VOICE_SKIPPED;
@@ -305,4 +307,13 @@ StoryVoiceResult start_story_voice(int slot, const char *name, int kind, int32_t
         v->lipsync_active = 1;
     }
     return played ? STORY_VOICE_PLAYING : STORY_VOICE_MISSING;
+}
+
+int line_has_playable_voice()
+{
+    int newest = newest_backlog_entry();
+    if (choice_state.shown || newest < 0 || message_state.voice_reveal)
+        return 0;
+    const BacklogEntry &e = backlog.entries[newest];
+    return e.has_voice && !e.is_choice && !voice_muted(e.voice_kind, e.voice);
 }

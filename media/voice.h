@@ -99,3 +99,8 @@ enum StoryVoiceResult {
 // the lip-sync track (layer -1: none) whenever the voice was meant to play.
 StoryVoiceResult start_story_voice(int slot, const char *name, int kind, int32_t pan_operand, int32_t reverb_preset,
                                    int32_t lipsync_layer, int32_t lipsync_track, char file_name[20]);
+
+// 1 when the newest entry of the message log has a voice that would sound:
+// no choice is shown, the entry has a voice that is not muted, and the
+// current message does not run on the voice's own timing ("%V").
+int line_has_playable_voice();

@@ -43,13 +43,16 @@
 #include "script/script_file.h"
 #include "script/transition.h"
 #include "shell/config.h"
+#include "text/backlog.h"
 #include "text/choice_state.h"
 #include "text/keywords.h"
+#include "text/link_hotspots.h"
 #include "text/message_state.h"
 #include "text/message_window.h"
 #include "text/page_record.h"
 #include "text/read_flags.h"
 #include "text/reveal.h"
+#include "text/window_buttons.h"
 
 SceneThumbnail scene_thumbnail;
 int32_t save_load_locked;
@@ -163,6 +166,7 @@ struct SlotContents {
     PageRecord page;
     int32_t movie_mode;
     int64_t movie_time;
+    Backlog log;
     char movie_name[SCENE_MOVIE_NAME_BYTES];
     uint32_t play_time_game;
     PartsImage parts[PARTS_IMAGE_COUNT];
@@ -308,6 +312,9 @@ static int read_face(const uint8_t *in, int, SlotContents *c)
     return read_face_record(in, FACE_RECORD_BYTES, &c->face);
 }
 
+static void write_log(uint8_t *out, int) { write_backlog(&backlog, out); }
+static int read_log(const uint8_t *in, int, SlotContents *c) { return read_backlog(in, BACKLOG_BYTES, &c->log); }
+
 static void write_page(uint8_t *out, int) { write_page_record(&page_record, out); }
 static int read_page(const uint8_t *in, int, SlotContents *c)
 {
@@ -405,9 +412,9 @@ static int read_title(const uint8_t *in, int, SlotContents *c)
 }
 
 // The owners of the reserved blocks: the layer animations, the inset panel and the top
-// image, the transition driver (parts image flags), the backlog, the screen
-// effects and the tint pulse, the layer motions (transform mode, centres and
-// the two motion timers) and the overlay picture.
+// image, the transition driver (parts image flags), the screen effects and
+// the tint pulse, the layer motions (transform mode, centres and the two
+// motion timers) and the overlay picture.
 #define LAYER_PAIR(L) {336, write_layer, read_layer, L}, {126832, nullptr, nullptr, L}
 
 static constexpr SlotRecord slot_records[] = {
@@ -427,7 +434,7 @@ static constexpr SlotRecord slot_records[] = {
     {RULE_MASK_RECORD_BYTES, write_rule_mask, read_rule_mask, 13},
     {WEATHER_RECORD_BYTES, write_weather, read_weather, 14},
     {28, nullptr, nullptr, 15},                             // 15 parts_image_flags (transition driver)
-    {1106956, nullptr, nullptr, 16},                        // 16 backlog (backlog)
+    {BACKLOG_BYTES, write_log, read_log, 16},
     {CLICK_MAP_RECORD_BYTES, write_click, read_click, 17},
     {76, nullptr, nullptr, 18},                             // 18 top_image (top image)
     {FACE_RECORD_BYTES, write_face, read_face, 19},
@@ -837,7 +844,8 @@ static void release_running_game()
     // 4.8-4.9
     free_click_map();
     free_face_picture();
-    // 4.10 The glossary links are emptied (glossary).
+    // 4.10
+    clear_link_hotspots();
     config_values.values[CONFIG_MSG_POS_X] = message_window_home.x;
     config_values.values[CONFIG_MSG_POS_Y] = message_window_home.y;
     // 4.11
@@ -867,6 +875,7 @@ static void apply_slot_contents(const SlotContents &c)
     face_picture = c.face;
     page_record = c.page;
     movie_mode = c.movie_mode;
+    backlog = c.log;
     memcpy(scene_movie_name, c.movie_name, sizeof scene_movie_name);
     play_time_game = c.play_time_game;
     memcpy(parts_images, c.parts, sizeof parts_images);
@@ -931,13 +940,14 @@ int load_game(int32_t slot, int32_t is_auto)
     free(c);
     if (!ok)
         return 0;
-    // 8. Message side (the window buttons refresh and the backlog's open
-    //    flag clears with their owners).
+    // 8.
     empty_glyph_fade_queue();
     finish_all_fades = 0;
     MessageState &m = message_state;
     m.resume_skip_after_choice = m.skip_mode = m.read_skip = m.read_skip_suppressed = m.hidden_by_player = 0;
     m.already_read = 1;
+    refresh_window_button_states();
+    backlog.open = 0;
     if (plane_surface(WINDOW_TEXT_PLANE))
         fill_plane(WINDOW_TEXT_PLANE, 0);
     if (message_coverage.bytes)
@@ -1009,6 +1019,8 @@ int load_game(int32_t slot, int32_t is_auto)
     MessageWindowState &w = message_window_state;
     if (!m.shown && !choice_state.shown)
         w.visible = 0;
+    else if (choice_state.shown && backlog.count >= 1)
+        w.visible = 1;
     save_load_screen.quick_saved_during_text = 0;
     // 25.
     compose_scene(0);

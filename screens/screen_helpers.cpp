@@ -22,9 +22,14 @@
 #include "screens/system_requests.h"
 #include "screens/yesno_dialog.h"
 #include "script/transition.h"
+#include "text/backlog_screen.h"
 #include "text/choice_window.h"
+#include "text/keyword_windows.h"
 #include "text/message_state.h"
 #include "text/message_window.h"
+#include "text/page_mode.h"
+#include "text/page_record.h"
+#include "text/window_buttons.h"
 
 int32_t menu_snapshot_taken;
 MaskBuffer menu_tint_mask;
@@ -33,8 +38,8 @@ static const Rect FULL_SCREEN = {0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
 
 int system_screen_open()
 {
-    // The backlog and the glossary windows join here as they are built.
-    return save_load_screen.open || config_screen.open || yesno_dialog.open || shortcut_menu_open || menu_closing;
+    return save_load_screen.open || config_screen.open || yesno_dialog.open || shortcut_menu_open || menu_closing ||
+           backlog.open || keyword_list_open || keyword_detail_open;
 }
 
 void load_menu_images()
@@ -60,6 +65,9 @@ void free_screen_buffers()
         close_config_screen(1);
     if (shortcut_menu_open)
         close_shortcut_menu(1, 0);
+    if (backlog.open)
+        release_backlog_screen();
+    zero_keyword_windows();
     free_click_map();
     free_mask_buffer(&script_rule_mask.mask);
     for (PartsImage &p : parts_images)
@@ -108,7 +116,16 @@ void rebuild_open_screens()
         redraw_scene(0, 0);
         build_menu_buttons(config_screen.placements, config_screen.image_count, "cfgbg.msk");
     }
-    // The backlog and the glossary windows join here (backlog, glossary).
+    if (backlog.open) {
+        redraw_scene(0, 0);
+        build_menu_buttons(backlog_screen.placements, backlog_screen.image_count, "blog.msk");
+        screen_redraw = 1;
+    }
+    if (keyword_list_open || keyword_detail_open) {
+        redraw_scene(0, 0);
+        rebuild_keyword_window();
+        screen_redraw = 1;
+    }
     if (yesno_dialog.open) {
         menu_snapshot_taken = 0;
         screen_redraw = 1;
@@ -203,15 +220,17 @@ void redraw_scene(int32_t reload_mask, int32_t with_text)
     draw_effects_still();
     if (with_text && !transition_state.active) {
         draw_choice_window(0, 1, 1);
-        // The page-mode text stands in for the bottom window while page mode
-        // is on (page mode).
         int keep_window = read_script_var(VAR_KEEP_WINDOW) && message_window_state.visible;
-        if (message_state.shown || keep_window)
-            draw_message_window(0, keep_window, 0);
+        if (message_state.shown || keep_window) {
+            if (page_record.page_mode)
+                update_page_mode_text(0, keep_window, 0);
+            else
+                draw_message_window(0, keep_window, 0);
+        }
         draw_face_picture();
-        // The click-wait icon (window buttons and indicators).
+        draw_click_wait_icon();
     }
-    // The skip and auto indicators (window buttons and indicators).
+    draw_mode_indicators(0, 0);
 }
 
 int snapshot_menu_background()

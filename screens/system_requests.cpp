@@ -37,11 +37,15 @@
 #include "shell/cursor.h"
 #include "shell/game_window.h"
 #include "shell/messages.h"
+#include "text/backlog.h"
 #include "text/choice_state.h"
+#include "text/keyword_windows.h"
+#include "text/link_hotspots.h"
 #include "text/message_state.h"
 #include "text/message_window.h"
 #include "text/page_record.h"
 #include "text/reveal.h"
+#include "text/window_buttons.h"
 
 SystemRequests system_requests;
 
@@ -54,11 +58,11 @@ int confirmed_action_sound(int32_t selection, int32_t quit_requested)
     return SOUND_CLICK;
 }
 
-// The screens that the window-close question goes over (the backlog and the
-// glossary windows join here as they are built).
+// The screens that the window-close question goes over.
 static int any_screen_open()
 {
-    return save_load_screen.open || config_screen.open || shortcut_menu_open;
+    return save_load_screen.open || config_screen.open || shortcut_menu_open || backlog.open || keyword_list_open ||
+           keyword_detail_open;
 }
 
 // The decided request, in the order quit, title, overwrite save, load.
@@ -86,10 +90,14 @@ static void carry_out_decision(PlatformWindow *window)
         r.title = 0;
         if (!yes)
             return;
-        // 3.1 The backlog counts as a screen here too (backlog).
-        int from_screen = save_load_screen.open;
+        // 3.1
+        int from_screen = save_load_screen.open || backlog.open;
         message_window_state.visible = 0;
-        // 3.2 The glossary windows close (glossary).
+        // 3.2
+        if (keyword_list_open)
+            close_keyword_list();
+        if (keyword_detail_open)
+            close_keyword_detail();
         free_save_load_screen();
         drop_scene_thumbnail();
         save_load_switch_locked = 0;
@@ -238,12 +246,14 @@ int reset_to_title(int32_t from_screen)
     // 5. Message side.
     empty_glyph_fade_queue();
     finish_all_fades = 0;
+    refresh_window_button_states();
     MessageState &m = message_state;
     m.size_percent = 100;
     m.page_break_pending = m.voice_reveal = m.read_skip_suppressed = m.hidden_by_player = 0;
     m.shown = m.read_skip = m.skip_mode = m.waiting = 0;
     choice_state = ChoiceState{};
     weather_state = WeatherState{};
+    clear_backlog();
     vm_timer = VmTimer{};
     auto_mode = AutoMode{};
     memset(voice_slots, 0, sizeof voice_slots);
@@ -266,6 +276,7 @@ int reset_to_title(int32_t from_screen)
     page_record.page_mode = 0;
     page_record.mode_switch_fade = 0;
     save_load_screen.quick_saved_during_text = 0;
+    clear_link_hotspots();
     // 7.
     stop_char_wait_counter();
     vm_timer.waiting = 0;

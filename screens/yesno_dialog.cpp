@@ -20,6 +20,7 @@
 #include "screens/system_requests.h"
 #include "script/vm.h"
 #include "shell/cursor.h"
+#include "text/keyword_windows.h"
 
 YesNoDialog yesno_dialog;
 
@@ -270,6 +271,5 @@ int yesno_visible()
 
 static int screen_keeps_clock_paused()
 {
-    // The keyword list window joins here (glossary).
-    return save_load_screen.open || config_screen.open;
+    return save_load_screen.open || config_screen.open || keyword_list_open;
 }

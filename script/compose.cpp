@@ -38,11 +38,16 @@
 #include "shell/config.h"
 #include "script/frame_timers.h"
 #include "script/transition.h"
+#include "text/backlog.h"
+#include "text/backlog_screen.h"
 #include "text/choice_state.h"
 #include "text/choice_window.h"
+#include "text/keyword_windows.h"
 #include "text/message_state.h"
 #include "text/message_window.h"
+#include "text/page_mode.h"
 #include "text/page_record.h"
+#include "text/window_buttons.h"
 
 int32_t screen_redraw;
 int32_t screen_dirty;
@@ -234,35 +239,52 @@ void draw_effects_still()
     draw_captions(0);
 }
 
-// Step 7.6: while the script waits on a timed thing only a fading window and
-// the choice fade are drawn; otherwise the choice window, the message window
-// and the face picture. (Motion slots, screen effects and the inset panel
-// join the timed test as they are built.)
+// The message text of the story: the page in the page mode, else the window.
+static void draw_message_text(int frames, int forced, uint32_t elapsed)
+{
+    if (page_record.page_mode)
+        update_page_mode_text(frames, forced, elapsed);
+    else
+        draw_message_window(frames, forced, elapsed);
+}
+
+// Step 7.6: while the script waits on a timed thing only a fading window,
+// a window the script keeps up (variable 996) and the choice fade are drawn;
+// otherwise the choice window, the message text, the face picture and the
+// click-wait icon. (Motion slots, screen effects and the inset panel join
+// the timed test as they are built.)
 static void draw_story_windows(int frames, int capped, uint32_t elapsed)
 {
     int timed_wait = transition_state.active || script_wait.active || vm_timer.waiting || any_script_se_wait_set();
     if (timed_wait) {
         if (message_window_state.fading)
-            draw_message_window(frames, 0, elapsed);
+            draw_message_text(frames, 0, elapsed);
+        if (script_vars[VAR_KEEP_WINDOW] && message_window_state.visible && backlog.count >= 1) {
+            plain_redraw_requested = 1;
+            draw_message_text(capped, 1, elapsed);
+            if (!page_record.page_mode)
+                draw_face_picture();
+        }
         if (choice_fade.running)
             draw_choice_window(frames, 1, 1);
         return;
     }
     draw_choice_window(capped, 1, 1);
-    draw_message_window(capped, 0, elapsed);
+    draw_message_text(capped, 0, elapsed);
     draw_face_picture();
+    draw_click_wait_icon();
 }
 
 // Step 7: the effects and windows over plane 1 (redrawn: plane 1 got a new
 // scene this frame).
-static void draw_story_overlays(int frames, int capped, uint32_t elapsed, int redrawn)
+static void draw_story_overlays(int frames, int capped, uint32_t elapsed, int redrawn, int32_t skip_held)
 {
     // 7.1-7.5
     draw_effects(capped, elapsed, redrawn);
-    // 7.6 The windows (the page mode, the click-wait icon and the indicators
-    //     join here as they are built).
+    // 7.6
     draw_story_windows(frames, capped, elapsed);
     // 7.7
+    draw_mode_indicators(elapsed, skip_held);
     draw_captions(elapsed);
 }
 
@@ -283,9 +305,7 @@ static int compose_screens()
         screen_dirty = 0;
         config_screen.dirty = 0;
     }
-    // 4.3 The first open screen that applies (the glossary windows take their
-    //     places after the shortcut menu and the backlog before the dialog as
-    //     they are built).
+    // 4.3 The first open screen that applies.
     if (save_load_screen.open) {
         if (screen_redraw) {
             draw_save_load_screen();
@@ -304,10 +324,24 @@ static int compose_screens()
             swap_screen_buffers();
             screen_redraw = 0;
         }
+    } else if (keyword_detail_open || keyword_list_open) {
+        if (screen_redraw) {
+            if (keyword_detail_open)
+                draw_keyword_detail();
+            else
+                draw_keyword_list();
+            swap_screen_buffers();
+            screen_redraw = 0;
+        }
     } else {
         if (config_drew)
             swap_screen_buffers();
-        if (yesno_dialog.open && !config_screen.open && screen_redraw) {
+        if (backlog.open && screen_redraw) {
+            draw_backlog();
+            swap_screen_buffers();
+            screen_redraw = 0;
+        }
+        if (yesno_dialog.open && !config_screen.open && !backlog.open && screen_redraw) {
             if (snapshot_menu_background() == transition_state.back_plane)
                 copy_plane_whole(transition_state.front_plane, transition_state.back_plane);
             screen_redraw = 0;
@@ -331,7 +365,7 @@ static void compose_full_screen_movie(int no_rewind)
 }
 
 // Steps 6 and 7: the story's scene and the effects and windows over it.
-static void compose_story(int frames, int capped, uint32_t elapsed, int scene_movie)
+static void compose_story(int frames, int capped, uint32_t elapsed, int scene_movie, int32_t skip_held)
 {
     // 6. Story branch.
     int changed = 0;
@@ -371,13 +405,12 @@ static void compose_story(int frames, int capped, uint32_t elapsed, int scene_mo
     }
     // 6.6
     advance_fog_timers(elapsed);
-    draw_story_overlays(frames, capped, elapsed, redrawn);
+    draw_story_overlays(frames, capped, elapsed, redrawn, skip_held);
 }
 
 void compose_frame(uint32_t elapsed, uint32_t now, int32_t skip_held)
 {
     (void)now;
-    (void)skip_held;
     // 1.
     int frames = frames_of_pass(elapsed);
     int capped = capped_frames_of_pass(elapsed);
@@ -389,9 +422,9 @@ void compose_frame(uint32_t elapsed, uint32_t now, int32_t skip_held)
     //       transition, motion or inset activity.
     if (movie_mode == MOVIE_MODE_FULL_SCREEN || movie_mode == MOVIE_MODE_SKIPPABLE) {
         compose_full_screen_movie(script_vars[VAR_MOVIE_NO_REWIND]);
-        draw_story_overlays(frames, capped, elapsed, 0);
+        draw_story_overlays(frames, capped, elapsed, 0, skip_held);
     } else if (!compose_screens()) {
-        compose_story(frames, capped, elapsed, scene_movie);
+        compose_story(frames, capped, elapsed, scene_movie, skip_held);
     }
     // 8. The top image (top image), then the yes/no dialog.
     if (yesno_visible())

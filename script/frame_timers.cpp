@@ -13,6 +13,7 @@
 #include "script/compose.h"
 #include "script/transition.h"
 #include "shell/program.h"
+#include "text/backlog.h"
 #include "text/message_state.h"
 #include "text/page_record.h"
 #include "text/reveal.h"
@@ -56,7 +57,8 @@ static int auto_mode_may_run()
 {
     return auto_mode.on && auto_mode.timing && !transition_state.active && !message_state.hidden_by_player &&
            !system_requests.quit && !yesno_dialog.open && !menu_closing && !save_screen_open && !load_screen_open &&
-           !config_screen.open;
+           !config_screen.open &&
+           !backlog.open;
 }
 
 void update_frame_timers(uint32_t elapsed, uint32_t now)

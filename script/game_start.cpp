@@ -35,13 +35,18 @@
 #include "shell/game_window.h"
 #include "shell/program.h"
 #include "shell/startup_dialog.h"
+#include "text/backlog.h"
 #include "text/choice_state.h"
 #include "text/fonts.h"
+#include "text/glossary_texts.h"
 #include "text/keywords.h"
+#include "text/link_hotspots.h"
 #include "text/message_state.h"
 #include "text/message_window.h"
+#include "text/page_mode.h"
 #include "text/page_record.h"
 #include "text/read_flags.h"
+#include "text/window_buttons.h"
 
 #include <cstdio>
 #include <cstring>
@@ -208,6 +213,9 @@ static void release_start_up()
     free_weather_masks();
     free_weather_mask();
     free_screen_buffers();
+    free_keyword_texts(&keyword_texts);
+    free_click_wait_mask();
+    free_page_buffers();
     free_message_window_buffers();
     free_window_skin();
 }
@@ -234,7 +242,8 @@ static void zero_game_state()
     }
     memset(key_repeat, 0, sizeof key_repeat);
     memset(se_slots, 0, sizeof se_slots);
-    // The backlog, both glossary windows, the top image, the inset panel, the
+    clear_backlog();
+    // Both glossary windows, the top image, the inset panel, the
     // tint pulse, the overlay picture and parts_image_flags join here as they
     // are built.
     zero_screen_state();
@@ -296,13 +305,13 @@ int32_t game_init(const char *label, int32_t from_command_line)
         release_start_up();
         return 0;
     }
-    // 8. Page mode: "novel.gux" into plane 2014; "novel.msk" and the page
-    //    coverage buffer join here (page mode).
+    // 8. Page mode: "novel.gux" into plane 2014 with "novel.msk", and the
+    //    page coverage buffer.
     // 9. "tdfilt.gux" into 2029 and "new.gux" into 2027, then their masks
-    //    "tdfilt.msk" and "new.msk" (menus); "clkwait.msk" (window buttons)
-    //    joins here.
+    //    "tdfilt.msk" and "new.msk" (menus); "clkwait.msk".
     if (!load_fixed_images(fixed_images_of_steps_8_9,
-                           sizeof fixed_images_of_steps_8_9 / sizeof fixed_images_of_steps_8_9[0])) {
+                           sizeof fixed_images_of_steps_8_9 / sizeof fixed_images_of_steps_8_9[0]) ||
+        !load_page_image_mask() || !create_page_buffers() || !load_click_wait_mask()) {
         release_start_up();
         return 0;
     }
@@ -338,11 +347,13 @@ int32_t game_init(const char *label, int32_t from_command_line)
     scan_save_slots();
 
     // 14. Engine objects; a missing one only disables its feature. (The
-    //     Direct3D effect object and the glossary texts join here.)
+    //     Direct3D effect object joins here.)
     create_mat_animator();
     create_ticker();
     create_standard_glyph_caches();
     create_fog_effect();
+    clear_link_hotspots();
+    load_tips_file();
     load_pan_table();
     create_fairy_effect();
     int output_width = client_width > 0 ? client_width : GAME_WIDTH;
@@ -393,12 +404,14 @@ void game_shutdown()
     save_display_settings(&display);
     free_display_scaler();
 
-    // 4. The menus' buffers (the overlay mask and the glossary texts join
-    //    here as they are built), the effects' objects.
+    // 4. The menus' buffers (the overlay mask joins here as it is built),
+    //    the effects' objects, the glossary texts.
     free_screen_buffers();
+    free_link_hotspots();
     destroy_fairy_effect();
     free_pan_table();
     destroy_fog_effect();
+    free_keyword_texts(&keyword_texts);
     free_glyph_caches();
     destroy_ticker();
     destroy_mat_animator();
@@ -408,6 +421,8 @@ void game_shutdown()
     free_window_skin();
     free_weather_masks();
     free_weather_mask();
+    free_click_wait_mask();
+    free_page_buffers();
     free_message_window_buffers();
     for (int L = 0; L < LAYER_COUNT; L++)
         release_layer(L);

@@ -42,6 +42,7 @@ InstructionResult run_choice(const Instruction *ins);          // 0x02
 InstructionResult run_message(const Instruction *ins);         // 0x41
 InstructionResult run_message_name(const Instruction *ins);    // 0x42
 InstructionResult run_clear_log(const Instruction *ins);       // 0x89
+InstructionResult run_backlog(const Instruction *ins);         // 0x8A
 InstructionResult run_read_block(const Instruction *ins);      // 0x8C
 InstructionResult run_append_message(const Instruction *ins);  // 0xB6
 InstructionResult run_page_mode(const Instruction *ins);       // 0xE4

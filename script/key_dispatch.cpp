@@ -1,9 +1,6 @@
 // dispatch_keys: the keyboard and controller word handed to exactly one
 // receiver per frame, in the order of the UI modes; the key-repeat table.
 // Owns `key_repeat` and `skip_key_held`.
-//
-// The glossary windows and the backlog take their keys at the places marked
-// below, in this order, once they are built.
 #include "script/key_dispatch.h"
 
 #include "common/config_record.h"
@@ -26,8 +23,11 @@
 #include "shell/cursor.h"
 #include "shell/display_scaler.h"
 #include "shell/program.h"
+#include "text/backlog.h"
+#include "text/backlog_screen.h"
 #include "text/choice_state.h"
 #include "text/choice_window.h"
+#include "text/keyword_windows.h"
 #include "text/message_state.h"
 #include "text/message_window.h"
 #include "text/page_record.h"
@@ -297,6 +297,93 @@ static void config_keys(const FrameKeys &k)
     }
 }
 
+// Step 10: the keyword detail window, else the keyword list window. The
+// arrows move the hovered id (Page Up and Down as left and right); decide
+// acts on it; cancel goes from the detail back to the list, or leaves the list.
+static void glossary_keys(const FrameKeys &k)
+{
+    const int detail = keyword_detail_open;
+    int32_t &hover = detail ? keyword_detail_hover : keyword_list_hover;
+    typedef int (*Move)();
+    static const Move detail_moves[4] = {keyword_detail_nav_up, keyword_detail_nav_down, keyword_detail_nav_left,
+                                         keyword_detail_nav_right};
+    static const Move list_moves[4] = {keyword_list_nav_up, keyword_list_nav_down, keyword_list_nav_left,
+                                       keyword_list_nav_right};
+    const uint32_t page_keys[4] = {0, 0, KEY_PAGE_UP, KEY_PAGE_DOWN};
+    for (int d = 0; d < 4; d++) {
+        if (!k.direction(d) && !(page_keys[d] && k.key_pressed(page_keys[d])))
+            continue;
+        int before = hover;
+        if ((detail ? detail_moves : list_moves)[d]() != before) {
+            play_system_sound(SOUND_CURSOR);
+            screen_redraw = 1;
+        }
+    }
+    if (k.decide()) {
+        if (hover) {
+            play_system_sound(SOUND_CLICK);
+            if (detail)
+                choose_keyword_detail_button(hover, 1);
+            else
+                choose_keyword_list_button(hover, 1);
+        }
+    } else if (k.cancel(1)) {
+        play_system_sound(SOUND_CANCEL);
+        if (detail)
+            cancel_keyword_detail();
+        else
+            cancel_keyword_list();
+    }
+}
+
+// Step 11: the backlog. In keyboard mode the keys set its key state (up and
+// down a line, left and right or Page Up and Down a page) and act on it;
+// Home and End go to either end; Tab walks the voices of the page.
+static void backlog_keys(const FrameKeys &k)
+{
+    BacklogScreen &s = backlog_screen;
+    int acted = 0;
+    if (input_mode == 0) {
+        const int left = ((k.key->bits & KEY_LEFT) && !key_repeat[2].down) ||
+                         ((k.pad->bits & PAD_BUTTON_10) && !key_repeat[14].down) || k.key_pressed(KEY_PAGE_UP);
+        const int right = ((k.key->bits & KEY_RIGHT) && !key_repeat[3].down) ||
+                          ((k.pad->bits & PAD_BUTTON_11) && !key_repeat[15].down) || k.key_pressed(KEY_PAGE_DOWN);
+        const int states[4] = {k.direction(0) ? 2 : 0, k.direction(1) ? 3 : 0, left ? 1 : 0, right ? 4 : 0};
+        for (int state : states) {
+            if (!state)
+                continue;
+            s.hover = state;
+            handle_backlog_command(1, input_mode, 0, 0);
+            acted = 1;
+        }
+    }
+    if (k.key_pressed(KEY_HOME) && s.top_line > 0) {
+        scroll_backlog_to(0);
+        screen_dirty = screen_redraw = acted = 1;
+    }
+    if (k.key_pressed(KEY_END) && backlog_can_scroll_down()) {
+        scroll_backlog_to(s.total_lines - BACKLOG_PAGE_LINES);
+        screen_dirty = screen_redraw = acted = 1;
+    }
+    if (k.key_pressed(KEY_TAB) || k.button_pressed(5)) {
+        focus_next_backlog_voice();
+        acted = 1;
+    }
+    if (k.decide() && s.hover >= BACKLOG_HOVER_LINE) {
+        handle_backlog_command(1, input_mode, 0, 0);
+        acted = 1;
+    }
+    if (k.cancel(1)) {
+        play_system_sound(SOUND_CANCEL);
+        close_backlog();
+        return;
+    }
+    if (!acted && input_mode == 0 && s.hover >= 1 && s.hover <= 4) {
+        s.hover = 0;
+        screen_redraw = 1;
+    }
+}
+
 // Story step 5: the keyboard selection of the choice moves to the previous
 // (step -1) or next enabled item; with none selected the first enabled item
 // is selected; at either end nothing changes.
@@ -336,7 +423,7 @@ static void decide_choice(PlatformWindow *window)
     for (int i = 0; i < choice_state.count && i < CHOICE_ITEM_LIMIT; i++) {
         if (!choice_state.items[i].enabled || !choice_state.items[i].hovered)
             continue;
-        // record_backlog(2, none, i, 0, 0) (backlog).
+        record_backlog(BACKLOG_CHOICE, nullptr, i, 0, 0);
         play_system_sound(SOUND_CLICK);
         if (run_choice_item(i, window)) {
             choice_state.shown = 0;
@@ -371,7 +458,11 @@ static int open_story_modes(const FrameKeys &k, uint32_t now)
             open_shortcut_menu();
             return 1;
         }
-        // Page Up or button 10: request_backlog (backlog).
+        if (k.key_pressed(KEY_PAGE_UP) || k.button_pressed(10)) {
+            if (backlog.count >= 1)
+                play_system_sound(SOUND_CLICK);
+            request_backlog();
+        }
     }
     // F6 or button 2, also during a voice-timed reveal: auto mode.
     if (k.key_pressed(KEY_F6) || k.button_pressed(2)) {
@@ -395,7 +486,8 @@ static int open_story_modes(const FrameKeys &k, uint32_t now)
 static void handle_skip_keys(const FrameKeys &k)
 {
     MessageState &m = message_state;
-    // (The backlog, once it exists, holds this step back while it is open.)
+    if (backlog.open)
+        return;
     int message_only = !choice_state.shown && m.shown;
     if (!m.skip_mode && skip_key_held && message_only)
         start_skip_mode();
@@ -423,7 +515,9 @@ static void decide_story(PlatformWindow *window)
     MessageState &m = message_state;
     // 9.1 The backlog opened by step 6 in this frame takes no decide: the
     //     key is ignored in that frame, so that the backlog cannot be opened
-    //     and half closed by two keys at once (backlog).
+    //     and half closed by two keys at once.
+    if (backlog.open && !m.hidden_by_player)
+        return;
     int choose = 1;
     if (skip_running()) {
         // 9.2
@@ -488,8 +582,7 @@ static void dispatch_story_keys(PlatformWindow *window, uint32_t now, const Fram
             move_choice_selection(-1);
         if (k.direction(1))
             move_choice_selection(1);
-        // (The backlog, once it exists, must hold an entry for F7 to act here.)
-        if (k.key_pressed(KEY_F7) || k.button_pressed(9)) {
+        if ((k.key_pressed(KEY_F7) || k.button_pressed(9)) && backlog.count >= 1) {
             play_system_sound(SOUND_CLICK);
             m.resume_skip_after_choice = !m.resume_skip_after_choice;
         }
@@ -564,9 +657,13 @@ void dispatch_keys(PlatformWindow *window, uint32_t now, const ButtonInput *key,
         } else if (config_screen.open) {
             if (!transition_state.active)
                 config_keys(k);
+        } else if (keyword_detail_open || keyword_list_open) {
+            if (!transition_state.active)
+                glossary_keys(k);
+        } else if (backlog.open) {
+            if (!transition_state.active)
+                backlog_keys(k);
         } else {
-            // 10. Keyword detail window, then keyword list window (glossary windows).
-            // 11. Backlog (backlog).
             // 13. A running screen effect ends with decide (screen effects).
             // 14.
             dispatch_story_keys(window, now, k);

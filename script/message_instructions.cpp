@@ -1,5 +1,5 @@
 // The message, choice and read-flag instructions (0x41, 0x42, 0xB6, 0x02,
-// 0x89, 0x8C, 0xE4, 0xE5, 0xE7, 0xE8, 0xE9) and the carrying out of a chosen
+// 0x89, 0x8A, 0x8C, 0xE4, 0xE5, 0xE7, 0xE8, 0xE9) and the carrying out of a chosen
 // item. Owns last_message_mode.
 #include <cstring>
 
@@ -18,11 +18,15 @@
 #include "script/vm.h"
 #include "text/choice_state.h"
 #include "text/choice_window.h"
+#include "text/backlog.h"
+#include "text/backlog_screen.h"
 #include "text/keywords.h"
+#include "text/link_hotspots.h"
 #include "text/layout.h"
 #include "text/markup.h"
 #include "text/message_state.h"
 #include "text/message_window.h"
+#include "text/page_mode.h"
 #include "text/page_record.h"
 #include "text/read_flags.h"
 #include "text/reveal.h"
@@ -59,8 +63,12 @@ static void apply_read_state(int id)
     int was_read_skip = m.read_skip;
     m.already_read = is_message_read(id, 1);
     m.read_skip = config_values.values[CONFIG_AUTO_SKIP] && is_message_read(id, 0) && !m.read_skip_suppressed;
-    if (config_values.values[CONFIG_SKIP_TYPE] && m.skip_mode && !vm_skip_held && !is_message_read(id, 1))
+    if (config_values.values[CONFIG_SKIP_TYPE] && m.skip_mode && !vm_skip_held && !is_message_read(id, 1)) {
         m.skip_mode = 0;
+        // The voice that skipping kept silent plays now.
+        if (last_opcode == OPCODE_VOICE || last_opcode == OPCODE_SECOND_VOICE_PLAY)
+            replay_voice(0);
+    }
     if (!was_read_skip && m.read_skip)
         stop_voice(-1);
 }
@@ -79,13 +87,9 @@ static InstructionResult run_message_instruction(const Instruction *ins, int nam
     const int mode = ins->args[1];
     const int text_colour = clamp_colour_index(ins->args[named ? 3 : 2]);
     const char *text = ins->strings[named ? 5 : 3];
-    // 3. (The log that tells a page break apart is not kept yet.)
+    // 3.
     page.lines_counted = 0;
-    if (page.page_lines >= 14 && last_message_mode != 3) {
-        m.full_redraw = 1;
-        page.page_lines = 0;
-        page.page_messages = 0;
-    }
+    start_page_if_full(last_message_mode);
     // 4.
     reset_message_for_text(text);
     m.special_font = script_variable(VAR_SPECIAL_FONT) != 0;
@@ -98,6 +102,9 @@ static InstructionResult run_message_instruction(const Instruction *ins, int nam
     m.mode = mode;
     last_message_mode = mode;
     m.text_colour = text_colour;
+    // 5.
+    if (!page.page_mode || page.page_messages == 0)
+        clear_link_hotspots();
     // 6.
     auto_mode.timing = 0;
     auto_mode.text_length = (int32_t)strlen(text);
@@ -107,8 +114,23 @@ static InstructionResult run_message_instruction(const Instruction *ins, int nam
     parse_ruby(m.text, 0);
     parse_message_codes(text_colour, m.text, 0, 0);
     layout_message_text();
-    // 10. No log entry is written: a page counts the message itself.
+    // 8.
     if (page.page_mode)
+        start_page_for_lines(count_message_lines(m.text, m.line_bytes));
+    // 9. A voice belongs to the message only when it came just before it.
+    if (last_opcode != OPCODE_VOICE && last_opcode != OPCODE_SECOND_VOICE_PLAY)
+        backlog.entries[backlog.write_index].has_voice = 0;
+    // 10.
+    int logged = 0;
+    if (!m.empty) {
+        if (mode != 3) {
+            record_backlog(BACKLOG_MESSAGE, nullptr, 0, 0, 0);
+            logged = 1;
+        } else {
+            count_message_lines(m.text, m.line_bytes);
+        }
+    }
+    if (!logged && page.page_mode)
         page.page_message_total++;
     // 11., 12.
     apply_read_state(id);
@@ -193,6 +215,14 @@ InstructionResult run_append_message(const Instruction *ins)
     parse_ruby(m.text, 1, old_length);
     parse_message_codes(m.text_colour, m.text, 1, old_length);
     layout_message_text();
+    // 6.
+    if (!m.empty) {
+        if (m.mode == 3)
+            count_message_lines(m.text, m.line_bytes);
+        else
+            record_backlog(BACKLOG_APPEND, nullptr,
+                           last_opcode == OPCODE_VOICE || last_opcode == OPCODE_SECOND_VOICE_PLAY, 0, 0);
+    }
     // 7.
     apply_read_state(id);
     m.read_skip_suppressed = 0;
@@ -327,6 +357,7 @@ int32_t run_choice_item(int32_t index, PlatformWindow * /*window*/)
 
 InstructionResult run_clear_log(const Instruction *)
 {
+    clear_backlog();
     message_state.read_skip = 0;
     message_state.skip_mode = 0;
     auto_mode.on = 0;
@@ -334,6 +365,13 @@ InstructionResult run_clear_log(const Instruction *)
     auto_mode.text_length = 0;
     auto_mode.start_ms = 0;
     return INSTRUCTION_CONTINUE;
+}
+
+// The script's own backlog has no lines to show: the screen does not open.
+InstructionResult run_backlog(const Instruction *)
+{
+    open_backlog(1);
+    return INSTRUCTION_YIELD;
 }
 
 InstructionResult run_read_block(const Instruction *ins)
@@ -350,8 +388,12 @@ InstructionResult run_page_mode(const Instruction *ins)
     page.page_message_total = 0;
     page.page_lines = page.page_messages = page.lines_counted = 0;
     page.page_mode = operand != 0;
-    if (operand != 0 && plane_surface(6))
-        fill_plane(6, 0);
+    if (operand != 0) {
+        if (plane_surface(PAGE_TEXT_PLANE))
+            fill_plane(PAGE_TEXT_PLANE, 0);
+        if (page_coverage.bytes)
+            memset(page_coverage.bytes, 0, (size_t)page_coverage.width * page_coverage.height);
+    }
     if (last_opcode == OPCODE_TRANSITION) {
         page.mode_switch_fade = 0;
         return INSTRUCTION_CONTINUE;

@@ -1,13 +1,11 @@
 // dispatch_hover, dispatch_click and dispatch_right_click in the order of the
-// UI modes. Owns `hovered_window_part`.
-//
-// The glossary windows and the backlog take the mouse at the places marked
-// below, in these orders, once they are built.
+// UI modes. Owns `hovered_window_part` and the backlog's wheel run.
 #include "script/mouse_dispatch.h"
 
 #include "common/config_record.h"
 #include "media/movie.h"
 #include "media/sound_system.h"
+#include "media/voice.h"
 #include "platform/clock.h"
 #include "screens/click_map.h"
 #include "screens/config_screen.h"
@@ -25,13 +23,20 @@
 #include "script/transition.h"
 #include "script/vm.h"
 #include "shell/cursor.h"
+#include "text/backlog.h"
+#include "text/backlog_screen.h"
 #include "text/choice_state.h"
 #include "text/choice_window.h"
+#include "text/keyword_windows.h"
+#include "text/link_hotspots.h"
 #include "text/message_state.h"
 #include "text/message_window.h"
 #include "text/reveal.h"
+#include "text/window_buttons.h"
 
 int32_t hovered_window_part;
+// Frames in a row with wheel motion while the backlog is open.
+static int32_t backlog_wheel_run;
 
 // The message window's buttons, by hit-map id.
 enum WindowPart {
@@ -75,6 +80,63 @@ static void hover_choice_items(int x, int y)
     }
 }
 
+// Steps 6 and 7 of the hover: a glossary window's hovered id.
+static void hover_glossary(int id, int32_t *hovered)
+{
+    if (id == *hovered)
+        return;
+    *hovered = id;
+    screen_redraw = 1;
+    if (id)
+        play_system_sound(SOUND_CURSOR);
+}
+
+// Step 8 of the hover: the backlog's key state under the cursor and the
+// wheel, which scrolls faster after its first frame and closes the backlog
+// past its end.
+static void hover_backlog(int x, int y, int wheel)
+{
+    BacklogScreen &s = backlog_screen;
+    int state = backlog_button_at(x, y);
+    if (state != s.hover) {
+        if (state >= 1 && state <= 4 && backlog_button_usable(state))
+            play_system_sound(SOUND_CURSOR);
+        s.hover = state;
+        screen_redraw = 1;
+    }
+    if (wheel == 0)
+        return;
+    int step = backlog_wheel_run > 0 ? 2 : 1;
+    backlog_wheel_run++;
+    if (wheel > 0 && s.top_line > 0) {
+        scroll_backlog_to(s.top_line - step);
+    } else if (wheel < 0 && backlog_can_scroll_down()) {
+        scroll_backlog_to(s.top_line + step);
+    } else if (wheel < 0) {
+        if (!transition_state.active && s.source == 0)
+            close_backlog();
+        return;
+    } else {
+        return;
+    }
+    screen_dirty = screen_redraw = 1;
+}
+
+// Step 7 of the click: a link on the page turns the detail to its keyword,
+// else the hovered id acts as the decide key does.
+static void click_keyword_detail(int x, int y)
+{
+    int keyword = find_link_at(x, y);
+    if (keyword >= 0) {
+        turn_keyword_page(keyword, 0);
+        return;
+    }
+    if (keyword_detail_hover) {
+        play_system_sound(SOUND_CLICK);
+        choose_keyword_detail_button(keyword_detail_hover, 0);
+    }
+}
+
 void dispatch_hover(int x, int y, int wheel)
 {
     MessageState &m = message_state;
@@ -89,17 +151,27 @@ void dispatch_hover(int x, int y, int wheel)
         click_map.selected_region = 0;
         return;
     }
-    // 3.-8. (The keyword detail and list windows and the backlog take their
-    //       places after the shortcut menu as they are built.)
-    if (save_load_screen.open || config_screen.open || shortcut_menu_open) {
+    // 3.-8.
+    if (wheel == 0)
+        backlog_wheel_run = 0;
+    if (save_load_screen.open || config_screen.open || shortcut_menu_open || keyword_detail_open ||
+        keyword_list_open || backlog.open) {
         if (save_load_screen.open) {
             if (!transition_state.active)
                 hover_save_load_screen(x, y);
         } else if (config_screen.open) {
             if (!transition_state.active)
                 hover_config_screen(x, y);
-        } else {
+        } else if (shortcut_menu_open) {
             hover_shortcut_menu(x, y);
+        } else if (keyword_detail_open) {
+            hover_glossary(keyword_detail_button_at(x, y), &keyword_detail_hover);
+        } else if (keyword_list_open) {
+            hover_glossary(keyword_list_button_at(x, y), &keyword_list_hover);
+            if (wheel != 0)
+                scroll_keyword_list(wheel > 0 ? -1 : 1);
+        } else if (!transition_state.active) {
+            hover_backlog(x, y, wheel);
         }
         // 9.
         hovered_window_part = 0;
@@ -122,7 +194,7 @@ void dispatch_hover(int x, int y, int wheel)
     if (!m.hidden_by_player && !message_window_state.fading && !transition_state.active && !m.voice_reveal &&
         !menu_closing && !vm_timer.waiting && !shortcut_menu_open) {
         if (wheel > 0 && !skip_running()) {
-            // request_backlog (backlog).
+            request_backlog();
         } else if (wheel < 0) {
             advance_message_by_player(1);
         }
@@ -155,15 +227,20 @@ static int click_window_part(uint32_t now)
         if (free_to_save && !vm_timer.waiting) {
             play_system_sound(SOUND_CLICK);
             open_save_load_screen(hovered_window_part == PART_LOAD_SCREEN ? LOAD_MODE : SAVE_MODE, 1);
-            // The window buttons refresh here (window buttons).
+            refresh_window_button_states();
             menu_snapshot_taken = 0;
         }
         break;
     case PART_BACKLOG:
-        // request_backlog (backlog).
+        if (!m.voice_reveal && !vm_timer.waiting) {
+            play_system_sound(SOUND_CLICK);
+            request_backlog();
+            refresh_window_button_states();
+        }
         break;
     case PART_VOICE_REPLAY:
-        // replay_voice(0, 1) when the line has a playable voice (voices).
+        if (line_has_playable_voice())
+            replay_voice(1);
         break;
     case PART_AUTO:
         play_system_sound(SOUND_CLICK);
@@ -186,7 +263,7 @@ static int click_window_part(uint32_t now)
         if (!m.voice_reveal && !vm_timer.waiting) {
             play_system_sound(SOUND_CLICK);
             open_config_screen(config_screen.page + 1, 0);
-            // The window buttons refresh here (window buttons).
+            refresh_window_button_states();
             menu_snapshot_taken = 0;
         }
         break;
@@ -200,7 +277,7 @@ static void click_choice_item(PlatformWindow *window, int x, int y)
     int item = hit_test_choice_window(x, y);
     if (item < 0)
         return;
-    // record_backlog(2, none, item, 0, 0) (backlog).
+    record_backlog(BACKLOG_CHOICE, nullptr, item, 0, 0);
     play_system_sound(SOUND_CLICK);
     if (run_choice_item(item, window)) {
         choice_state.shown = 0;
@@ -240,13 +317,21 @@ static void click_story(PlatformWindow *window, int x, int y)
     //      inset panel).
     // 10.7 The message.
     if (m.shown && !m.hidden_by_player && !choice_state.shown) {
-        // A glossary link under the cursor opens its keyword (glossary windows).
-        if (!transition_state.active && !message_window_state.fading)
-            advance_message_by_player(!m.voice_reveal && m.mode != 2);
+        if (!transition_state.active && !message_window_state.fading) {
+            int keyword = find_link_at(x, y);
+            if (keyword >= 0)
+                open_keyword_detail(keyword, 0);
+            else
+                advance_message_by_player(!m.voice_reveal && m.mode != 2);
+        }
     }
-    // 10.8 The choice.
-    if (choice_state.shown && !m.hidden_by_player && !transition_state.active && !choice_fade.running)
+    // 10.8 The choice, then a link under the click.
+    if (choice_state.shown && !m.hidden_by_player && !transition_state.active && !choice_fade.running) {
         click_choice_item(window, x, y);
+        int keyword = find_link_at(x, y);
+        if (keyword >= 0)
+            open_keyword_detail(keyword, 0);
+    }
     // 10.9 A skippable movie ends; a hidden window comes back.
     if (movie_skippable())
         skip_movie();
@@ -270,8 +355,7 @@ void dispatch_click(PlatformWindow *window, int x, int y)
     // 3.
     if (input_locked)
         return;
-    // 4.-6. (The keyword detail and list windows and the backlog follow the
-    //       config screen as they are built.)
+    // 4.-9.
     if (shortcut_menu_open) {
         if (!transition_state.active)
             choose_shortcut_item(shortcut_menu.hovered_item, 0);
@@ -284,6 +368,23 @@ void dispatch_click(PlatformWindow *window, int x, int y)
     }
     if (config_screen.open) {
         activate_config_button(0);
+        return;
+    }
+    if (keyword_detail_open) {
+        if (!transition_state.active)
+            click_keyword_detail(x, y);
+        return;
+    }
+    if (keyword_list_open) {
+        if (!transition_state.active && keyword_list_hover) {
+            play_system_sound(SOUND_CLICK);
+            choose_keyword_list_button(keyword_list_hover, 0);
+        }
+        return;
+    }
+    if (backlog.open) {
+        if (!transition_state.active)
+            handle_backlog_command(0, 1, x, y);
         return;
     }
     // 10.
@@ -302,8 +403,22 @@ void dispatch_right_click()
     // 2.
     if (input_locked)
         return;
-    // 3.-5. (The keyword detail and list windows and the backlog follow the
-    //       config screen as they are built.)
+    // 3.-8.
+    if (keyword_detail_open) {
+        cancel_keyword_detail();
+        return;
+    }
+    if (keyword_list_open) {
+        cancel_keyword_list();
+        return;
+    }
+    if (backlog.open) {
+        if (!transition_state.active) {
+            play_system_sound(SOUND_CANCEL);
+            close_backlog();
+        }
+        return;
+    }
     if (shortcut_menu_open || save_load_screen.open || config_screen.open) {
         if (transition_state.active)
             return;

@@ -113,7 +113,7 @@ const OpcodeInfo opcode_table[] = {
     {0x87, "test_skip", {I16, PAD}, CONT, 0, run_test_skip},
     {0x88, "test_motion", {PAD, PAD, PAD}, CONT, NW, run_test_motion},
     {0x89, "clear_log", {PAD}, CONT, 0, run_clear_log},
-    {0x8A, "backlog", {PAD}, YIELD, 0, nullptr},
+    {0x8A, "backlog", {PAD}, YIELD, 0, run_backlog},
     {0x8B, "config_screen", {PAD}, YIELD, 0, run_config_screen},
     {0x8C, "read_block", {U16, PAD}, CONT, 0, run_read_block},
     {0x8D, "quit_question", {PAD}, YIELD, 0, run_quit_question},

@@ -11,6 +11,7 @@
 #include "script/vm.h"
 #include "text/choice_state.h"
 #include "text/message_window.h"
+#include "text/window_buttons.h"
 #include "shell/game_window.h"
 
 // A coordinate operand: with its flag bit set the operand is the index of a
@@ -31,8 +32,7 @@ InstructionResult run_show_background(const Instruction *ins)  // 0x47
     }
     if (mode == 2) {
         // The composition as it stands becomes the picture on screen; the
-        // windows start again hidden (the mode indicators' reset request joins
-        // here with the indicators).
+        // windows start again hidden and the indicators over.
         static const Rect frame = {0, 0, 800, 600};
         BlitListEntry list[2] = {{transition_state.front_plane, PLANE_COMPOSITION, &frame, &frame, 0},
                                  {PLANE_LIST_END, 0, nullptr, nullptr, 0}};
@@ -40,6 +40,7 @@ InstructionResult run_show_background(const Instruction *ins)  // 0x47
         message_window_state.fading = 0;
         choice_fade.running = 0;
         message_window_state.visible = 0;
+        mode_indicators.reset_requested = 1;
     }
     return INSTRUCTION_CONTINUE;
 }

@@ -24,7 +24,10 @@
 #include "shell/messages.h"
 #include "shell/program.h"
 #include "shell/text_entry.h"
+#include "text/backlog.h"
+#include "text/backlog_screen.h"
 #include "text/choice_state.h"
+#include "text/keyword_windows.h"
 #include "text/message_state.h"
 #include "text/message_window.h"
 #include "text/page_record.h"
@@ -180,10 +183,12 @@ int32_t vm_tick(uint32_t now, int32_t skip_held)
         save_load_screen.open)
         return 1;
 
-    // 6. The shortcut menu and a closing menu (the backlog, the glossary
-    //    windows and waiting motion slots join this test as they are built);
-    //    the switch between the page and the window waits for the window's fade.
-    if (shortcut_menu_open || menu_closing)
+    // 6. The shortcut menu, a closing menu, the script's own backlog and the
+    //    glossary windows (waiting motion slots join this test as they are
+    //    built); the switch between the page and the window waits for the
+    //    window's fade.
+    if (shortcut_menu_open || menu_closing || (backlog.open && backlog_screen.source == 1) || keyword_detail_open ||
+        keyword_list_open)
         return 1;
     if (page_record.mode_switch_fade && message_window_state.fading)
         return 1;

@@ -9,6 +9,7 @@
 #include "shell/display_scaler.h"
 #include "shell/game_window.h"
 #include "shell/program.h"
+#include "text/link_hotspots.h"
 
 CursorState cursor_state;
 int32_t input_mode = 1;
@@ -83,9 +84,10 @@ int handle_mouse_input(const ButtonInput *key, const ButtonInput *pad, uint32_t 
 
 void update_cursor_autohide(uint32_t elapsed, int active)
 {
-    // 1. The glossary link cursor follows the logical point (glossary windows).
-    // 2. Movement, a point outside the client area or activity keep it shown.
+    // 1.
     CursorState &c = cursor_state;
+    update_link_cursor(c.logical_x, c.logical_y);
+    // 2. Movement, a point outside the client area or activity keep it shown.
     if (c.client_x < 0 || c.client_x >= client_width || c.client_y < 0 || c.client_y >= client_height ||
         c.client_x != c.previous_client_x || c.client_y != c.previous_client_y || active) {
         c.idle = 0;

@@ -6,7 +6,10 @@
 #include <cstring>
 
 #include "common/config_record.h"
+#include "media/sound_system.h"
+#include "media/voice.h"
 #include "platform/big5.h"
+#include "text/backlog.h"
 #include "text/keywords.h"
 #include "text/message_state.h"
 #include "text/page_record.h"
@@ -43,9 +46,7 @@ static int clamp_size(int p) { return p < 1 ? 1 : p > 511 ? 511 : p; }
 
 static int is_newline_marker(const char *p) { return p[0] == '\\' && p[1] == 'n'; }
 
-// The code that starts at p, or null; *argument gets the argument bytes
-// taken (0 when fewer than the code's count follow).
-static const EscapeCode *find_escape_code(const char *p, int *argument)
+const EscapeCode *find_escape_code(const char *p, int *argument)
 {
     *argument = 0;
     if (p[0] == '\0' || p[1] == '\0' || is_big5_pair((uint8_t)p[0], (uint8_t)p[1]))
@@ -70,9 +71,7 @@ int escape_code_length(const char *position)
     return (int)strlen(c->code) + argument;
 }
 
-// Reads the argument bytes as a decimal number the way sscanf("%d") would
-// (blanks and a sign first); 0 when they hold no digit.
-static int read_argument(const char *p, int bytes, int *value)
+int read_argument(const char *p, int bytes, int *value)
 {
     char buffer[8] = {};
     memcpy(buffer, p, (size_t)bytes);
@@ -160,9 +159,22 @@ void parse_ruby(char *text, int keep_table, int keep_bytes)
 }
 
 // Voice length for a "%V" reveal: the voice of the log entry being written,
-// timed by its sound channel. No voice channel can be open before the sound
-// system is part of the engine, so the reveal keeps its normal pace.
-static int32_t voice_reveal_length() { return 0; }
+// timed by its sound channel when it sounds; 0 keeps the normal pace.
+static int32_t voice_reveal_length()
+{
+    const BacklogEntry &e = backlog.entries[backlog.write_index];
+    if (!e.has_voice || voice_muted(e.voice_kind, e.voice))
+        return 0;
+    int kind = e.voice_kind ? 1 : 0;
+    SoundChannel *channel = get_slot_channel(VOICE_SLOT_BASE + voice_channel_table[voice_bank][0][kind]);
+    if (!channel)
+        return 0;
+    // A stream that claims an endless length keeps the reveal within 32 bits.
+    double hundredth = 0.01 * get_sound_length(channel);
+    if (!(hundredth < 1e9))
+        hundredth = 1e9;
+    return 2 * (int32_t)hundredth;
+}
 
 // The running attributes of the parse, given to each visible byte.
 struct MarkupRun {

@@ -26,6 +26,16 @@ struct EscapeCode {
 // The codes in the order they are tried; the first that is a prefix wins.
 extern const EscapeCode message_escape_codes[ESCAPE_CODE_COUNT];
 
+// The code that starts at p (the first of the table that is a prefix), or
+// null for plain text, a double-byte character and the last byte of a text;
+// *argument gets the argument bytes taken (0 when fewer than the code's
+// count follow).
+const EscapeCode *find_escape_code(const char *p, int *argument);
+
+// Reads up to 7 argument bytes as a decimal number the way sscanf("%d")
+// would (blanks and a sign first); 0 when they hold no digit.
+int read_argument(const char *p, int bytes, int *value);
+
 // Bytes occupied by the escape code at position (its argument bytes
 // included when enough follow); 0 for plain text, the newline marker and
 // "%N". The last byte of a text and a double-byte character start no code.

@@ -74,7 +74,7 @@ static int32_t MessageState::*const HEAD_FIELDS[] = {
     &MessageState::voice_reveal_ms, &MessageState::voice_reveal_start, &MessageState::reveal_at_once,
 };
 
-static void write_ruby_table(RecordWriter *w, const RubyTable *t)
+void write_ruby_table(RecordWriter *w, const RubyTable *t)
 {
     put_i32(w, t->count);
     for (const RubyEntry &e : t->entries) {
@@ -85,7 +85,7 @@ static void write_ruby_table(RecordWriter *w, const RubyTable *t)
     }
 }
 
-static void read_ruby_table(RecordReader *r, RubyTable *t)
+void read_ruby_table(RecordReader *r, RubyTable *t)
 {
     t->count = get_i32(r);
     for (RubyEntry &e : t->entries) {
@@ -121,8 +121,7 @@ void write_message_state(const MessageState *state, uint8_t *out)
     put_bytes(&w, s->text, sizeof s->text);
 }
 
-// 1 when the ruby table can be drawn without leaving its fields or the text.
-static int ruby_table_is_valid(const RubyTable *t)
+int ruby_table_is_valid(const RubyTable *t)
 {
     if (t->count < 0 || t->count > RUBY_ENTRY_LIMIT)
         return 0;

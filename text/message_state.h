@@ -91,6 +91,14 @@ void write_message_state(const MessageState *state, uint8_t *out);
 // link and terminator; 1, or 0 with *out untouched.
 int read_message_state(const uint8_t *bytes, size_t size, MessageState *out);
 
+// The ruby table's part of a saved record (also inside each log entry).
+struct RecordWriter;
+struct RecordReader;
+void write_ruby_table(RecordWriter *w, const RubyTable *t);
+void read_ruby_table(RecordReader *r, RubyTable *t);
+// 1 when the ruby table can be drawn without leaving its fields or the text.
+int ruby_table_is_valid(const RubyTable *t);
+
 // Readies message_state for a new message's text, as every message
 // instruction does before parsing: nothing revealed, the per-message flags
 // cleared, empty set, size 100 %, the text copied (cut to 1023 bytes), left

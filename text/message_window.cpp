@@ -27,7 +27,10 @@
 #include "text/record_bytes.h"
 #include "text/reveal.h"
 #include "text/ruby.h"
+#include "text/link_hotspots.h"
+#include "text/page_mode.h"
 #include "text/text_links.h"
+#include "text/window_buttons.h"
 
 WindowSkin window_skin = {-1, 0, {}, {}, {}, {}};
 MessageWindowState message_window_state;
@@ -96,6 +99,7 @@ void show_message_window()
         w.fading = 1;
         w.fade_in = 1;
         w.fade_step = 1;
+        refresh_window_button_states();
     }
     w.visible = 1;
     w.page_mode_at_show = page_record.page_mode;
@@ -127,9 +131,7 @@ static int window_fade_steps()
     return steps < 1 ? 1 : steps;
 }
 
-// One step of the show or hide fade: frame 0 squeezed to the window's height
-// at this step and blended over the scene.
-static void fade_message_window(int frames)
+void fade_message_window(int frames)
 {
     MessageWindowState &w = message_window_state;
     int steps = window_fade_steps();
@@ -164,6 +166,7 @@ static void fade_message_window(int frames)
         }
         release_plane(WINDOW_FADE_PLANE);
     }
+    fade_window_parts(p);
     w.fade_step += frames;
     if (w.fade_step > steps) {
         w.fading = 0;
@@ -368,11 +371,11 @@ void draw_message_window(int frames, int forced, uint32_t elapsed)
     MessageState &m = message_state;
     if (!message_coverage.bytes)
         return; // the window's buffers are made at game start-up
-    // 1. A running fade is all that is drawn. The page's own fade has no
-    //    picture of its own here, so a switch to or from it ends at once.
+    // 1. A running fade is all that is drawn: the page's while the display
+    //    leaves the page mode, else the window's own.
     if (w.fading) {
         if (page_record.mode_switch_fade || (w.page_mode_at_show && !w.visible))
-            w.fading = 0;
+            fade_page_window(frames);
         else
             fade_message_window(frames);
         if (!w.fading)
@@ -438,7 +441,9 @@ void draw_message_window(int frames, int forced, uint32_t elapsed)
     WindowPoint origin = get_message_window_position();
     Rect all = {0, 0, WINDOW_WIDTH, WINDOW_HEIGHT};
     blit_surface(plane_surface(1), origin.x, origin.y, plane_surface(WINDOW_COMPOSITE_PLANE), &all, 0);
+    update_window_buttons();
     advance_glyph_fades(frames, elapsed);
+    step_window_button_timers(frames);
 }
 
 // Draws the name and every revealed line again from the first byte.
@@ -446,6 +451,7 @@ static void redraw_revealed_text()
 {
     MessageState &m = message_state;
     clear_window_text();
+    clear_link_hotspots();
     if (m.has_name)
         draw_window_name(0);
     int revealed = m.revealed_bytes;
@@ -461,6 +467,8 @@ void redraw_message_text(int keep)
         return;
     plain_redraw_requested = 1;
     if (page_record.page_mode) {
+        if (!keep)
+            redraw_page_text();
         m.full_redraw = 1;
         return;
     }

@@ -74,6 +74,8 @@ int load_window_skin(int n);
 void free_window_skin();
 
 void show_message_window();
+// One step of the window's show or hide fade (the buttons fade with it).
+void fade_message_window(int frames);
 void hide_message_window(int forced);
 void draw_message_window(int frames, int forced, uint32_t elapsed);
 void redraw_message_text(int keep);

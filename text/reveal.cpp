@@ -7,6 +7,7 @@
 
 #include "graphics/blend.h"
 #include "graphics/planes.h"
+#include "media/voice.h"
 #include "platform/big5.h"
 #include "platform/clock.h"
 #include "scene/mask_rect.h"
@@ -91,7 +92,10 @@ int reveal_text(const char *text, uint32_t duration, uint32_t start, uint32_t el
     return count_shown_chars(text, 0, n, elapsed);
 }
 
-void run_reveal_step(int frames, uint32_t elapsed)
+// The reveal step over a frame accumulator of its own. The page mode gives
+// a message of mode 1 no fixed pace and, while a page break is pending,
+// reveals up to 52 characters a pass.
+static void reveal_step(int32_t *accumulated, int frames, uint32_t elapsed, int page)
 {
     MessageState &m = message_state;
     const int length = (int)strnlen(m.text, MESSAGE_TEXT_BYTES - 1);
@@ -102,12 +106,14 @@ void run_reveal_step(int frames, uint32_t elapsed)
         m.reveal_all = 0;
     } else if (m.voice_reveal) {
         r = reveal_text(m.text, (uint32_t)m.voice_reveal_ms, (uint32_t)m.voice_reveal_start, elapsed);
+    } else if (page && m.page_break_pending) {
+        r += count_shown_chars(m.text, r, 52, elapsed);
     } else {
         int speed = get_message_speed();
         int pace = 0;
         int speed_pace = 0;
         int next_wait = r < MESSAGE_TEXT_BYTES ? m.wait[r] : 0;
-        if (m.mode == 1)
+        if (m.mode == 1 && !page)
             pace = 6;
         else if (m.reveal_at_once)
             r = length;
@@ -122,7 +128,7 @@ void run_reveal_step(int frames, uint32_t elapsed)
             speed_pace = 1;
         }
         if (pace) {
-            int hold = reveal_frames < pace && frames < pace && r > 0 && (!speed_pace || next_wait == 0);
+            int hold = *accumulated < pace && frames < pace && r > 0 && (!speed_pace || next_wait == 0);
             if (hold)
                 stepped = 0;
             else
@@ -130,7 +136,7 @@ void run_reveal_step(int frames, uint32_t elapsed)
         }
     }
     if (stepped) {
-        reveal_frames = 0;
+        *accumulated = 0;
         if (r > length)
             r = length;
         m.revealed_bytes = r;
@@ -140,7 +146,15 @@ void run_reveal_step(int frames, uint32_t elapsed)
     if (m.revealed_bytes >= length) {
         stop_char_wait_counter();
         m.complete = 1;
+        click_wait_frame = 0;
     }
+}
+
+void run_reveal_step(int frames, uint32_t elapsed) { reveal_step(&reveal_frames, frames, elapsed, 0); }
+
+void run_page_reveal_step(int32_t *accumulated, int frames, uint32_t elapsed)
+{
+    reveal_step(accumulated, frames, elapsed, 1);
 }
 
 void run_message_end(int was_complete, uint32_t elapsed)
@@ -148,7 +162,7 @@ void run_message_end(int was_complete, uint32_t elapsed)
     MessageState &m = message_state;
     const int length = (int)strnlen(m.text, MESSAGE_TEXT_BYTES - 1);
     const int fades = glyph_fades_pending();
-    const int voice = 0; // no voice channel plays before sound exists
+    const int voice = is_voice_playing() == 1;
     int pause = length < MESSAGE_TEXT_BYTES && m.wait[length] != 0;
     if (pause) {
         ProgressCounter &c = char_wait_counter;

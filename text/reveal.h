@@ -53,8 +53,14 @@ int count_shown_chars(const char *text, int start, int n, uint32_t elapsed);
 // Bytes revealed by a reveal spread evenly over duration ms from start.
 int reveal_text(const char *text, uint32_t duration, uint32_t start, uint32_t elapsed);
 
-// One reveal step of the bottom window (the message is not complete).
+// One reveal step of the bottom window (the message is not complete); the
+// icon's animation restarts when the message becomes complete.
 void run_reveal_step(int frames, uint32_t elapsed);
+
+// The page mode's reveal step over its own frame accumulator (frames added
+// by the caller): no fixed pace for mode 1, and up to 52 characters a pass
+// while a page break is pending.
+void run_page_reveal_step(int32_t *accumulated, int frames, uint32_t elapsed);
 
 // The end of a complete message, each frame; was_complete tells whether it
 // was complete when the frame began.

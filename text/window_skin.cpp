@@ -10,6 +10,7 @@
 #include "text/choice_window.h"
 #include "text/message_state.h"
 #include "text/message_window.h"
+#include "text/window_buttons.h"
 
 static int skin_masks_present()
 {
@@ -29,6 +30,7 @@ void free_window_skin()
     for (MaskBuffer &m : window_skin.choice_masks)
         free_mask_buffer(&m);
     free_mask_buffer(&window_skin.choice_work);
+    free_window_buttons();
 }
 
 // Image n of an 8-bit file of the skin into mask.
@@ -80,6 +82,9 @@ int load_window_skin(int n)
         ok = load_skin_mask(mask_name, k + 1, &window_skin.frames[k].mask);
     ok = ok && load_skin_mask(hit_name, 1, &window_skin.hit_map);
     message_state.full_redraw = 1;
+    // 4.
+    if (ok)
+        create_window_buttons();
     // 5. The choice bars with their masks, and the choice work buffer.
     for (int i = 0; i < 2 && ok; i++) {
         char bar[64], bar_mask[64];

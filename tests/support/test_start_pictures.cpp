@@ -18,8 +18,10 @@ void write_test_start_pictures(const std::string &pack_dir)
         write_test_png(png, solid_picture(4, 4, 3, 0x60));
         encode_test_container({pack_dir + "/" + name + ".gux", png});
     }
-    // The weather's masks, read with their pictures at start-up.
-    static const char *const masks[] = {"snow", "rain", "rain3", "sun", "petal_l", "petal_m", "petal_s"};
+    // The masks read with their pictures at start-up: the weather's, the
+    // page image's and the click-wait icon's.
+    static const char *const masks[] = {"snow", "rain", "rain3", "sun", "petal_l", "petal_m", "petal_s", "novel",
+                                        "clkwait"};
     for (const char *name : masks) {
         std::string png = src + "/" + name + "_m.png";
         write_test_png(png, solid_picture(4, 4, 1, 0xFF));

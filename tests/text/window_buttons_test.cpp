@@ -1,0 +1,211 @@
+// The window's buttons, the click-wait icon and the mode indicators over a
+// skin made of solid frames in memory: frame f is grey f + 100, 8 x 8, at
+// (8 f, 20) in the window, the indicators' frames 31.. at (8 (f - 31), 0).
+#include "tests/text/text_fixture.h"
+
+#include "graphics/device.h"
+#include "graphics/planes.h"
+#include "platform/clock.h"
+#include "script/frame_timers.h"
+#include "script/mouse_dispatch.h"
+#include "text/backlog.h"
+#include "text/window_buttons.h"
+
+class ButtonsTest : public TextTest {
+protected:
+    void SetUp() override
+    {
+        TextTest::SetUp();
+        ASSERT_EQ(create_windowed_device(nullptr, 0), 1);
+        ASSERT_EQ(create_plane(1, 800, 600), 1);
+        fill_plane(1, 0);
+        window_skin.frame_count = 41;
+        for (int f = 0; f < 41; f++) {
+            SkinFrame &frame = window_skin.frames[f];
+            frame = SkinFrame{};
+            frame.width = f == 0 ? 800 : 8;
+            frame.height = f == 0 ? 200 : 8;
+            frame.x = f == 0 ? 0 : f >= 31 ? 8 * (f - 31) : 8 * f;
+            frame.y = f == 0 || f >= 31 ? 0 : 20;
+            ASSERT_EQ(create_plane(SKIN_FIRST_PLANE + f, frame.width, frame.height), 1);
+            uint32_t grey = (uint32_t)(f + 100);
+            fill_plane(SKIN_FIRST_PLANE + f, grey | grey << 8 | grey << 16);
+            ASSERT_EQ(create_mask_buffer(&frame.mask, frame.width, frame.height), 1);
+            memset(frame.mask.bytes, 255, (size_t)frame.width * frame.height);
+        }
+        create_window_buttons();
+        config_values.values[CONFIG_MSG_POS_Y] = 400;
+        config_values.values[CONFIG_SKIP_ICON] = 1;
+        hovered_window_part = 0;
+        memset(&auto_mode, 0, sizeof auto_mode);
+        memset(&vm_timer, 0, sizeof vm_timer);
+        memset(&mode_indicators, 0, sizeof mode_indicators);
+        clear_backlog();
+        refresh_window_button_states();
+    }
+    void TearDown() override
+    {
+        for (SkinFrame &f : window_skin.frames)
+            free_mask_buffer(&f.mask);
+        window_skin.frame_count = 0;
+        free_window_buttons();
+        free_click_wait_mask();
+        release_device();
+        TextTest::TearDown();
+    }
+    static const ButtonFrame &frame_of(int button, int state) { return window_buttons[button].frames[state]; }
+    static uint32_t grey_at(int x, int y) { return read_surface_pixel(plane_surface(1), x, y) & 0xFF; }
+};
+
+TEST_F(ButtonsTest, FramesComeFromTheSkinTable)
+{
+    // Button 1 (quick save): disabled 2, normal 11, hovered 20, on 28.
+    EXPECT_EQ(frame_of(1, 0).plane, SKIN_FIRST_PLANE + 2);
+    EXPECT_EQ(frame_of(1, 3).plane, SKIN_FIRST_PLANE + 28);
+    EXPECT_EQ(frame_of(1, 2).rect.left, 160);
+    EXPECT_EQ(frame_of(0, 3).plane, -1) << "quick load has no on state";
+    EXPECT_EQ(frame_of(7, 3).plane, SKIN_FIRST_PLANE + 40);
+    EXPECT_EQ(frame_of(6, 3).plane, SKIN_FIRST_PLANE + 39);
+    EXPECT_EQ(frame_of(8, 1).plane, SKIN_FIRST_PLANE + 18);
+}
+
+TEST_F(ButtonsTest, HoverCrossFadesAndReversesFromWhereItWas)
+{
+    // Save (button 2): normal frame 12, hovered frame 21.
+    ASSERT_EQ(window_buttons[2].state, BUTTON_NORMAL);
+    update_window_buttons();
+    EXPECT_EQ(grey_at(96 + 2, 420 + 2), 112u) << "the normal frame, no fade";
+    hovered_window_part = 3;
+    update_window_buttons();
+    EXPECT_EQ(window_buttons[2].state, BUTTON_HOVERED);
+    const ButtonFrame &hover = frame_of(2, 2), &normal = frame_of(2, 1);
+    EXPECT_EQ(hover.fade.active, 1);
+    EXPECT_EQ(hover.fade.period, 150u);
+    EXPECT_EQ(hover.fade_dir, 1);
+    EXPECT_EQ(normal.fade_dir, 0);
+    EXPECT_EQ(normal.alpha_from, 255);
+    step_window_button_timers(5); // 75 ms
+    EXPECT_DOUBLE_EQ(counter_ratio(&hover.fade), 0.5);
+
+    // Half-way off the button again: the normal frame comes back from the
+    // alpha it had reached in the 75 ms the fade had run.
+    hovered_window_part = 0;
+    update_window_buttons();
+    EXPECT_EQ(window_buttons[2].state, BUTTON_NORMAL);
+    EXPECT_EQ(normal.fade_dir, 1);
+    EXPECT_EQ(normal.alpha_from, 127);
+    EXPECT_EQ(normal.alpha_range, 128);
+    EXPECT_EQ(normal.fade.period, 75u);
+    EXPECT_EQ(hover.fade_dir, 0);
+    EXPECT_EQ(hover.alpha_from, 127);
+    EXPECT_EQ(hover.fade.period, 150u);
+    step_window_button_timers(10);
+    EXPECT_EQ(normal.fade.active, 0);
+    EXPECT_EQ(hover.fade.active, 0);
+    fill_plane(1, 0);
+    update_window_buttons();
+    EXPECT_EQ(grey_at(96 + 2, 420 + 2), 112u);
+    EXPECT_EQ(grey_at(168 + 2, 420 + 2), 0u) << "the hovered frame is gone";
+
+    // Skipping changes states at once.
+    message_state.skip_mode = 1;
+    hovered_window_part = 3;
+    update_window_buttons();
+    EXPECT_EQ(frame_of(2, 2).fade.active, 0);
+}
+
+TEST_F(ButtonsTest, StatesFollowTheGame)
+{
+    config_values.values[CONFIG_SKIP_TYPE] = 1;
+    message_state.already_read = 0;
+    update_window_buttons();
+    EXPECT_EQ(window_buttons[7].state, BUTTON_DISABLED) << "SkipType: an unread message shows no skip";
+    EXPECT_EQ(window_buttons[4].state, BUTTON_DISABLED) << "an empty log";
+    EXPECT_EQ(window_buttons[5].state, BUTTON_DISABLED) << "no voice to replay";
+    message_state.already_read = 1;
+    backlog.count = 1;
+    backlog.write_index = 1;
+    update_window_buttons();
+    EXPECT_EQ(window_buttons[7].state, BUTTON_NORMAL);
+    EXPECT_EQ(window_buttons[4].state, BUTTON_NORMAL);
+    message_state.read_skip = 1;
+    auto_mode.on = 1;
+    vm_timer.armed = 1;
+    update_window_buttons();
+    EXPECT_EQ(window_buttons[7].state, BUTTON_ON);
+    EXPECT_EQ(window_buttons[6].state, BUTTON_ON);
+    EXPECT_EQ(window_buttons[8].state, BUTTON_DISABLED) << "a script timer is armed";
+    EXPECT_EQ(window_buttons[4].state, BUTTON_DISABLED);
+    EXPECT_EQ(window_buttons[1].state, BUTTON_NORMAL) << "quick save shows no hover under a timer";
+
+    refresh_window_button_states();
+    EXPECT_EQ(window_buttons[6].state, BUTTON_HOVERED) << "auto on shows as hovered when the window shows";
+    EXPECT_EQ(window_buttons[7].state, BUTTON_HOVERED);
+}
+
+TEST_F(ButtonsTest, ClickWaitIconWantsAClickWait)
+{
+    ASSERT_EQ(create_plane(CLICK_WAIT_PLANE, 640, 264), 1);
+    fill_plane(CLICK_WAIT_PLANE, 0x00C8C8C8);
+    ASSERT_EQ(create_mask_buffer(&click_wait_mask, 640, 264), 1);
+    memset(click_wait_mask.bytes, 255, 640 * 264);
+    message_state.shown = message_state.complete = 1;
+    message_state.click_wait = 0;
+    draw_click_wait_icon();
+    EXPECT_EQ(grey_at(650 + 10, 549 + 10), 0u) << "no %K, no icon";
+    message_state.click_wait = 1;
+    draw_click_wait_icon();
+    EXPECT_EQ(grey_at(650 + 10, 549 + 10), 200u);
+    EXPECT_EQ(grey_at(650 + 64, 549 + 10), 0u) << "one 64 x 33 cell";
+    fill_plane(1, 0);
+    message_state.skip_mode = 1;
+    draw_click_wait_icon();
+    EXPECT_EQ(grey_at(650 + 10, 549 + 10), 0u) << "not while skipping";
+}
+
+TEST_F(ButtonsTest, IndicatorsFadeFromTheAlphaTheyReached)
+{
+    message_state.shown = 1;
+    message_state.skip_mode = 1;
+    draw_mode_indicators(0, 0);
+    ModeIndicator &skip = mode_indicators.skip;
+    EXPECT_EQ(skip.shown, 1);
+    EXPECT_EQ(skip.running, 1);
+    EXPECT_EQ(skip.fade.period, 250u);
+    EXPECT_EQ(skip.kind_frame, 33) << "SkipType off: the skip-all frame";
+    fill_plane(1, 0);
+    draw_mode_indicators(125, 0);
+    // The plate (frame 31, grey 131) at (636, 429), half faded in.
+    int grey = (int)grey_at(636 + 2, 429 + 2);
+    EXPECT_NEAR(grey, 131 / 2, 3);
+
+    // Skipping stops half-way: the fade-out starts from there.
+    message_state.skip_mode = 0;
+    draw_mode_indicators(0, 0);
+    EXPECT_EQ(skip.shown, 0);
+    EXPECT_EQ(skip.direction, 0);
+    EXPECT_EQ(skip.alpha_from, 127);
+    EXPECT_EQ(skip.fade.period, 250u * 127 / 255);
+    draw_mode_indicators(200, 0);
+    EXPECT_EQ(skip.running, 0);
+
+    // Auto mode beside a shown skip indicator; nothing while the window is hidden.
+    auto_mode.on = 1;
+    message_state.skip_mode = 1;
+    draw_mode_indicators(0, 0);
+    draw_mode_indicators(300, 0);
+    fill_plane(1, 0);
+    draw_mode_indicators(0, 0);
+    EXPECT_EQ(grey_at(462 + 40 + 2, 429 + 2), 136u) << "the auto plate (frame 36) from x 462";
+    fill_plane(1, 0);
+    message_state.hidden_by_player = 1;
+    draw_mode_indicators(0, 0);
+    EXPECT_EQ(grey_at(462 + 40 + 2, 429 + 2), 0u);
+
+    // The reset request starts both over once no transition runs.
+    mode_indicators.reset_requested = 1;
+    message_state.hidden_by_player = 0;
+    draw_mode_indicators(0, 0);
+    EXPECT_EQ(mode_indicators.reset_requested, 0);
+    EXPECT_EQ(skip.running, 1) << "shown again from nothing";
+}
