@@ -184,7 +184,7 @@ static void blend_text_rect(Rect r)
                  {r.right - r.left, r.bottom - r.top}, 255, &message_coverage, BLEND_MASK);
 }
 
-static Rect grown_by_edge(Rect r)
+Rect grow_by_font_edge(Rect r)
 {
     if (config_values.values[CONFIG_FONT_EDGE])
         r = {r.left - 1, r.top - 1, r.right + 1, r.bottom + 1};
@@ -229,7 +229,7 @@ static void draw_window_name(int blend_now)
     int h = draw_text(WINDOW_TEXT_PLANE, m.name_colour, x, 22, 10, 24, get_font_face_in_use(), m.name,
                       message_coverage.bytes, nullptr);
     if (blend_now && h > 0)
-        blend_text_rect(grown_by_edge({x, 22, x + length * 12, 22 + h}));
+        blend_text_rect(grow_by_font_edge({x, 22, x + length * 12, 22 + h}));
 }
 
 int draw_window_line(const char *text, const int16_t *links, const uint32_t *words, int len, int x, int y,
@@ -347,7 +347,7 @@ static void draw_revealed_pieces(int from, int to, int instant)
             draw_window_line(m.text + p, m.link + p, m.layout + p, end - p, x0 + layout_char_x(line & 7, m.line_cells),
                              top, m.text_colour, message_coverage.bytes, m.colour + p, m.special_font, &r);
             if (r.right > r.left) {
-                r = grown_by_edge(r);
+                r = grow_by_font_edge(r);
                 int group = end < MESSAGE_TEXT_BYTES ? m.group[end] : 0;
                 queue_glyph_fade(get_message_speed(), {r.left, r.top, r.right, r.bottom}, instant,
                                  effects_are_skipped(), 0, group, 0, text_colour_value(text_colours_top[m.colour[0] & 15]),

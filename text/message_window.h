@@ -97,6 +97,10 @@ extern int32_t stop_skip_requested;
 // window procedure asks on deactivation).
 int consume_stop_skip_request();
 
+// A text rectangle grown by one pixel on every side with FontEdge (the
+// outline reaches past the cells).
+Rect grow_by_font_edge(Rect r);
+
 // The window's opacity 0..255 from MsgAlpha 1..11 (kept within that range).
 int window_alpha();
 

@@ -129,22 +129,23 @@ static int message_text_y()
 
 int page_message_y() { return message_text_y(); }
 
+static void start_new_page()
+{
+    message_state.full_redraw = 1;
+    page_record.page_lines = 0;
+    page_record.page_messages = 0;
+}
+
 void start_page_if_full(int previous_mode)
 {
-    if ((page_record.page_lines > PAGE_LINE_LIMIT || last_log_entry_breaks_page()) && previous_mode != 3) {
-        message_state.full_redraw = 1;
-        page_record.page_lines = 0;
-        page_record.page_messages = 0;
-    }
+    if ((page_record.page_lines > PAGE_LINE_LIMIT || last_log_entry_breaks_page()) && previous_mode != 3)
+        start_new_page();
 }
 
 void start_page_for_lines(int lines)
 {
-    if (lines + page_record.page_lines > PAGE_LINE_LIMIT) {
-        message_state.full_redraw = 1;
-        page_record.page_lines = 0;
-        page_record.page_messages = 0;
-    }
+    if (lines + page_record.page_lines > PAGE_LINE_LIMIT)
+        start_new_page();
 }
 
 // Blends rectangle r of plane 6 over plane 7 into plane 5 through the coverage.
@@ -155,13 +156,6 @@ static void blend_page_rect(Rect r)
     Point at = {r.left, r.top};
     blend_planes(PAGE_COMPOSITE_PLANE, PAGE_BACKGROUND_PLANE, PAGE_TEXT_PLANE, at, at, at,
                  {r.right - r.left, r.bottom - r.top}, 255, &page_coverage, BLEND_MASK);
-}
-
-static Rect grown_by_edge(Rect r)
-{
-    if (config_values.values[CONFIG_FONT_EDGE])
-        r = {r.left - 1, r.top - 1, r.right + 1, r.bottom + 1};
-    return r;
 }
 
 int draw_page_line(const char *text, int len, const int16_t *links, int plane, int x, int y, int colour_index,
@@ -254,7 +248,7 @@ static int draw_page_name(const char *name, int colour, int y, int cw, int ch, c
     snprintf(line, sizeof line, "\xA1\x69%s\xA1\x6A", name);
     int h = draw_text(PAGE_TEXT_PLANE, colour, PAGE_TEXT_LEFT, y, cw, ch, face, line, page_coverage.bytes, nullptr);
     if (blend_now && h > 0)
-        blend_page_rect(grown_by_edge({PAGE_TEXT_LEFT, y, PAGE_TEXT_LEFT + (int)strlen(line) * cw, y + h}));
+        blend_page_rect(grow_by_font_edge({PAGE_TEXT_LEFT, y, PAGE_TEXT_LEFT + (int)strlen(line) * cw, y + h}));
     return h;
 }
 
@@ -300,7 +294,7 @@ static void draw_page_pieces(int from, int to, int instant)
         int h = draw_page_line(m.text + p, end - p, m.link + p, PAGE_TEXT_PLANE, px, y, m.text_colour, cw, ch,
                                page_coverage.bytes, m.colour + p, m.special_font);
         if (h > 0) {
-            Rect r = grown_by_edge({px, y, px + (end - p) * cw, y + h});
+            Rect r = grow_by_font_edge({px, y, px + (end - p) * cw, y + h});
             if (blend_at_once())
                 blend_page_rect(r);
             int group = end < MESSAGE_TEXT_BYTES ? m.group[end] : 0;

@@ -2,23 +2,13 @@
 // ryk and drawn frame by frame on a device without presentation: the page
 // geometry, the name line, the line limits, links, the page turns, the page
 // break fade-out and the redraw of the page from the log.
-#include "tests/text/text_fixture.h"
+#include "tests/text/script_text_fixture.h"
 
-#include "common/game_data.h"
-#include "common/script_vars.h"
 #include "graphics/device.h"
 #include "graphics/planes.h"
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/message_box.h"
-#include "script/frame_timers.h"
-#include "script/script_file.h"
-#include "script/vm.h"
-#include "tests/support/test_support.h"
 #include "text/backlog.h"
 #include "text/link_hotspots.h"
 #include "text/page_mode.h"
-#include "text/read_flags.h"
 
 static const uint32_t SCENE_COLOUR = 0x203040; // 0x00BBGGRR
 static const uint32_t SCENE = 0x403020;        // as a pixel reads back
@@ -31,27 +21,13 @@ static uint32_t colour_pixel(int index)
     return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
 }
 
-class PageTest : public TextTest {
+class PageTest : public ScriptTextTest {
 protected:
-    std::string folder, previous;
-    uint32_t now = 1000;
     void SetUp() override
     {
-        TextTest::SetUp();
-        static int n = 0;
-        folder = make_test_folder("page" + std::to_string(n++));
-        ASSERT_TRUE(get_current_directory(&previous));
-        ASSERT_TRUE(set_current_directory(folder.c_str()));
-        enable_virtual_clock(1, now);
-        begin_message_box_capture();
-        reset_game_data(&game_data);
-        unload_script();
-        memset(script_vars, 0, sizeof script_vars);
-        memset(&auto_mode, 0, sizeof auto_mode);
-        clear_read_flags();
+        ScriptTextTest::SetUp();
         clear_backlog();
         clear_link_hotspots();
-        last_opcode = 0;
         ASSERT_EQ(create_windowed_device(nullptr, 0), 1);
         for (int p : {1, 5, 6, 7})
             ASSERT_EQ(create_plane(p, 800, 600), 1);
@@ -67,25 +43,13 @@ protected:
     {
         free_page_buffers();
         release_device();
-        unload_script();
-        set_current_directory(previous.c_str());
-        enable_virtual_clock(0, 0);
-        TextTest::TearDown();
-    }
-    void load(const std::string &text)
-    {
-        write_test_file(folder + "/in.txt", text);
-        std::string err;
-        ASSERT_EQ(run_command({"ryk", "asm", folder + "/in.txt", folder + "/TEST.ryk"}, nullptr, &err), 0) << err;
-        ASSERT_EQ(load_script("TEST"), 1);
+        ScriptTextTest::TearDown();
     }
     // One pass: the interpreter, then the page drawn onto a fresh scene.
     void frame()
     {
-        advance_virtual_clock(15);
-        now += 15;
-        update_frame_timers(15, now);
-        vm_tick(now, 0);
+        update_frame_timers(15, now + 15);
+        tick();
         fill_plane(1, SCENE_COLOUR);
         update_page_mode_text(1, 0, 15);
     }
