@@ -298,7 +298,7 @@ void draw_shortcut_menu()
     Picture base(800, 600, {6, 8, 20});
     Mask base_m(800, 600, 0.55);
     const Box &b = MENU_PANEL;
-    fill_rounded_gradient(&base, &base_m, b.x0, b.y0, b.x1, b.y1, 16, {44, 58, 102}, {16, 22, 46}, 0.96);
+    fill_rounded_gradient(&base, &base_m, b.x0, b.y0, b.x1, b.y1, 16, {44, 58, 102}, {16, 22, 46});
     stroke_rounded(&base, b.x0 + 4, b.y0 + 4, b.x1 - 4, b.y1 - 4, 12, 1.5, RIM);
     draw_label(&base, nullptr, 400, 410, "右鍵或空白鍵返回遊戲", 14, DIM_LABEL, ALIGN_CENTRE);
     set.add(base, base_m, 0, 0);

@@ -1,0 +1,206 @@
+// The demo game's system screens in the real program, headless on the
+// virtual clock: the save screen opened by its key saves into a slot by a
+// click, the load screen loads it back after its question, the config screen
+// changes a setting, the shortcut menu leads back to the game, and the
+// window-close question is answered no, then yes. Each screen is checked in
+// the presented frame against the demo's own pictures.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/config_record.h"
+#include "platform/big5.h"
+#include "platform/registry.h"
+#include "screens/config_screen.h"
+#include "screens/save_files.h"
+#include "screens/save_load_screen.h"
+#include "screens/shortcut_menu.h"
+#include "screens/yesno_dialog.h"
+#include "script/script_file.h"
+#include "shell/config.h"
+#include "tests/game/demo_frames.h"
+#include "tests/support/game_driver.h"
+#include "text/message_state.h"
+
+namespace {
+
+// Frames that every screen change is given: its transition (500 ms at most)
+// and its fades end.
+enum { SETTLE_FRAMES = 40 };
+
+// The places of the demo's screens (tools/demo-images/system_screens.cpp).
+enum {
+    SLOT_SHEET_X = 32, SLOT_SHEET_Y = 102, // item 1's cell at the sheet's (0, 0)
+    DIALOG_X = 191, DIALOG_Y = 180,
+};
+const int DIALOG_YES[2] = {DIALOG_X + 129, DIALOG_Y + 184}, DIALOG_NO[2] = {DIALOG_X + 289, DIALOG_Y + 184};
+
+void settle()
+{
+    run_game_frames(SETTLE_FRAMES);
+}
+
+void tap_key(int scancode)
+{
+    press_key(scancode);
+    run_game_frames(1);
+    release_key(scancode);
+    settle();
+}
+
+void click(int button, int x, int y)
+{
+    move_mouse(x, y);
+    run_game_frames(2);
+    press_mouse_button(button, x, y);
+    run_game_frames(1);
+    release_mouse_button(button, x, y);
+    settle();
+}
+
+int message_begins_with(const char *utf8)
+{
+    std::string big5 = utf8_to_big5(utf8);
+    return message_state.shown && strncmp(message_state.text, big5.c_str(), big5.size()) == 0;
+}
+
+// Advances the story with the decide key until the message that begins with
+// utf8 is shown whole; 0 when it does not come.
+int play_to_message(const char *utf8)
+{
+    for (int frame = 0; frame < 3000 && game_running(); frame++) {
+        if (message_begins_with(utf8) && message_state.complete) {
+            settle();
+            return 1;
+        }
+        if (frame % 8 == 0) {
+            press_key(SDL_SCANCODE_RETURN);
+            run_game_frames(1);
+            release_key(SDL_SCANCODE_RETURN);
+        }
+        run_game_frames(1);
+    }
+    return 0;
+}
+
+// 1 when the frame at (x, y) shows the demo picture's pixel at (px, py).
+::testing::AssertionResult frame_shows(const char *picture, int px, int py, int x, int y)
+{
+    DemoFrame frame, image;
+    if (!read_demo_frame(&frame) || !read_demo_picture(picture, &image))
+        return ::testing::AssertionFailure() << "no frame or no picture " << picture;
+    uint32_t got = frame.at(x, y), want = image.at(px, py);
+    if (close_colours(got, want, 2))
+        return ::testing::AssertionSuccess();
+    char text[160];
+    snprintf(text, sizeof text, "frame (%d, %d) is %06X, %s has %06X", x, y, got, picture, want);
+    return ::testing::AssertionFailure() << text;
+}
+
+class DemoScreens : public testing::Test {
+  protected:
+    void SetUp() override
+    {
+        install_test_game(SORVANE_BINARY_DIR "/game");
+        // The message window at the bottom and the confirmations on.
+        RegistryKey *key = open_settings_key(CONFIG_KEY_SUBPATH);
+        int32_t position[2] = {0, 400}, one = 1, speed = 2, alpha = 9;
+        write_registry_value(key, "MsgPos", REGISTRY_BINARY, position, sizeof position);
+        write_registry_value(key, "Dialog", REGISTRY_BINARY, &one, 4);
+        write_registry_value(key, "MsgSpeed", REGISTRY_BINARY, &speed, 4);
+        write_registry_value(key, "MsgAlpha", REGISTRY_BINARY, &alpha, 4);
+        close_registry_key(key);
+    }
+    void TearDown() override
+    {
+        if (game_running())
+            stop_game();
+    }
+};
+
+TEST_F(DemoScreens, SaveLoadConfigMenuAndTheCloseQuestion)
+{
+    ASSERT_TRUE(start_game());
+    ASSERT_TRUE(play_to_message("我沿著湖岸慢慢走著"));
+
+    // The save screen by its key; the first slot under the cursor is hovered.
+    tap_key(SDL_SCANCODE_F2);
+    ASSERT_TRUE(save_screen_open);
+    const int cell_x = SLOT_SHEET_X + 300, cell_y = SLOT_SHEET_Y + 60;
+    EXPECT_TRUE(frame_shows("save_12", 300, 60, cell_x, cell_y)) << "slot 1, normal";
+    EXPECT_TRUE(frame_shows("save_16", 10, 18, 32 + 10, 58 + 18)) << "the tab of page 1, current";
+    move_mouse(cell_x, cell_y);
+    run_game_frames(3);
+    EXPECT_EQ(save_load_screen.hovered_id, 1);
+    EXPECT_TRUE(frame_shows("save_13", 300, 60, cell_x, cell_y)) << "slot 1, hovered";
+    // An empty slot saves at once; its thumbnail replaces the empty frame.
+    click(1, cell_x, cell_y);
+    ASSERT_TRUE(slot_file_exists(1, 0));
+    EXPECT_FALSE(frame_shows("save_13", 18 + 44, 8 + 33, SLOT_SHEET_X + 18 + 44, SLOT_SHEET_Y + 8 + 33))
+        << "the slot's thumbnail";
+    // Back to the story with a right click, and on two messages.
+    click(3, 400, 300);
+    EXPECT_FALSE(save_load_screen.open);
+    ASSERT_TRUE(play_to_message("你也聽見了嗎"));
+
+    // The load screen: the slot asks first, yes loads it.
+    tap_key(SDL_SCANCODE_F3);
+    ASSERT_TRUE(load_screen_open);
+    click(1, cell_x, cell_y);
+    ASSERT_TRUE(yesno_dialog.open);
+    EXPECT_TRUE(frame_shows("yesno5_0", 30, 150, DIALOG_X + 30, DIALOG_Y + 150)) << "the load question";
+    move_mouse(DIALOG_YES[0], DIALOG_YES[1]);
+    run_game_frames(3);
+    EXPECT_EQ(yesno_dialog.selection, YESNO_YES);
+    EXPECT_TRUE(frame_shows("yesno5_3", 10, 22, DIALOG_X + 64 + 10, DIALOG_Y + 162 + 22)) << "yes, selected";
+    click(1, DIALOG_YES[0], DIALOG_YES[1]);
+    EXPECT_FALSE(load_screen_open);
+    EXPECT_STREQ(script_file.name, "SCENE1");
+    EXPECT_TRUE(message_begins_with("我沿著湖岸慢慢走著"));
+
+    // The config screen by its key; a click on the second page's tab, then on
+    // the text speed "fast".
+    tap_key(SDL_SCANCODE_F1);
+    ASSERT_TRUE(config_screen.open);
+    EXPECT_TRUE(frame_shows("cfgbg_1", 100, 500, 100, 500)) << "page 1";
+    click(1, 352, 30);
+    EXPECT_EQ(config_screen.page, 1);
+    EXPECT_TRUE(frame_shows("cfgbg_2", 100, 500, 100, 500)) << "page 2";
+    click(1, 270 + 250, 76 + 24);
+    EXPECT_EQ(config_values.values[CONFIG_MSG_SPEED], 3);
+    EXPECT_TRUE(frame_shows("cfgbg_24", 250, 24, 270 + 250, 76 + 24)) << "fast, in force";
+
+    // The shortcut menu from the config screen; back to the game from it.
+    tap_key(SDL_SCANCODE_F12);
+    EXPECT_FALSE(config_screen.open);
+    ASSERT_TRUE(shortcut_menu_open);
+    EXPECT_TRUE(frame_shows("shortcut_0", 400, 200, 400, 200)) << "the menu's panel";
+    move_mouse(168 + 20, 316 + 24);
+    run_game_frames(3);
+    EXPECT_EQ(shortcut_menu.hovered_item, 6);
+    EXPECT_TRUE(frame_shows("shortcut_12", 20, 24, 168 + 20, 316 + 24)) << "back to the game, hovered";
+    click(1, 168 + 20, 316 + 24);
+    EXPECT_FALSE(shortcut_menu_open);
+    EXPECT_TRUE(message_state.shown);
+
+    // The window's close asks; no keeps the game, yes ends it.
+    request_window_close();
+    settle();
+    ASSERT_TRUE(yesno_dialog.open);
+    EXPECT_TRUE(frame_shows("yesno3_0", 30, 150, DIALOG_X + 30, DIALOG_Y + 150)) << "the quit question";
+    click(1, DIALOG_NO[0], DIALOG_NO[1]);
+    EXPECT_TRUE(game_running());
+    EXPECT_FALSE(yesno_visible());
+    request_window_close();
+    settle();
+    ASSERT_TRUE(yesno_dialog.open);
+    click(1, DIALOG_YES[0], DIALOG_YES[1]);
+    EXPECT_FALSE(game_running());
+    EXPECT_EQ(game_exit_code(), 0);
+}
+
+} // namespace
