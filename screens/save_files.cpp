@@ -1011,10 +1011,14 @@ int load_game(int32_t slot, int32_t is_auto)
     memset(voice_slots, 0, sizeof voice_slots);
     auto_mode = AutoMode{};
     auto_save_requested = 0;
-    // 23. A skin other than the loaded one: the loaded number stays until the
-    //     skin of variable 978 is loaded (load_window_skin, message window).
-    if (m.skin_number != loaded_skin)
+    // 23. A slot saved under another skin brings that skin back, named by its
+    //     variable 978. A skin that cannot be loaded leaves the window
+    //     without one; the game goes on.
+    if (m.skin_number != loaded_skin) {
         m.skin_number = loaded_skin;
+        load_window_skin(script_vars[VAR_WINDOW_SKIN]);
+        m.skin_number = script_vars[VAR_WINDOW_SKIN];
+    }
     // 24.
     MessageWindowState &w = message_window_state;
     if (!m.shown && !choice_state.shown)

@@ -22,10 +22,12 @@
 #include "script/transition.h"
 #include "shell/config.h"
 #include "tests/screens/screen_fixture.h"
+#include "tests/support/test_skin.h"
 #include "tests/support/test_support.h"
 #include "text/choice_state.h"
 #include "text/keywords.h"
 #include "text/message_state.h"
+#include "text/message_window.h"
 #include "text/read_flags.h"
 
 class SaveFiles : public ScreenTest {
@@ -326,4 +328,34 @@ TEST_F(SaveFiles, FailedSlotWriteLeavesTheOldFile)
         EXPECT_FALSE(saved);
         EXPECT_EQ(read_test_file(path), before);
     }
+}
+
+TEST_F(SaveFiles, SlotOfAnotherSkinBringsItsSkinBack)
+{
+    // Skins 0 and 1 (a copy of 0) in the game's CHIP.ARC.
+    write_test_skin(dir + "/chip");
+    std::vector<std::pair<std::string, std::string>> skin1;
+    for (const char *pattern : {"WinBase%d.gux", "WinBase%d.msk", "Winip%d.msk", "SelWnd%d0.gux", "SelWnd%d0.msk",
+                                "SelWnd%d1.gux", "SelWnd%d1.msk"}) {
+        char zero[32], one[32];
+        snprintf(zero, sizeof zero, pattern, 0);
+        snprintf(one, sizeof one, pattern, 1);
+        skin1.push_back({one, read_test_file(dir + "/chip/" + zero)});
+    }
+    pack_chip_archive(dir, skin1);
+    ASSERT_TRUE(load_window_skin(1));
+    script_vars[VAR_WINDOW_SKIN] = 1;
+    message_state.skin_number = 1;
+    ASSERT_TRUE(save_game(4, 0));
+
+    ASSERT_TRUE(load_window_skin(0));
+    script_vars[VAR_WINDOW_SKIN] = 0;
+    message_state.skin_number = 0;
+    ASSERT_TRUE(load_game(4, 0));
+    EXPECT_EQ(window_skin.number, 1);
+    EXPECT_EQ(message_state.skin_number, 1);
+    // A slot of the skin in use loads nothing again.
+    ASSERT_TRUE(load_game(4, 0));
+    EXPECT_EQ(window_skin.number, 1);
+    free_window_skin();
 }
