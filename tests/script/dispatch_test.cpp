@@ -9,6 +9,7 @@
 #include "common/config_record.h"
 #include "common/input_records.h"
 #include "common/script_vars.h"
+#include "platform/clock.h"
 #include "script/compose.h"
 #include "script/frame_timers.h"
 #include "script/key_dispatch.h"
@@ -16,6 +17,11 @@
 #include "script/script_file.h"
 #include "script/transition.h"
 #include "script/vm.h"
+#include "screens/save_files.h"
+#include "screens/save_load_screen.h"
+#include "screens/shortcut_menu.h"
+#include "screens/yesno_dialog.h"
+#include "shell/config.h"
 #include "shell/cursor.h"
 #include "shell/display_scaler.h"
 #include "tests/script/script_fixture.h"
@@ -44,6 +50,8 @@ public:
         memset(config_values.values, 0, sizeof config_values.values);
         hovered_window_part = 0;
         menu_closing = 0;
+        yesno_dialog = YesNoDialog{};
+        shortcut_menu_open = 0;
         input_mode = 0;
         key = ButtonInput{};
         pad = ButtonInput{};
@@ -302,6 +310,74 @@ TEST_F(Dispatch, StoryStatesAndInputs)
          }},
         {"F7 while a choice is shown switches skipping after it", [](Dispatch *d) { d->show_choice(2); }, KEY_F7,
          0, [&](Dispatch *) { EXPECT_EQ(m.resume_skip_after_choice, 1); }},
+        {"the open yes/no dialog takes decide before the story",
+         [](Dispatch *d) {
+             d->show_message(0);
+             yesno_dialog.open = 1;
+             yesno_dialog.selection = YESNO_NO;
+         },
+         KEY_RETURN, 0,
+         [&](Dispatch *) {
+             EXPECT_EQ(yesno_dialog.finished, 1);
+             EXPECT_EQ(yesno_dialog.open, 0);
+             EXPECT_EQ(m.reveal_all, 0);
+         }},
+        {"the dialog comes before the ending script and the input lock",
+         [](Dispatch *d) {
+             d->show_message(0);
+             yesno_dialog.open = 1;
+             yesno_dialog.selection = YESNO_YES;
+             ending_script = 1;
+             input_locked = 1;
+         },
+         KEY_RETURN, 0,
+         [&](Dispatch *) {
+             EXPECT_EQ(yesno_dialog.finished, 1);
+             EXPECT_EQ(ending_script, 1); // not left: the key was the dialog's
+             EXPECT_EQ(input_locked, 1);
+         }},
+        {"the dialog's cancel comes before the menu under it",
+         [](Dispatch *) {
+             yesno_dialog.open = 1;
+             shortcut_menu_open = 1;
+         },
+         KEY_SPACE, 0,
+         [&](Dispatch *) {
+             EXPECT_EQ(yesno_dialog.selection, YESNO_CANCELLED);
+             EXPECT_EQ(yesno_dialog.finished, 1);
+             EXPECT_EQ(shortcut_menu_open, 1);
+         }},
+        {"the dialog without a selection takes decide as nothing",
+         [](Dispatch *d) {
+             d->show_message(0);
+             yesno_dialog.open = 1;
+             yesno_dialog.selection = YESNO_NONE;
+         },
+         KEY_RETURN, 0,
+         [&](Dispatch *) {
+             EXPECT_EQ(yesno_dialog.open, 1);
+             EXPECT_EQ(yesno_dialog.finished, 0);
+             EXPECT_EQ(m.reveal_all, 0);
+         }},
+        {"down from no selection selects yes",
+         [](Dispatch *) {
+             yesno_dialog.open = 1;
+             yesno_dialog.selection = YESNO_NONE;
+         },
+         KEY_DOWN, 0, [&](Dispatch *) { EXPECT_EQ(yesno_dialog.selection, YESNO_YES); }},
+        {"during a transition the dialog and the story take nothing",
+         [](Dispatch *d) {
+             d->show_message(0);
+             yesno_dialog.open = 1;
+             yesno_dialog.selection = YESNO_YES;
+             transition_state.active = 1;
+             transition_state.type = 5;
+         },
+         KEY_RETURN, 0,
+         [&](Dispatch *) {
+             EXPECT_EQ(yesno_dialog.open, 1);
+             EXPECT_EQ(transition_state.type, 5);
+         }},
         {"Esc minimises and does nothing else", [](Dispatch *d) { d->show_message(0); },
          KEY_ESCAPE | KEY_RETURN, 0, [&](Dispatch *) { EXPECT_EQ(m.reveal_all, 0); }},
     };
@@ -556,3 +632,29 @@ TEST_F(Dispatch, WheelAndRightClick)
 }
 
 } // namespace
+
+// F8 at a waiting message writes the quick slots in turn: 101 .. 105, then
+// 101 again over the oldest.
+TEST_F(Dispatch, QuickSaveKeyRotatesTheQuickSlots)
+{
+    ASSERT_TRUE(setup_save_folder());
+    load("START", "idle:\n    yield\n    jump idle\n");
+    show_message(1);
+    for (int expected : {101, 102, 103, 104, 105, 101, 102}) {
+        SCOPED_TRACE(expected);
+        EXPECT_EQ(next_quick_slot(), expected);
+        // The save stamps differ when two writes share one file time.
+        advance_virtual_clock(1000);
+        tap(KEY_F8);
+        EXPECT_TRUE(slot_file_exists(expected, 0));
+        EXPECT_EQ(newest_quick_slot(), expected);
+        EXPECT_EQ(save_load_screen.quick_saved, 1);
+    }
+    EXPECT_FALSE(slot_file_exists(106, 0));
+    // Under the script's save lock the key writes nothing.
+    save_load_locked = 1;
+    advance_virtual_clock(1000);
+    tap(KEY_F8);
+    EXPECT_EQ(newest_quick_slot(), 102);
+    save_load_locked = 0;
+}
