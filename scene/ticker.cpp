@@ -104,8 +104,9 @@ void advance_ticker(int ticks)
     Ticker &t = *ticker;
     t.offset += t.speed * ticks;
     // The picture depends on the offset only modulo the text's width once the
-    // window is full: an endless ticker never runs the counter over.
-    if (!t.one_pass && !t.entering && t.text_width > 0 && t.offset >= t.width + t.text_width)
+    // window is full (the draw then ends `entering`): an endless ticker never
+    // runs the counter over.
+    if (!t.one_pass && t.text_width > 0 && t.offset >= t.width + t.text_width)
         t.offset = t.width + (t.offset - t.width) % t.text_width;
 }
 

@@ -255,8 +255,8 @@ void start_weather(int type, int level, int seed)
                 p.y = p.y0 = read_script_var(VAR_LIGHTS + 2 + 3 * k);
             }
     } else {
-        // 2.
-        int keep = (!weather_state.active && seed == 0) || type == weather_state.type ||
+        // 2. Stopping leaves the particles in the record.
+        int keep = type == 0 || (!weather_state.active && seed == 0) || type == weather_state.type ||
                    (type >= 3 && type <= 5 && weather_state.type >= 3 && weather_state.type <= 5);
         if (!keep) {
             clear_particles();

@@ -257,7 +257,11 @@ InstructionResult run_chapter_title(const Instruction *ins)  // 0xE0
         show_script_message(BOX_OK | BOX_ICON_ERROR, "章タイトルが長すぎます");
         return INSTRUCTION_CONTINUE;
     }
-    memcpy(chapter_title, title, strlen(title));
-    parse_ruby(chapter_title, 0);
+    // The ruby parser works on a whole message buffer; the title without
+    // its readings is never longer than the title.
+    char text[MESSAGE_TEXT_BYTES] = {};
+    memcpy(text, title, strlen(title));
+    parse_ruby(text, 0);
+    memcpy(chapter_title, text, CHAPTER_TITLE_BYTES);
     return INSTRUCTION_CONTINUE;
 }
