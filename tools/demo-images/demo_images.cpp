@@ -410,6 +410,48 @@ static void draw_weather()
     }
 }
 
+// The script-driven overlays: the fairy dust's 8 x 8 sparks (four cells in a
+// row, in "effect.arc") and the two picture frames of the screen.
+static void draw_effects()
+{
+    Picture sparks(32, 8);
+    Mask sparks_m(32, 8);
+    const Colour tints[4] = {{255, 250, 210}, {210, 240, 255}, {255, 215, 240}, {225, 255, 215}};
+    for (int k = 0; k < 4; k++)
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x < 8; x++) {
+                double dx = x + 0.5 - 4, dy = y + 0.5 - 4;
+                double star = clamp01(1 - std::fmin(std::fabs(dx), std::fabs(dy)) / 1.2) * clamp01(1 - std::hypot(dx, dy) / 4);
+                double core = clamp01(1 - std::hypot(dx, dy) / 2.2);
+                sparks.at(8 * k + x, y) = tints[k];
+                sparks_m.at(8 * k + x, y) = std::fmax(star, core);
+            }
+    add_masked("effect.arc", "fairy", sparks, sparks_m);
+
+    // "sepfrm": a sepia vignette whose mask darkens towards the corners.
+    Picture sepia(800, 600, {70, 46, 24});
+    Mask sepia_m(800, 600);
+    for (int y = 0; y < 600; y++)
+        for (int x = 0; x < 800; x++) {
+            double dx = (x - 399.5) / 400, dy = (y - 299.5) / 300;
+            sepia_m.at(x, y) = smooth(0.55, 1.25, std::hypot(dx, dy));
+        }
+    add_masked("CHIP.ARC", "sepfrm", sepia, sepia_m);
+
+    // "tvfrm": a dark screen bezel with rounded inner corners (borders 38 and 18).
+    Picture tv(800, 600);
+    vertical_gradient(&tv, {{0, {40, 40, 44}}, {1, {18, 18, 20}}});
+    Mask tv_m(800, 600);
+    for (int y = 0; y < 600; y++)
+        for (int x = 0; x < 800; x++) {
+            double ix = std::fmax(0, std::fmax(18 + 24 - x, x - (781 - 24)));
+            double iy = std::fmax(0, std::fmax(38 + 24 - y, y - (527 - 24)));
+            int inside = x >= 18 && x < 782 && y >= 38 && y < 528;
+            tv_m.at(x, y) = inside ? clamp01(std::hypot(ix, iy) - 23) : 1;
+        }
+    add_masked("CHIP.ARC", "tvfrm", tv, tv_m);
+}
+
 static void draw_screens()
 {
     // The page mode's backdrop.
@@ -476,6 +518,7 @@ int main(int argc, char **argv)
     draw_skin();
     draw_click_wait();
     draw_weather();
+    draw_effects();
     draw_screens();
     draw_system_screens();
     write_container_list();
