@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/random.h"
 #include "scene/layer.h"
+#include "screens/save_files.h"
 #include "text/message_state.h"
 
 WeatherState weather_state;
@@ -463,7 +464,17 @@ int build_particle_mask(Size size, Point src_pos, Point dst_pos, const uint8_t *
                                  {l.dst.left - l.src.left, l.dst.top - l.src.top});
             }
         }
-        // 3.3 The sprites' parts images hide the cell too (parts images).
+        // 3.3 The shown parts images of the visible sprites, at the sprite's
+        //     origin plus their offset.
+        for (int n = 0; n < PARTS_IMAGE_COUNT && n < SPRITE_COUNT; n++) {
+            const PartsImage &p = parts_images[n];
+            const Layer &l = layers[n + 1];
+            if (!l.visible || !p.shown || !p.mask.bytes)
+                continue;
+            Point at = {l.dst.left + p.x, l.dst.top + p.y};
+            hide_under_shape(out_mask, out_origin, screen, &p.mask,
+                             {at.x, at.y, at.x + p.mask.width, at.y + p.mask.height}, at);
+        }
         // 4. So does the inset panel while it is shown (inset panel).
     }
     // 5.

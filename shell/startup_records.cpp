@@ -7,6 +7,7 @@
 #include "scene/caption_label.h"
 #include "scene/crosshair.h"
 #include "scene/screen_frame.h"
+#include "text/link_hotspots.h"
 
 // One record: its first values, and what the process's exit gives back (null:
 // nothing).
@@ -41,13 +42,15 @@ static void free_skip_labels()
 
 static void init_screen_frame() { screen_frame = ScreenFrame{}; }
 
-// In this order; the clean-up runs backwards. (The glossary's link hotspots
-// join as the fifth.)
+static void init_link_hotspots() { link_hotspots = LinkHotspotList{}; }
+
+// In this order; the clean-up runs backwards.
 static const StartupRecord startup_records[] = {
     {init_crosshairs, nullptr},
     {init_title_and_clock, free_title_and_clock},
     {init_skip_labels, free_skip_labels},
     {init_screen_frame, free_screen_frame},
+    {init_link_hotspots, free_link_hotspots},
 };
 
 static const int startup_record_count = sizeof startup_records / sizeof startup_records[0];

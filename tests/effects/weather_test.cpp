@@ -13,6 +13,7 @@
 #include "platform/random.h"
 #include "scene/layer.h"
 #include "scene/weather.h"
+#include "screens/save_files.h"
 #include "tests/effects/effects_fixture.h"
 
 class WeatherStart : public testing::Test {
@@ -282,6 +283,32 @@ TEST_F(WeatherDraw, ParticleMaskClipsAndHidesBehindSpritesByDepth)
     EXPECT_EQ(snow.work.bytes[1 * 172 + 1], 0) << "(97, 97) is set in the bitmap";
     EXPECT_EQ(snow.work.bytes[1 * 172 + 2], 255);
     EXPECT_EQ(snow.work.bytes[6 * 172 + 6], 0) << "the sprite hides depth 0 too";
+}
+
+TEST_F(WeatherDraw, APartsImageHidesParticlesAtItsSpritesOrigin)
+{
+    make_picture(WEATHER_PICTURE_SNOW, 172, 116, 0xFFFFFF);
+    WeatherPicture &snow = weather_pictures[WEATHER_PICTURE_SNOW];
+    make_sprite(2, {300, 300, 301, 301});
+    memset(layers[3].mask.bytes, 0, 1);  // the sprite itself hides nothing
+    PartsImage &p = parts_images[2];
+    p.shown = 1;
+    p.x = 20;
+    p.y = 10;
+    ASSERT_EQ(create_mask_buffer(&p.mask, 4, 4), 1);
+    memset(p.mask.bytes, 128, 16);
+    ParticleCell cell;
+    ASSERT_EQ(build_particle_mask({14, 14}, {0, 0}, {315, 305}, nullptr, 800, 600, 0, &snow.work, &snow.mask, 1, 0,
+                                  &cell),
+              1);
+    EXPECT_EQ(snow.work.bytes[5 * 172 + 5], (255 - 128) * 255 >> 8) << "(320, 310) under the parts image";
+    EXPECT_EQ(snow.work.bytes[5 * 172 + 4], 255);
+    EXPECT_EQ(snow.work.bytes[9 * 172 + 9], 255) << "(324, 314) past it";
+    layers[3].visible = 0;
+    build_particle_mask({14, 14}, {0, 0}, {315, 305}, nullptr, 800, 600, 0, &snow.work, &snow.mask, 1, 0, &cell);
+    EXPECT_EQ(snow.work.bytes[5 * 172 + 5], 255) << "only while its sprite is visible";
+    free_mask_buffer(&p.mask);
+    p = PartsImage{};
 }
 
 TEST_F(WeatherDraw, ScrolledBackgroundKeepsItsBitmapOccludersInPlace)
