@@ -127,6 +127,16 @@ void release_key(int scancode, int modifiers)
     inject_key(SDL_KEYUP, scancode, modifiers);
 }
 
+void turn_mouse_wheel(int notches)
+{
+    SDL_Event e = {};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.windowID = game_window_id();
+    e.wheel.y = notches;
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    inject_sdl_event(&e);
+}
+
 void move_mouse(int x, int y)
 {
     SDL_Event e = {};

@@ -43,6 +43,8 @@ void inject_sdl_event(const SDL_Event *event);
 void press_key(int scancode, int modifiers = 0);
 void release_key(int scancode, int modifiers = 0);
 void move_mouse(int x, int y);
+// The wheel turned by notches (positive away from the player).
+void turn_mouse_wheel(int notches);
 void press_mouse_button(int button, int x, int y);
 void release_mouse_button(int button, int x, int y);
 

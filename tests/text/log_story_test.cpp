@@ -1,0 +1,226 @@
+// The message log, the backlog screen, the glossary windows and the page
+// mode end to end: the real start-up and frame loop run headless on the
+// virtual clock with the player's clicks, wheel turns and keys; the
+// presented frames show the screens and the text at their places.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "common/config_record.h"
+#include "platform/font.h"
+#include "shell/config.h"
+#include "tests/support/game_driver.h"
+#include "tests/support/test_support.h"
+#include "tests/text/screen_pictures.h"
+#include "text/backlog.h"
+#include "text/backlog_screen.h"
+#include "text/draw_text.h"
+#include "text/glossary_texts.h"
+#include "text/keyword_windows.h"
+#include "text/link_hotspots.h"
+#include "text/message_state.h"
+#include "text/page_record.h"
+
+static uint32_t frame_pixel(int x, int y)
+{
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    if (!read_game_frame(&pixels, &w, &h) || x >= w || y >= h)
+        return 0xDEADBEEF;
+    return pixels[(size_t)y * w + x] & 0xFFFFFF;
+}
+
+static void click(int x, int y, int button = 1)
+{
+    move_mouse(x, y);
+    run_game_frames(1);
+    press_mouse_button(button, x, y);
+    run_game_frames(1);
+    release_mouse_button(button, x, y);
+    run_game_frames(1);
+}
+
+// A test game with the screens' pictures in its CHIP.ARC and a glossary.
+static void install_game(const std::string &name, const std::string &script)
+{
+    std::string dir = make_test_game(name, script);
+    write_text_screen_pictures(dir + "/chip");
+    std::string err;
+    ASSERT_EQ(run_command({"arc", "pack", dir + "/CHIP.ARC", dir + "/chip"}, nullptr, &err), 0) << err;
+    write_test_file(dir + "/tips.txt", "keyword 4 lake\n"
+                                       "page the lake, see %TS006tower%TE\n"
+                                       "page a second page\n"
+                                       "keyword 6 tower\n"
+                                       "page the tower\n"
+                                       "list 2 6 4\n");
+    ASSERT_EQ(run_command({tool_path("tips"), "pack", dir + "/tips.txt", dir + "/tips.dat"}, nullptr, &err), 0)
+        << err;
+    install_test_game(dir);
+}
+
+static void start_with_instant_text()
+{
+    use_fake_fonts(1);
+    ASSERT_TRUE(start_game({}, 1000));
+    config_values.values[CONFIG_MSG_SPEED] = 4;
+    config_values.values[CONFIG_EFFECT_SKIP] = 1;
+    config_values.values[CONFIG_MSG_POS_X] = 0;
+    config_values.values[CONFIG_MSG_POS_Y] = 400;
+    config_values.values[CONFIG_FONT_EDGE] = 0;
+    config_values.values[CONFIG_USE_DEFAULT_FONT] = 1;
+    strcpy(config_values.FontName, "FakeMing");
+}
+
+static const uint32_t WHITE = 0xFFFFFF;
+
+// Colour index c of the text colours as the frame reads back.
+static uint32_t text_pixel(int c)
+{
+    uint32_t v = text_colour_value(text_colours_top[c]);
+    return (v & 0xFF) << 16 | (v & 0xFF00) | (v >> 16 & 0xFF);
+}
+
+TEST(LogStory, BacklogShowsTheLogAndALinkLeadsIntoTheGlossary)
+{
+    install_game("log_story", "    message 1 0 15 \"first%K\"\n"
+                              "    message_name 2 0 15 15 \"NM\" \"second %TS004lake%TE%K\"\n"
+                              "idle:\n"
+                              "    yield\n"
+                              "    jump idle\n");
+    start_with_instant_text();
+    EXPECT_EQ(keyword_texts.count[2], 2) << "the glossary was read at start-up";
+    run_game_frames(5);
+    ASSERT_STREQ(message_state.text, "first");
+    click(400, 500);
+    run_game_frames(3);
+    ASSERT_STREQ(message_state.text, "second lake");
+    EXPECT_EQ(backlog.count, 2);
+    EXPECT_EQ(keyword_state[4], 1) << "met in the text";
+
+    // The wheel opens the backlog (the pass after the event is pumped); its
+    // transition runs 300 ms.
+    move_mouse(400, 300);
+    turn_mouse_wheel(1);
+    run_game_frames(2);
+    ASSERT_EQ(backlog.open, 1);
+    run_game_frames(30);
+    // 8 blank lines, "first" (name line 8, text 9), a blank, "second" (13, 14).
+    EXPECT_EQ(frame_pixel(10, 10), BLOG_BASE);
+    EXPECT_EQ(frame_pixel(49 + 2, 24 + 33 * 9 + 4), WHITE) << "first";
+    EXPECT_EQ(frame_pixel(49 + 2, 24 + 33 * 13 + 4), text_pixel(14)) << "the name NM in colour 14";
+    EXPECT_EQ(frame_pixel(49 + 2, 24 + 33 * 14 + 4), WHITE) << "second";
+    EXPECT_EQ(frame_pixel(49 + 2, 24 + 33 * 8 + 4), BLOG_BASE) << "no name: the brackets alone";
+    EXPECT_EQ(frame_pixel(49 + 2, 24 + 33 * 3 + 4), BLOG_BASE) << "a blank line";
+    int x, y;
+    backlog_button_point(1, &x, &y);
+    EXPECT_EQ(frame_pixel(x, y), 0x808080u) << "page up cannot act: its disabled image";
+
+    // The link of the second line leads to the keyword's detail.
+    ASSERT_EQ(link_hotspots.count, 1);
+    EXPECT_EQ(link_hotspots.items[0].keyword, 4);
+    click(49 + 12 * 7 + 6, 24 + 33 * 14 + 10);
+    run_game_frames(30);
+    EXPECT_EQ(backlog.open, 0);
+    ASSERT_EQ(keyword_detail_open, 1);
+    EXPECT_EQ(keyword_current, 4);
+    EXPECT_EQ(keyword_state[4], 2) << "viewed";
+    EXPECT_EQ(keyword_page_total, 2);
+    EXPECT_EQ(frame_pixel(10, 10), KEY_DETAIL_BASE);
+    EXPECT_EQ(frame_pixel(82 + 2, 50 + 4), WHITE) << "the keyword's name";
+    EXPECT_EQ(frame_pixel(700 - 12 * 3 + 2, 50 + 4), WHITE) << "the page counter 1/2 ends at x 700";
+    EXPECT_EQ(frame_pixel(52 + 2, 138 + 4), WHITE) << "the page's first line";
+
+    // A link on the page turns the detail to its keyword, which is met.
+    ASSERT_EQ(link_hotspots.count, 1);
+    const Rect r = link_hotspots.items[0].rect;
+    click(r.left + 3, r.top + 3);
+    run_game_frames(3);
+    EXPECT_EQ(keyword_current, 6);
+    EXPECT_EQ(keyword_page, 0);
+    EXPECT_EQ(keyword_state[6], 2);
+
+    // A right click goes back to the list at the keyword's category; a
+    // second one leaves the list for the story.
+    click(400, 300, 3);
+    run_game_frames(30);
+    EXPECT_EQ(keyword_detail_open, 0);
+    ASSERT_EQ(keyword_list_open, 1);
+    EXPECT_EQ(keyword_category, 2);
+    EXPECT_EQ(frame_pixel(10, 10), KEY_LIST_BASE);
+    EXPECT_EQ(frame_pixel(140 + 2, 48 + 4), WHITE) << "row 0: tower";
+    EXPECT_EQ(frame_pixel(140 + 2, 48 + 42 + 4), WHITE) << "row 1: lake";
+    click(400, 300, 3);
+    run_game_frames(30);
+    EXPECT_EQ(keyword_list_open, 0);
+    EXPECT_EQ(message_state.shown, 1) << "the story goes on";
+    EXPECT_EQ(frame_pixel(49 + 2, 400 + 86 + 4), WHITE) << "the message window is back";
+    EXPECT_EQ(stop_game(), 0);
+}
+
+TEST(LogStory, ScrollingTheBacklogAndClosingItWithTheWheel)
+{
+    std::string script;
+    for (int i = 0; i < 12; i++)
+        script += "    message " + std::to_string(i) + " 0 15 \"m" + std::to_string(i) + "\"\n";
+    script += "    message 99 0 15 \"last%K\"\nidle:\n    yield\n    jump idle\n";
+    install_game("log_scroll", script);
+    start_with_instant_text();
+    run_game_frames(40);
+    ASSERT_STREQ(message_state.text, "last");
+    ASSERT_EQ(backlog.count, 13);
+    // Page Up opens the backlog at its last page.
+    press_key(SDL_SCANCODE_PAGEUP);
+    run_game_frames(1);
+    release_key(SDL_SCANCODE_PAGEUP);
+    run_game_frames(30);
+    ASSERT_EQ(backlog.open, 1);
+    const int total = 13 * 4 + 12;
+    EXPECT_EQ(backlog_screen.total_lines, total);
+    EXPECT_EQ(backlog_screen.top_line, total - 17);
+    // Five wheel frames up scroll 1 + 2 + 2 + 2 + 2 lines.
+    move_mouse(400, 300);
+    run_game_frames(1);
+    for (int i = 0; i < 5; i++) {
+        turn_mouse_wheel(1);
+        run_game_frames(1);
+    }
+    run_game_frames(2);
+    EXPECT_EQ(backlog_screen.top_line, total - 17 - 9);
+    // Down to the end; one more turn down closes the backlog.
+    press_key(SDL_SCANCODE_END);
+    run_game_frames(1);
+    release_key(SDL_SCANCODE_END);
+    run_game_frames(1);
+    EXPECT_EQ(backlog_screen.top_line, total - 17);
+    turn_mouse_wheel(-1);
+    run_game_frames(30);
+    EXPECT_EQ(backlog.open, 0);
+    EXPECT_EQ(message_state.shown, 1);
+    EXPECT_EQ(stop_game(), 0);
+}
+
+TEST(LogStory, PageModeWritesMessagesDownThePage)
+{
+    install_game("page_story", "    page_mode 2\n"
+                               "    message_name 1 0 15 15 \"AB\" \"xy%K\"\n"
+                               "    message 2 0 15 \"zz%K\"\n"
+                               "idle:\n"
+                               "    yield\n"
+                               "    jump idle\n");
+    start_with_instant_text();
+    run_game_frames(10);
+    ASSERT_EQ(page_record.page_mode, 1);
+    ASSERT_STREQ(message_state.text, "xy");
+    EXPECT_EQ(frame_pixel(50 + 2, 52 + 4), WHITE) << "the name line";
+    EXPECT_EQ(frame_pixel(50 + 2, 89 + 4), WHITE) << "the text below it";
+    click(400, 300);
+    run_game_frames(5);
+    ASSERT_STREQ(message_state.text, "zz");
+    EXPECT_EQ(frame_pixel(50 + 2, 52 + 4), WHITE) << "the page keeps the first message";
+    EXPECT_EQ(frame_pixel(50 + 2, 126 + 4), WHITE) << "the second one below";
+    EXPECT_EQ(backlog.entries[1].page_line, 2);
+    EXPECT_EQ(stop_game(), 0);
+}
