@@ -1,0 +1,187 @@
+// Page-mode and backlog speed: one frame of a three-line page message
+// revealing with ten fades pending, the backlog's lines built from a full
+// ring, and its page of 17 lines drawn; each beside a memcpy of the bytes it
+// moves.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/config_record.h"
+#include "graphics/device.h"
+#include "graphics/planes.h"
+#include "platform/font.h"
+#include "text/backlog.h"
+#include "text/backlog_screen.h"
+#include "text/fonts.h"
+#include "text/layout.h"
+#include "text/markup.h"
+#include "text/message_state.h"
+#include "text/page_mode.h"
+#include "text/page_record.h"
+#include "text/reveal.h"
+
+static const char *page_face = "MingLiu";
+
+// A device with the page's planes, the 12 x 24 and 14 x 28 caches; the
+// installed face when there is one, else the fake backend.
+static void open_page_bench()
+{
+    static int opened = 0;
+    if (opened)
+        return;
+    opened = 1;
+    PlatformFont *probe = create_platform_font(page_face, 12, 24, 700, 1);
+    if (!probe) {
+        use_fake_fonts(1);
+        page_face = "FakeMing";
+    }
+    destroy_platform_font(probe);
+    strcpy(config_values.FontName, page_face);
+    config_values.values[CONFIG_USE_DEFAULT_FONT] = 1;
+    config_values.values[CONFIG_MSG_SPEED] = 3;
+    create_windowed_device(nullptr, 0);
+    for (int p : {1, 5, 6, 7, 9, 10})
+        create_plane(p, 800, 600);
+    create_standard_glyph_caches();
+    create_page_buffers();
+}
+
+// 52 bytes of double-byte characters (Big5 A440 onwards).
+static std::string page_line(int shift)
+{
+    std::string s;
+    for (int i = 0; i < 26; i++) {
+        s += (char)0xA4;
+        s += (char)(0x40 + (i + shift) % 60);
+    }
+    return s;
+}
+
+static void parse_page_message(const std::string &text)
+{
+    reset_message_for_text(text.c_str());
+    parse_ruby(message_state.text, 0);
+    parse_message_codes(15, message_state.text, 0, 0);
+    layout_message_text();
+    count_message_lines(message_state.text, message_state.line_bytes);
+}
+
+static void BM_PageRevealFrameWithTenFades(benchmark::State &state)
+{
+    open_page_bench();
+    page_record = PageRecord{};
+    page_record.page_mode = 1;
+    page_record.page_window_type = 2;
+    parse_page_message(page_line(0) + page_line(7) + page_line(13));
+    message_state.shown = message_state.waiting = 1;
+    message_state.full_redraw = 1;
+    update_page_mode_text(1, 0, 15); // the background, the first bytes
+    for (auto _ : state) {
+        message_state.revealed_bytes = 60;
+        message_state.current_line = 1;
+        message_state.line_cells = 8;
+        message_state.complete = 0;
+        glyph_fade_queue.count = 0;
+        for (int i = 0; i < 10; i++)
+            queue_glyph_fade(0, {50 + 28 * i, 89, 78 + 28 * i, 117}, 0, 0, 0, 0, 14, 0, 1);
+        update_page_mode_text(2, 0, 30);
+    }
+    state.SetBytesProcessed(state.iterations() * 800 * 600 * 4);
+}
+BENCHMARK(BM_PageRevealFrameWithTenFades)->Unit(benchmark::kMicrosecond);
+
+// The page's own copy of a frame: plane 5 to the scene.
+static void BM_MemcpyPageBytes(benchmark::State &state)
+{
+    size_t bytes = 800 * 600 * 4;
+    std::vector<uint8_t> a(bytes, 1), b(bytes);
+    for (auto _ : state) {
+        memcpy(b.data(), a.data(), bytes);
+        benchmark::DoNotOptimize(b.data());
+    }
+    state.SetBytesProcessed(state.iterations() * (int64_t)bytes);
+}
+BENCHMARK(BM_MemcpyPageBytes)->Unit(benchmark::kMicrosecond);
+
+// A full ring of three-line messages with names.
+static void fill_backlog()
+{
+    clear_backlog();
+    for (int i = 0; i < 300; i++) {
+        parse_page_message(page_line(i) + "\\n" + page_line(i + 3) + "\\n" + page_line(i + 5));
+        message_state.has_name = 1;
+        strcpy(message_state.name, "NAME");
+        record_backlog(BACKLOG_MESSAGE, nullptr, 0, 0, 0);
+    }
+}
+
+static void BM_BacklogLinesOfAFullRing(benchmark::State &state)
+{
+    open_page_bench();
+    fill_backlog();
+    for (auto _ : state) {
+        build_backlog_lines();
+        benchmark::DoNotOptimize(backlog_screen.lines);
+    }
+    state.SetItemsProcessed(state.iterations() * 255);
+    state.SetBytesProcessed(state.iterations() * (int64_t)backlog_screen.total_lines * (int64_t)sizeof(BacklogLine));
+    free_backlog_lines();
+}
+BENCHMARK(BM_BacklogLinesOfAFullRing)->Unit(benchmark::kMicrosecond);
+
+static void BM_MemcpyBacklogLines(benchmark::State &state)
+{
+    size_t bytes = (size_t)(255 * 4 + 254) * sizeof(BacklogLine);
+    std::vector<uint8_t> a(bytes, 1), b(bytes);
+    for (auto _ : state) {
+        memcpy(b.data(), a.data(), bytes);
+        benchmark::DoNotOptimize(b.data());
+    }
+    state.SetBytesProcessed(state.iterations() * (int64_t)bytes);
+}
+BENCHMARK(BM_MemcpyBacklogLines)->Unit(benchmark::kMicrosecond);
+
+// The backlog screen drawn with its page of 17 lines laid out again (the
+// scroll's cost): base, buttons, lines, the page through its coverage.
+static void BM_BacklogPageDraw(benchmark::State &state)
+{
+    open_page_bench();
+    fill_backlog();
+    BacklogScreen &s = backlog_screen;
+    create_plane(923, 800, 600);
+    s.image_count = BACKLOG_IMAGE_COUNT;
+    for (int k = 1; k < BACKLOG_IMAGE_COUNT; k++) {
+        create_plane(923 + k, 30, 30);
+        s.placements[k] = {30, 30, 750, (uint32_t)(100 + 50 * ((k - 1) % 4 + 1)), 0, 0};
+    }
+    s.placements[0] = {800, 600, 0, 0, 0, 0};
+    create_plane(BACKLOG_PAGE_PLANE, BACKLOG_PAGE_WIDTH, 600);
+    create_plane(BACKLOG_HIGHLIGHT_PLANE, 648, 237);
+    create_mask_buffer(&s.page_alpha, BACKLOG_PAGE_WIDTH, 600);
+    build_backlog_lines();
+    backlog.open = 1;
+    s.hover = BACKLOG_HOVER_LINE + 3;
+    for (auto _ : state) {
+        s.page_dirty = 1;
+        draw_backlog();
+    }
+    state.SetBytesProcessed(state.iterations() * 800 * 600 * 4 * 2);
+    backlog.open = 0;
+    free_backlog_lines();
+}
+BENCHMARK(BM_BacklogPageDraw)->Unit(benchmark::kMicrosecond);
+
+static void BM_MemcpyTwoScreens(benchmark::State &state)
+{
+    size_t bytes = 800 * 600 * 4;
+    std::vector<uint8_t> a(bytes, 1), b(bytes);
+    for (auto _ : state) {
+        memcpy(b.data(), a.data(), bytes);
+        memcpy(a.data(), b.data(), bytes);
+        benchmark::DoNotOptimize(a.data());
+    }
+    state.SetBytesProcessed(state.iterations() * (int64_t)bytes * 2);
+}
+BENCHMARK(BM_MemcpyTwoScreens)->Unit(benchmark::kMicrosecond);
