@@ -1,6 +1,6 @@
 // The demo game's system-screen pictures: the six yes/no dialogs, the save
-// and load screens with the "new" mark, the shortcut menu and the three-page
-// config screen with its overlay cells, each container with its masks and the
+// and load screens with the "new" mark, the shortcut menu, the three-page
+// config screen with its overlay cells, the backlog and the glossary windows, each container with its masks and the
 // id maps that the screens hit-test. The places below are the screens' own:
 // where the engine draws a cell, a text or a thumbnail, the pictures leave
 // room for it there.
@@ -745,6 +745,159 @@ void draw_config_screen()
     }
 }
 
+// ---- The backlog -----------------------------------------------------------------
+
+// The engine draws page line n's text from (49, 24 + 33 n) and highlights a
+// voiced run of lines with "NmBase" from (38, 14 + 33 n), 648 wide; the four
+// scroll buttons stand on the right.
+Box backlog_button(int b)
+{
+    const int y[4] = {40, 92, 468, 520};
+    return {744, y[b - 1], 788, y[b - 1] + 44};
+}
+
+void draw_backlog_screen()
+{
+    ImageSet set("blog");
+    Mask base_m(800, 600);
+    Picture base = screen_base(&base_m, 0.88, nullptr, nullptr);
+    fill_rect(&base, nullptr, 736, 24, 737, 576, {70, 88, 136});
+    draw_label(&base, nullptr, 766, 300, "右鍵返回", 12, DIM_LABEL, ALIGN_CENTRE);
+    set.add(base, base_m, 0, 0);
+    // 1-4 normal, 5-8 hovered, 9-12 unusable: page up, line up, line down, page down.
+    const char *labels[4] = {"▲▲", "▲", "▼", "▼▼"};
+    const Look looks_of[3] = {LOOK_NORMAL, LOOK_HOVERED, LOOK_DISABLED};
+    for (Look look : looks_of)
+        for (int b = 1; b <= 4; b++) {
+            Box box = backlog_button(b);
+            set.add(ButtonImage(box.w(), box.h(), labels[b - 1], look, 12), box.x0, box.y0);
+        }
+    set.write("blog.gux", "blog.msk");
+    IdMap hits;
+    for (int b = 1; b <= 4; b++) {
+        Box box = backlog_button(b);
+        hits.mark(box.x0, box.y0, box.x1, box.y1, b);
+    }
+    for (int n = 0; n < 17; n++)
+        hits.mark(38, 14 + 33 * n, 686, 14 + 33 * (n + 1), 5 + n);
+    hits.write("blogip.msk", "blogip");
+    // The highlight: bands for three lines (rows 0..111), two (112..190) and
+    // one (191..236), soft at their edges.
+    Picture band(648, 237, {70, 110, 190});
+    Mask band_m(648, 237);
+    const int bands[3][2] = {{0, 112}, {112, 191}, {191, 237}};
+    for (const auto &b : bands)
+        fill_rounded(nullptr, &band_m, 0, b[0], 648, b[1], 8, {}, 0.42);
+    add_masked("CHIP.ARC", "NmBase", band, band_m);
+}
+
+// ---- The glossary windows ----------------------------------------------------------
+
+// The keyword list: names from (140, 48 + 42 k) for rows 0..10 with the "new"
+// mark at x 108, the ten category tabs on the right, scrolling beside the
+// rows, back, title and quit at the bottom.
+Box keyword_tab(int c) { return {648, 48 + 46 * c, 788, 88 + 46 * c}; }
+Box keyword_row(int k) { return {100, 48 + 42 * k, 570, 90 + 42 * k}; }
+const Box KEYWORD_SCROLL_UP = {584, 48, 632, 88}, KEYWORD_SCROLL_DOWN = {584, 470, 632, 510};
+Box keyword_list_button(int id) { return {140 + 160 * (id - 1), 548, 280 + 160 * (id - 1), 588}; }
+
+void draw_keyword_list()
+{
+    ImageSet set("key_w");
+    Mask base_m(800, 600);
+    Picture base = screen_base(&base_m, 0.9, "用語集", "GLOSSARY");
+    // The tabs in their normal look belong to the base.
+    const char *categories[10] = {"人物", "地名", "事物", "歷史", "傳說", "生物", "習俗", "語彙", "其他", "雜記"};
+    for (int c = 0; c < 10; c++) {
+        Box t = keyword_tab(c);
+        draw_button(&base, nullptr, t.x0, t.y0, t.x1, t.y1, categories[c], LOOK_NORMAL);
+    }
+    set.add(base, base_m, 0, 0);
+    // 1-3 back, title and quit; 4-6 hovered.
+    const char *labels[3] = {"返回遊戲", "回到標題", "結束遊戲"};
+    for (Look look : {LOOK_NORMAL, LOOK_HOVERED})
+        for (int id = 1; id <= 3; id++) {
+            Box b = keyword_list_button(id);
+            set.add(ButtonImage(b.w(), b.h(), labels[id - 1], look), b.x0, b.y0);
+        }
+    // 7, 8 scroll up and down; 9, 10 hovered.
+    for (Look look : {LOOK_NORMAL, LOOK_HOVERED})
+        for (int down = 0; down < 2; down++) {
+            const Box &b = down ? KEYWORD_SCROLL_DOWN : KEYWORD_SCROLL_UP;
+            set.add(ButtonImage(b.w(), b.h(), down ? "▼" : "▲", look, 14), b.x0, b.y0);
+        }
+    // 11-21 the hovered rows: a band under the name.
+    for (int k = 0; k < 11; k++) {
+        Box r = keyword_row(k);
+        Picture p(r.w(), r.h());
+        Mask m(r.w(), r.h());
+        fill_rounded(&p, &m, 0, 4, r.w(), r.h() - 4, 6, {70, 110, 190}, 0.5);
+        set.add(p, m, r.x0, r.y0);
+    }
+    // 22-31 the hovered tabs; 32-41 the current category's tab.
+    for (Look look : {LOOK_HOVERED, LOOK_ACTIVE})
+        for (int c = 0; c < 10; c++) {
+            Box t = keyword_tab(c);
+            set.add(ButtonImage(t.w(), t.h(), categories[c], look), t.x0, t.y0);
+        }
+    set.write("key_w.gux", "key_w.msk");
+    IdMap hits;
+    for (int id = 1; id <= 3; id++) {
+        Box b = keyword_list_button(id);
+        hits.mark(b.x0, b.y0, b.x1, b.y1, id);
+    }
+    hits.mark(KEYWORD_SCROLL_UP.x0, KEYWORD_SCROLL_UP.y0, KEYWORD_SCROLL_UP.x1, KEYWORD_SCROLL_UP.y1, 4);
+    hits.mark(KEYWORD_SCROLL_DOWN.x0, KEYWORD_SCROLL_DOWN.y0, KEYWORD_SCROLL_DOWN.x1, KEYWORD_SCROLL_DOWN.y1, 5);
+    for (int c = 0; c < 10; c++) {
+        Box t = keyword_tab(c);
+        hits.mark(t.x0, t.y0, t.x1, t.y1, 6 + c);
+    }
+    for (int k = 0; k < 11; k++) {
+        Box r = keyword_row(k);
+        hits.mark(r.x0, r.y0, r.x1, r.y1, 16 + k);
+    }
+    hits.write("key_wi.msk", "key_wi");
+}
+
+// The keyword detail: its name at (82, 50), the page counter ending at x 700,
+// eleven lines from (52, 138) 30 apart; back, title, quit and the list at the
+// bottom, the previous and next page below the text.
+Box keyword_detail_button(int id)
+{
+    if (id <= 4)
+        return {76 + 164 * (id - 1), 548, 226 + 164 * (id - 1), 588};
+    return {id == 5 ? 560 : 640, 488, id == 5 ? 620 : 700, 524};
+}
+
+void draw_keyword_detail()
+{
+    ImageSet set("key_d");
+    Mask base_m(800, 600);
+    Picture base = screen_base(&base_m, 0.9, nullptr, nullptr);
+    fill_rect(&base, nullptr, 52, 84, 748, 85, {70, 88, 136});
+    set.add(base, base_m, 0, 0);
+    // 1-4 back, title, quit and the list; 5-8 hovered; 9, 10 previous and
+    // next page; 11, 12 hovered.
+    const char *labels[4] = {"返回遊戲", "回到標題", "結束遊戲", "用語一覽"};
+    for (Look look : {LOOK_NORMAL, LOOK_HOVERED})
+        for (int id = 1; id <= 4; id++) {
+            Box b = keyword_detail_button(id);
+            set.add(ButtonImage(b.w(), b.h(), labels[id - 1], look), b.x0, b.y0);
+        }
+    for (Look look : {LOOK_NORMAL, LOOK_HOVERED})
+        for (int id = 5; id <= 6; id++) {
+            Box b = keyword_detail_button(id);
+            set.add(ButtonImage(b.w(), b.h(), id == 5 ? "◀" : "▶", look, 14), b.x0, b.y0);
+        }
+    set.write("key_d.gux", "key_d.msk");
+    IdMap hits;
+    for (int id = 1; id <= 6; id++) {
+        Box b = keyword_detail_button(id);
+        hits.mark(b.x0, b.y0, b.x1, b.y1, id);
+    }
+    hits.write("key_di.msk", "key_di");
+}
+
 } // namespace
 
 void draw_system_screens()
@@ -754,4 +907,7 @@ void draw_system_screens()
     draw_save_load_screen(1);
     draw_shortcut_menu();
     draw_config_screen();
+    draw_backlog_screen();
+    draw_keyword_list();
+    draw_keyword_detail();
 }
