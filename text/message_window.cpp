@@ -16,7 +16,9 @@
 #include "platform/files.h"
 #include "scene/mask_rect.h"
 #include "script/frame_timers.h"
+#include "screens/yesno_dialog.h"
 #include "shell/config.h"
+#include "text/backlog.h"
 #include "text/choice_state.h"
 #include "text/choice_window.h"
 #include "text/draw_text.h"
@@ -463,6 +465,8 @@ static void redraw_revealed_text()
 void redraw_message_text(int keep)
 {
     MessageState &m = message_state;
+    if (yesno_dialog.open)
+        yesno_dialog.dirty = 1;
     if (!m.shown)
         return;
     plain_redraw_requested = 1;
@@ -539,8 +543,11 @@ void draw_face_picture()
 {
     const MessageState &m = message_state;
     const MessageWindowState &w = message_window_state;
-    int wanted = m.shown || (script_variable(996) && w.visible);
-    if (!wanted || m.hidden_by_player || !face_picture.loaded || w.fading || choice_state.shown)
+    int wanted = m.shown || choice_state.shown || (script_variable(996) && w.visible);
+    // Behind a choice the face stays only for the message logged before it.
+    int newest = newest_backlog_entry();
+    int behind_choice = choice_state.shown && (newest < 0 || backlog.entries[newest].is_choice);
+    if (!wanted || m.hidden_by_player || !face_picture.loaded || w.fading || behind_choice)
         return;
     WindowPoint origin = get_message_window_position();
     Rect scene;

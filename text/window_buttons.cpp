@@ -11,6 +11,8 @@
 #include "media/sound_system.h"
 #include "media/voice.h"
 #include "scene/mask_rect.h"
+#include "screens/save_files.h"
+#include "screens/save_load_screen.h"
 #include "script/frame_timers.h"
 #include "script/mouse_dispatch.h"
 #include "script/transition.h"
@@ -29,6 +31,7 @@ ModeIndicators mode_indicators;
 MaskBuffer click_wait_mask;
 
 enum {
+    QUICK_SAVE_SOUND_CHANNEL = 7,
     FRAME_SKIP_PLATE = 31,
     FRAME_SKIP_READ = 32,
     FRAME_SKIP_ALL = 33,
@@ -178,15 +181,33 @@ static int voice_replay_usable() { return line_has_playable_voice() && !skip_run
 // 2 when the button is hovered, else 1.
 static int hover_state(int b) { return hovered_window_part == b + 1 ? BUTTON_HOVERED : BUTTON_NORMAL; }
 
-// The button states of the window's table. Saving and loading (the quick
-// load and save, the save and load screens) follow the save files' locks
-// and quick slots once those exist (save files).
+// The quick save's button stays on while its sound plays after a quick save
+// made during text; then the save's flag is cleared.
+static int quick_save_sounding()
+{
+    SaveLoadScreen &s = save_load_screen;
+    if (!s.quick_saved_during_text)
+        return 0;
+    if (is_channel_playing(QUICK_SAVE_SOUND_CHANNEL))
+        return 1;
+    s.quick_saved_during_text = 0;
+    return 0;
+}
+
+// The button states of the window's table.
 static int button_state(int b)
 {
     const MessageState &m = message_state;
     switch (b) {
-    case 0: return BUTTON_DISABLED; // no quick save exists
-    case 1: return vm_timer.armed ? BUTTON_NORMAL : hover_state(b);
+    case 0: return save_load_screen.quick_saved && !save_load_locked ? hover_state(b) : BUTTON_DISABLED;
+    case 1:
+        if (quick_save_sounding())
+            return BUTTON_ON;
+        if (save_load_locked)
+            return BUTTON_DISABLED;
+        return vm_timer.armed ? BUTTON_NORMAL : hover_state(b);
+    case 2:
+    case 3: return save_load_locked ? BUTTON_DISABLED : hover_state(b);
     case 4: return backlog.count <= 0 || vm_timer.armed ? BUTTON_DISABLED : hover_state(b);
     case 5: return voice_replay_usable() ? hover_state(b) : BUTTON_DISABLED;
     case 6: return auto_mode.on ? BUTTON_ON : hover_state(b);
@@ -219,9 +240,9 @@ void refresh_window_button_states()
     const MessageState &m = message_state;
     int save_off = script_variable(VAR_SCRIPT_SAVE_OFF) != 0;
     int states[WINDOW_BUTTON_COUNT];
-    states[0] = BUTTON_DISABLED; // variable 995 or no quick save
+    states[0] = save_off || !save_load_screen.quick_saved ? BUTTON_DISABLED : BUTTON_NORMAL;
     for (int b = 1; b <= 3; b++)
-        states[b] = save_off ? BUTTON_DISABLED : BUTTON_NORMAL;
+        states[b] = save_off || save_load_locked ? BUTTON_DISABLED : BUTTON_NORMAL;
     states[4] = states[8] = BUTTON_NORMAL;
     states[5] = voice_replay_usable() ? BUTTON_NORMAL : BUTTON_DISABLED;
     states[6] = auto_mode.on ? BUTTON_HOVERED : BUTTON_NORMAL;

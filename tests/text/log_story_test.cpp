@@ -55,7 +55,11 @@ static void install_game(const std::string &name, const std::string &script)
                                        "page a second page\n"
                                        "keyword 6 tower\n"
                                        "page the tower\n"
-                                       "list 2 6 4\n");
+                                       "keyword 8 塔樓\n"
+                                       "page never met\n"
+                                       "keyword 9 new\n"
+                                       "page met in text\n"
+                                       "list 2 6 4 8 9\n");
     ASSERT_EQ(run_command({tool_path("tips"), "pack", dir + "/tips.txt", dir + "/tips.dat"}, nullptr, &err), 0)
         << err;
     install_test_game(dir);
@@ -85,13 +89,14 @@ static uint32_t text_pixel(int c)
 
 TEST(LogStory, BacklogShowsTheLogAndALinkLeadsIntoTheGlossary)
 {
-    install_game("log_story", "    message 1 0 15 \"first%K\"\n"
+    install_game("log_story", "    keyword_met 9\n"
+                              "    message 1 0 15 \"first%K\"\n"
                               "    message_name 2 0 15 15 \"NM\" \"second %TS004lake%TE%K\"\n"
                               "idle:\n"
                               "    yield\n"
                               "    jump idle\n");
     start_with_instant_text();
-    EXPECT_EQ(keyword_texts.count[2], 2) << "the glossary was read at start-up";
+    EXPECT_EQ(keyword_texts.count[2], 4) << "the glossary was read at start-up";
     run_game_frames(5);
     ASSERT_STREQ(message_state.text, "first");
     click(400, 500);
@@ -133,6 +138,23 @@ TEST(LogStory, BacklogShowsTheLogAndALinkLeadsIntoTheGlossary)
     EXPECT_EQ(frame_pixel(700 - 12 * 3 + 2, 50 + 4), WHITE) << "the page counter 1/2 ends at x 700";
     EXPECT_EQ(frame_pixel(52 + 2, 138 + 4), WHITE) << "the page's first line";
 
+    // Previous is no button on the first page, next none on the last.
+    int px, py;
+    glossary_button_point(KEYWORD_DETAIL_PREVIOUS, &px, &py);
+    move_mouse(px + 3, py + 3);
+    run_game_frames(2);
+    EXPECT_EQ(keyword_detail_hover, 0);
+    glossary_button_point(KEYWORD_DETAIL_NEXT, &px, &py);
+    click(px + 3, py + 3);
+    run_game_frames(2);
+    EXPECT_EQ(keyword_page, 1);
+    EXPECT_EQ(keyword_detail_hover, 0) << "the last page has no next page";
+    EXPECT_EQ(frame_pixel(700 - 12 * 3 + 2, 50 + 4), WHITE) << "the counter 2/2";
+    glossary_button_point(KEYWORD_DETAIL_PREVIOUS, &px, &py);
+    click(px + 3, py + 3);
+    run_game_frames(2);
+    EXPECT_EQ(keyword_page, 0);
+
     // A link on the page turns the detail to its keyword, which is met.
     ASSERT_EQ(link_hotspots.count, 1);
     const Rect r = link_hotspots.items[0].rect;
@@ -152,6 +174,20 @@ TEST(LogStory, BacklogShowsTheLogAndALinkLeadsIntoTheGlossary)
     EXPECT_EQ(frame_pixel(10, 10), KEY_LIST_BASE);
     EXPECT_EQ(frame_pixel(140 + 2, 48 + 4), WHITE) << "row 0: tower";
     EXPECT_EQ(frame_pixel(140 + 2, 48 + 42 + 4), WHITE) << "row 1: lake";
+    // Row 2, never met: one "?" per byte of its four-byte name (single
+    // cells, with a gap at x 152 where the double-byte glyph has none).
+    EXPECT_EQ(frame_pixel(140 + 2, 48 + 84 + 4), WHITE);
+    EXPECT_EQ(frame_pixel(140 + 12, 48 + 84 + 4), KEY_LIST_BASE);
+    EXPECT_EQ(frame_pixel(140 + 3 * 12 + 2, 48 + 84 + 4), WHITE) << "the fourth \"?\"";
+    EXPECT_EQ(frame_pixel(140 + 4 * 12 + 2, 48 + 84 + 4), KEY_LIST_BASE);
+    // Row 3, met in text only: the "new" mark (the test picture's grey) at x 108.
+    EXPECT_NEAR((int)(frame_pixel(108 + 1, 48 + 126 + 1) & 0xFF), 0x60, 2);
+    EXPECT_EQ(frame_pixel(108 + 1, 48 + 42 + 1), KEY_LIST_BASE) << "no mark once viewed";
+    // A row never met cannot be opened.
+    click(300, 48 + 84 + 10);
+    run_game_frames(2);
+    EXPECT_EQ(keyword_list_open, 1);
+    EXPECT_EQ(keyword_detail_open, 0);
     click(400, 300, 3);
     run_game_frames(30);
     EXPECT_EQ(keyword_list_open, 0);

@@ -9,6 +9,7 @@
 #include "text/backlog.h"
 #include "text/link_hotspots.h"
 #include "text/page_mode.h"
+#include "text/ruby.h"
 
 static const uint32_t SCENE_COLOUR = 0x203040; // 0x00BBGGRR
 static const uint32_t SCENE = 0x403020;        // as a pixel reads back
@@ -214,4 +215,28 @@ TEST_F(PageTest, RedrawDrawsTheLoggedMessagesAgain)
     EXPECT_EQ(pixel(50 + 2, 89 + 4), WHITE) << "first";
     EXPECT_EQ(pixel(50 + 2, 126 + 4), WHITE) << "second";
     EXPECT_EQ(pixel(50 + 6 * 14 + 2, 126 + 4), SCENE);
+}
+
+TEST_F(PageTest, RubyIsSpreadOverAWiderBaseAndCentredOverANarrowOne)
+{
+    // Three double-byte ruby characters (24 pixels) over four double-byte base
+    // characters at 100 % (112 pixels): gaps of (112 - 24) / 4 = 22.
+    Rect r;
+    draw_ruby(&r, PAGE_TEXT_PLANE, 15, 50, 80, 3, 112, ZH WEN ZH, page_coverage.bytes, 800);
+    EXPECT_EQ(r.left, 72);
+    EXPECT_EQ(r.right, 72 + 8 + 22 + 8 + 22 + 8);
+    auto ink = [](int x, int y) { return page_coverage.bytes[(size_t)y * 800 + x]; };
+    EXPECT_NE(ink(72 + 2, 80 + 3), 0);
+    EXPECT_EQ(ink(72 + 10, 80 + 3), 0) << "a gap";
+    EXPECT_NE(ink(102 + 2, 80 + 3), 0);
+    EXPECT_NE(ink(132 + 2, 80 + 3), 0);
+    // A ruby at least as wide as its base is centred over it, kept inside
+    // the right limit.
+    draw_ruby(&r, PAGE_TEXT_PLANE, 15, 300, 200, 4, 14, "abcd", page_coverage.bytes, 800);
+    EXPECT_EQ(r.left, 300 + 7 - 8);
+    draw_ruby(&r, PAGE_TEXT_PLANE, 15, 790, 200, 4, 14, "abcd", page_coverage.bytes, 800);
+    EXPECT_EQ(r.right, 800);
+    // Above the top it is drawn at 0.
+    draw_ruby(&r, PAGE_TEXT_PLANE, 15, 300, -5, 4, 14, "abcd", page_coverage.bytes, 800);
+    EXPECT_EQ(r.top, 0);
 }
