@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "graphics/effect_renderer.h"
 #include "graphics/planes.h"
 #include "graphics/stretch.h"
 #include "common/config_record.h"
@@ -204,6 +205,8 @@ int create_exclusive_device(PlatformWindow *window, int bits_per_pixel, int relo
 
 void release_device()
 {
+    // The effect's textures live on the renderer: they go first.
+    release_effect_textures();
     for (int plane = 0; plane < PLANE_COUNT; plane++) {
         destroy_surface(graphics_device.planes[plane]);
         graphics_device.planes[plane] = nullptr;
@@ -251,6 +254,9 @@ int restore_surfaces()
         if (!reload_plane_image(plane))
             return 0;
     }
+    // 5. The effect's lost textures are decoded again.
+    if (effect_renderer && graphics_device.renderer && !reload_effect_textures())
+        return 0;
     return 1;
 }
 

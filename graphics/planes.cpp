@@ -8,6 +8,7 @@
 
 #include "archive/image_loader.h"
 #include "graphics/device.h"
+#include "graphics/effect_renderer.h"
 #include "graphics/stretch.h"
 #include "media/movie.h"
 #include "script/compose.h"
@@ -279,7 +280,9 @@ int reload_planes()
     // 3. What the planes cannot rebuild themselves: the scene (and the
     //    message text, message window).
     redraw_after_restore();
-    // 4. The Direct3D effect's textures (effects).
+    // 4.
+    if (effect_renderer && graphics_device.renderer && !reload_effect_textures())
+        return 0;
     return 1;
 }
 

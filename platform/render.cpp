@@ -62,6 +62,11 @@ void destroy_render_device(RenderDevice *device)
     delete device;
 }
 
+SDL_Renderer *sdl_renderer_of(RenderDevice *device)
+{
+    return device ? device->renderer : nullptr;
+}
+
 int get_render_output_size(RenderDevice *device, int *width, int *height)
 {
     if (!device || SDL_GetRendererOutputSize(device->renderer, width, height) != 0)
@@ -74,7 +79,7 @@ int render_window_minimised(RenderDevice *device)
     return device && (SDL_GetWindowFlags(device->window) & SDL_WINDOW_MINIMIZED) != 0;
 }
 
-static uint32_t sdl_format_of(const SurfaceFormat &f)
+uint32_t sdl_format_of(const SurfaceFormat &f)
 {
     if (f.bits_per_pixel == 32)
         return SDL_PIXELFORMAT_RGB888;  // XRGB8888

@@ -18,6 +18,15 @@ struct PlatformWindow {
 // The SDL window of a game window, or null.
 SDL_Window *sdl_window_of(PlatformWindow *window);
 
+struct RenderDevice;
+struct SurfaceFormat;
+
+// The SDL renderer of a render device (platform/render.h), or null.
+SDL_Renderer *sdl_renderer_of(RenderDevice *device);
+
+// SDL's pixel format for a surface format of the layer.
+uint32_t sdl_format_of(const SurfaceFormat &format);
+
 // 1 when SDL can show windows here (a display exists and the video driver is
 // not the dummy one).
 int sdl_display_available();

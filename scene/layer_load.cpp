@@ -9,6 +9,7 @@
 #include "graphics/planes.h"
 #include "scene/caption_label.h"
 #include "scene/layer.h"
+#include "script/transition.h"
 
 // "name.ext" into out; 0 when the name does not fit a layer's name field.
 static int file_name_of(const char *name, const char *extension, char *out, size_t size)
@@ -134,7 +135,8 @@ int load_sprite_image(int n, const char *name, int x, int y, uint32_t diff_mask,
         l.filter_strength = 0;
         l.changed = 1;
     }
-    // 5. Shown 1 : 1; the sprite's parts-image redraw request is dropped (transition driver).
+    // 5. Shown 1 : 1; the sprite's redraw over transitions is dropped.
+    parts_image_flags[L] = 0;
     l.visible = 1;
     l.transformed = 0;
     free_mask_buffer(&l.t_mask);

@@ -30,6 +30,7 @@
 #include "scene/fog_effect.h"
 #include "scene/layer.h"
 #include "scene/mat_animation.h"
+#include "scene/screen_effect.h"
 #include "scene/screen_frame.h"
 #include "scene/ticker.h"
 #include "scene/weather.h"
@@ -161,6 +162,9 @@ struct SlotContents {
     SeSlot se[SCRIPT_SE_COUNT];
     ScriptRuleMask rule_mask;
     WeatherState weather;
+    int32_t parts_image_flags[PARTS_IMAGE_FLAG_COUNT];
+    ScreenEffect screen_effect;
+    TintPulse tint;
     ClickMap click;
     FaceRecord face;
     PageRecord page;
@@ -281,6 +285,23 @@ static void write_weather(uint8_t *out, int) { write_weather_record(&weather_sta
 static int read_weather(const uint8_t *in, int, SlotContents *c)
 {
     return read_weather_record(in, WEATHER_RECORD_BYTES, &c->weather);
+}
+
+static void write_parts_flags(uint8_t *out, int) { write_parts_image_flags(parts_image_flags, out); }
+static int read_parts_flags(const uint8_t *in, int, SlotContents *c)
+{
+    read_parts_image_flags(in, c->parts_image_flags);
+    return 1;
+}
+
+static void write_effect(uint8_t *out, int) { write_screen_effect(&screen_effect, out); }
+static int read_effect(const uint8_t *in, int, SlotContents *c) { return read_screen_effect(in, &c->screen_effect); }
+
+static void write_tint(uint8_t *out, int) { write_tint_pulse(&tint_pulse, out); }
+static int read_tint(const uint8_t *in, int, SlotContents *c)
+{
+    read_tint_pulse(in, &c->tint);
+    return 1;
 }
 
 static void write_crosshairs(uint8_t *out, int) { write_crosshair_records(out); }
@@ -412,9 +433,8 @@ static int read_title(const uint8_t *in, int, SlotContents *c)
 }
 
 // The owners of the reserved blocks: the layer animations, the inset panel and the top
-// image, the transition driver (parts image flags), the screen effects and
-// the tint pulse, the layer motions (transform mode, centres and the two
-// motion timers) and the overlay picture.
+// image, the layer motions (transform mode, centres and the two motion
+// timers) and the overlay picture.
 #define LAYER_PAIR(L) {336, write_layer, read_layer, L}, {126832, nullptr, nullptr, L}
 
 static constexpr SlotRecord slot_records[] = {
@@ -433,14 +453,14 @@ static constexpr SlotRecord slot_records[] = {
     {SE_SLOTS_RECORD_BYTES, write_se, read_se, 12},
     {RULE_MASK_RECORD_BYTES, write_rule_mask, read_rule_mask, 13},
     {WEATHER_RECORD_BYTES, write_weather, read_weather, 14},
-    {28, nullptr, nullptr, 15},                             // 15 parts_image_flags (transition driver)
+    {PARTS_IMAGE_FLAGS_BYTES, write_parts_flags, read_parts_flags, 15},
     {BACKLOG_BYTES, write_log, read_log, 16},
     {CLICK_MAP_RECORD_BYTES, write_click, read_click, 17},
     {76, nullptr, nullptr, 18},                             // 18 top_image (top image)
     {FACE_RECORD_BYTES, write_face, read_face, 19},
-    {1060, nullptr, nullptr, 20},                           // 20 screen_effect (screen effects)
+    {SCREEN_EFFECT_BYTES, write_effect, read_effect, 20},
     {4, nullptr, nullptr, 21},                              // 21 transform_mode (layer motions)
-    {28, nullptr, nullptr, 22},                             // 22 tint_pulse (screen effects)
+    {TINT_PULSE_BYTES, write_tint, read_tint, 22},
     {3 * 8, nullptr, nullptr, 23},                          // 23-25 transform_centres (layer motions)
     {PAGE_RECORD_BYTES, write_page, read_page, 26},
     {4, write_movie_mode, read_movie_mode, 27},
@@ -838,7 +858,8 @@ static void release_running_game()
     // 4.4 The overlay picture is hidden and its mask freed (overlay picture).
     release_plane(PLANE_OVERLAY);
     free_mask_buffer(&script_rule_mask.mask);
-    // 4.5-4.6 The top image and the tint pulse (top image, screen effects).
+    // 4.5 The top image (top image). 4.6
+    stop_tint_counter();
     // 4.7
     free_weather_mask();
     // 4.8-4.9
@@ -871,6 +892,9 @@ static void apply_slot_contents(const SlotContents &c)
     memcpy(se_slots, c.se, sizeof se_slots);
     script_rule_mask = c.rule_mask;
     weather_state = c.weather;
+    memcpy(parts_image_flags, c.parts_image_flags, sizeof parts_image_flags);
+    screen_effect = c.screen_effect;
+    tint_pulse = c.tint;
     click_map = c.click;
     face_picture = c.face;
     page_record = c.page;
@@ -973,7 +997,8 @@ int load_game(int32_t slot, int32_t is_auto)
         if (!load_weather_mask(name, select_image_archive(picture)))
             return 0;
     }
-    // 16. The tint pulse (screen effects).
+    // 16.
+    restart_tint_counter();
     // 17.
     restart_script_bgm(1);
     // 18.

@@ -274,11 +274,8 @@ void close_menu_transition()
 void start_screen_transition(int32_t type, uint32_t duration_ms)
 {
     // The transition driver mixes the two screen planes over the duration
-    // (transition_start of the transition driver). Until it exists the new
-    // picture goes on screen at once, as it does at a transition's end.
-    (void)type;
-    start_screen_frame_fade(duration_ms);
-    swap_screen_buffers();
+    // and re-arms an idle screen-frame fade to run with it.
+    transition_start(type, duration_ms, 0);
 }
 
 int keep_screen_picture()

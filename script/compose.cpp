@@ -12,6 +12,7 @@
 #include "common/script_vars.h"
 #include "graphics/blend.h"
 #include "graphics/device.h"
+#include "graphics/effect_renderer.h"
 #include "graphics/filters.h"
 #include "graphics/planes.h"
 #include "graphics/stretch.h"
@@ -24,6 +25,7 @@
 #include "scene/fairy_effect.h"
 #include "scene/fog_effect.h"
 #include "scene/layer.h"
+#include "scene/screen_effect.h"
 #include "scene/mat_animation.h"
 #include "scene/screen_frame.h"
 #include "scene/sprite_draw.h"
@@ -161,8 +163,10 @@ static void redraw_text_over_effect()
 }
 
 // Steps 7.1-7.5: the effects over plane 1. redrawn tells whether plane 1 got
-// a new scene this frame (the text then goes over it again).
-static void draw_effects(int capped, uint32_t elapsed, int redrawn)
+// a new scene this frame (the text then goes over it again). Returns 1 when a
+// screen effect with repeats left runs while variable 996 keeps the window
+// (the windows then wait as on any timed thing).
+static int draw_effects(int capped, uint32_t elapsed, int redrawn)
 {
     // 7.1
     if (fairy_effect && fairy_effect->running) {
@@ -204,11 +208,14 @@ static void draw_effects(int capped, uint32_t elapsed, int redrawn)
         redraw_text_over_effect();
         face_picture.drawn = 0;
     }
-    // 7.5 The screen effect runs here (screen effects); then the frame.
+    // 7.5 The screen effect, then the frame.
+    int effect_waits = screen_effect_waits() && script_vars[VAR_KEEP_WINDOW];
+    run_screen_effect(capped);
     if (draw_screen_frame(elapsed) && !message_state.full_redraw) {
         redraw_text_over_effect();
         face_picture.drawn = 0;
     }
+    return effect_waits;
 }
 
 // Step 7.7: the captions, after the mode indicators.
@@ -251,11 +258,12 @@ static void draw_message_text(int frames, int forced, uint32_t elapsed)
 // Step 7.6: while the script waits on a timed thing only a fading window,
 // a window the script keeps up (variable 996) and the choice fade are drawn;
 // otherwise the choice window, the message text, the face picture and the
-// click-wait icon. (Motion slots, screen effects and the inset panel join
-// the timed test as they are built.)
-static void draw_story_windows(int frames, int capped, uint32_t elapsed)
+// click-wait icon. (Motion slots and the inset panel join the timed test as
+// they are built.)
+static void draw_story_windows(int frames, int capped, uint32_t elapsed, int effect_waits)
 {
-    int timed_wait = transition_state.active || script_wait.active || vm_timer.waiting || any_script_se_wait_set();
+    int timed_wait = transition_state.active || effect_waits || script_wait.active || vm_timer.waiting ||
+                     any_script_se_wait_set();
     if (timed_wait) {
         if (message_window_state.fading)
             draw_message_text(frames, 0, elapsed);
@@ -280,12 +288,15 @@ static void draw_story_windows(int frames, int capped, uint32_t elapsed)
 static void draw_story_overlays(int frames, int capped, uint32_t elapsed, int redrawn, int32_t skip_held)
 {
     // 7.1-7.5
-    draw_effects(capped, elapsed, redrawn);
+    int effect_waits = draw_effects(capped, elapsed, redrawn);
     // 7.6
-    draw_story_windows(frames, capped, elapsed);
+    draw_story_windows(frames, capped, elapsed, effect_waits);
     // 7.7
     draw_mode_indicators(elapsed, skip_held);
     draw_captions(elapsed);
+    // 7.8
+    if (effect_waits && !screen_effect_waits())
+        message_state.full_redraw = 1;
 }
 
 // Step 4: an open system screen draws itself. 1 when plane 1 holds the
@@ -295,9 +306,11 @@ static int compose_screens()
 {
     if (!system_screen_open())
         return 0;
-    // 4.1 A running transition draws plane 1 (transition_step, transition driver).
-    if (transition_state.active)
+    // 4.1 A running transition draws plane 1.
+    if (transition_state.active) {
+        transition_step();
         return 1;
+    }
     // 4.2
     int config_drew = 0;
     if (config_screen.open) {
@@ -372,10 +385,10 @@ static void compose_story(int frames, int capped, uint32_t elapsed, int scene_mo
     int per_frame = 0;
     int redrawn = 0;
     if (transition_state.active) {
-        // 6.1 A movie in the scene is composed under the transition;
-        //     transition_step draws plane 1 (transition driver).
+        // 6.1 A movie in the scene is composed under the transition.
         if (scene_movie)
             compose_scene(0);
+        transition_step();
     } else {
         // 6.2 The layer animations report the layers they changed (layer animations).
         per_frame = sprite_changes_every_frame();
@@ -414,7 +427,13 @@ void compose_frame(uint32_t elapsed, uint32_t now, int32_t skip_held)
     // 1.
     int frames = frames_of_pass(elapsed);
     int capped = capped_frames_of_pass(elapsed);
-    // 2. While the Direct3D effect runs it renders plane 0 alone (effects).
+    // 2. While the Direct3D effect runs it renders plane 0 alone.
+    if (effect_running()) {
+        render_effects(elapsed);
+        if (graphics_device.windowed)
+            draw_frame_quad();
+        return;
+    }
     // 3. Movies drawn into the scene pull their frame.
     int scene_movie = movie_mode == MOVIE_MODE_BACKGROUND || movie_mode == MOVIE_MODE_INSET;
     update_scene_movie_frame();

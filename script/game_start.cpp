@@ -8,6 +8,7 @@
 #include "common/config_record.h"
 #include "common/game_data.h"
 #include "common/script_vars.h"
+#include "graphics/effect_renderer.h"
 #include "graphics/planes.h"
 #include "media/pan_table.h"
 #include "media/sound_system.h"
@@ -18,6 +19,7 @@
 #include "platform/random.h"
 #include "scene/fairy_effect.h"
 #include "scene/fog_effect.h"
+#include "scene/screen_effect.h"
 #include "scene/layer.h"
 #include "scene/mat_animation.h"
 #include "scene/ticker.h"
@@ -209,7 +211,9 @@ static void release_start_up()
     free_glyph_caches();
     destroy_ticker();
     destroy_mat_animator();
-    // The rule alpha buffer and the other masks join here as they are built.
+    destroy_effect_renderer();
+    free_coloured_wave_mask();
+    free_transition_buffers();
     free_weather_masks();
     free_weather_mask();
     free_screen_buffers();
@@ -231,7 +235,8 @@ static void zero_game_state()
     memset(voice_slots, 0, sizeof voice_slots);
     vm_timer = VmTimer{};
     reset_transition_state();
-    // Both motion slots (layer motions) and screen_effect (screen effects).
+    // Both motion slots (layer motions).
+    reset_screen_effects();
     free_weather_mask();
     weather_state = WeatherState{};
     script_call_stack = ScriptCallStack{};
@@ -243,9 +248,10 @@ static void zero_game_state()
     memset(key_repeat, 0, sizeof key_repeat);
     memset(se_slots, 0, sizeof se_slots);
     clear_backlog();
-    // Both glossary windows, the top image, the inset panel, the
-    // tint pulse, the overlay picture and parts_image_flags join here as they
-    // are built.
+    // Both glossary windows, the top image, the inset panel and the overlay
+    // picture join here as they are built.
+    free_script_rule_mask();
+    memset(parts_image_flags, 0, sizeof parts_image_flags);
     zero_screen_state();
     face_picture = FaceRecord{};
     auto_mode = AutoMode{};
@@ -293,15 +299,15 @@ int32_t game_init(const char *label, int32_t from_command_line)
         return 0;
 
     // 6. Work buffers: the window's coverage (with the choice window's); the
-    //    rule alpha buffer of 800 x 600 (transition driver).
-    if (!create_message_window_buffers()) {
+    //    rule alpha buffer of 800 x 600.
+    if (!create_message_window_buffers() || !create_rule_alpha_buffer()) {
         release_start_up();
         return 0;
     }
 
-    // 7. Masks: "SaveEf.msk" (transition driver); the weather masks with the
-    //    work buffers of their occluded cells.
-    if (!load_weather_masks()) {
+    // 7. Masks: "SaveEf.msk"; the weather masks with the work buffers of
+    //    their occluded cells.
+    if (!load_builtin_rule_mask() || !load_weather_masks()) {
         release_start_up();
         return 0;
     }
@@ -318,9 +324,9 @@ int32_t game_init(const char *label, int32_t from_command_line)
     load_menu_images();
 
     // 10. Plane 2002 holds the tint colour of the screen effects; "chatns.gux"
-    //     into 1983, "chatwnd.gux" into 1984 ("chatwnd.msk" and "fog.msk" join
-    //     here with sprite drawing's chat frame and the fog).
-    if (!create_plane(PLANE_TINT_COLOUR, 800, 600)) {
+    //     into 1983, "chatwnd.gux" into 1984, "fog.msk" for the coloured wave
+    //     ("chatwnd.msk" joins here with sprite drawing's chat frame).
+    if (!create_plane(PLANE_TINT_COLOUR, 800, 600) || !load_coloured_wave_mask()) {
         release_start_up();
         return 0;
     }
@@ -346,10 +352,10 @@ int32_t game_init(const char *label, int32_t from_command_line)
     // 13.
     scan_save_slots();
 
-    // 14. Engine objects; a missing one only disables its feature. (The
-    //     Direct3D effect object joins here.)
+    // 14. Engine objects; a missing one only disables its feature.
     create_mat_animator();
     create_ticker();
+    init_effect_renderer();
     create_standard_glyph_caches();
     create_fog_effect();
     clear_link_hotspots();
@@ -392,9 +398,10 @@ void game_shutdown()
     write_system_save();
     free_font_list();
 
-    // 2. The scene thumbnail (the Direct3D effect object joins here, effects).
+    // 2.
     drop_scene_thumbnail();
     free_face_picture();
+    destroy_effect_renderer();
 
     // 3. The display settings keep the window's mode and the zoom mode.
     DisplaySettings display;
@@ -419,6 +426,8 @@ void game_shutdown()
     // 5. The window skin and the remaining masks and buffers; every layer's
     //    masks; the script.
     free_window_skin();
+    free_coloured_wave_mask();
+    free_transition_buffers();
     free_weather_masks();
     free_weather_mask();
     free_click_wait_mask();

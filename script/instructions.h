@@ -99,3 +99,14 @@ InstructionResult run_mat_stop(const Instruction *ins);          // 0xB5
 InstructionResult run_ticker(const Instruction *ins);            // 0xBA
 InstructionResult run_ticker_stop(const Instruction *ins);       // 0xBB
 InstructionResult run_chapter_title(const Instruction *ins);     // 0xE0
+// Transition and rule-mask instructions (script/transition_instructions.cpp).
+InstructionResult run_transition(const Instruction *ins);      // 0x4A
+InstructionResult run_rule_mask(const Instruction *ins);       // 0x54
+InstructionResult run_free_rule_mask(const Instruction *ins);  // 0x55
+
+// Screen effect and tint pulse instructions (script/screen_effect_instructions.cpp).
+InstructionResult run_screen_effect_start(const Instruction *ins); // 0x4D
+InstructionResult run_screen_effect_stop(const Instruction *ins);  // 0x62
+InstructionResult run_tint_pulse(const Instruction *ins);          // 0x78
+InstructionResult run_tint_pulse_stop(const Instruction *ins);     // 0x79
+InstructionResult run_tint_pulse_update(const Instruction *ins);   // 0xBF

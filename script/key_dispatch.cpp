@@ -14,6 +14,7 @@
 #include "screens/system_requests.h"
 #include "screens/yesno_dialog.h"
 #include "media/voice.h"
+#include "scene/screen_effect.h"
 #include "script/compose.h"
 #include "script/frame_timers.h"
 #include "script/message_instructions.h"
@@ -663,8 +664,10 @@ void dispatch_keys(PlatformWindow *window, uint32_t now, const ButtonInput *key,
         } else if (backlog.open) {
             if (!transition_state.active)
                 backlog_keys(k);
+        } else if (screen_effect_stoppable() && k.decide()) {
+            // 13. A running screen effect ends with decide.
+            stop_screen_effect();
         } else {
-            // 13. A running screen effect ends with decide (screen effects).
             // 14.
             dispatch_story_keys(window, now, k);
         }

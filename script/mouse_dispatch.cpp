@@ -7,6 +7,7 @@
 #include "media/sound_system.h"
 #include "media/voice.h"
 #include "platform/clock.h"
+#include "scene/screen_effect.h"
 #include "screens/click_map.h"
 #include "screens/config_screen.h"
 #include "screens/save_files.h"
@@ -307,8 +308,10 @@ static void click_story(PlatformWindow *window, int x, int y)
     if (click_window_part(get_clock_ms()))
         return;
     // 10.5 The script sound effects waited for and a running screen effect
-    //      stop (screen effects join here); the script's wait ends.
+    //      stop; the script's wait ends.
     stop_waited_script_se();
+    if (screen_effect_stoppable())
+        stop_screen_effect();
     if (script_wait.active) {
         stop_voices_unless_kept();
         script_wait.active = 0;

@@ -13,6 +13,7 @@
 #include "archive/archive.h"
 #include "archive/little_endian.h"
 #include "common/game_data.h"
+#include "graphics/planes.h"
 #include "media/sound_system.h"
 #include "media/voice.h"
 #include "platform/files.h"
@@ -164,8 +165,14 @@ int return_script()
 
 int abort_script()
 {
-    // 1. A running transition is stepped once and its picture kept (joined
-    //    by the transition driver).
+    // 1. A running transition is stepped once and its picture kept.
+    if (transition_state.active) {
+        transition_step();
+        static const Rect frame = {0, 0, 800, 600};
+        BlitListEntry list[2] = {{transition_state.front_plane, PLANE_COMPOSITION, &frame, &frame, 0},
+                                 {PLANE_LIST_END, 0, nullptr, nullptr, 0}};
+        blt_fast_list(list);
+    }
     // 2. Waits and locks.
     input_locked = 0;
     vm_timer.waiting = 0;

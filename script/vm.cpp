@@ -11,6 +11,7 @@
 #include "media/sound_system.h"
 #include "platform/big5.h"
 #include "platform/window.h"
+#include "scene/screen_effect.h"
 #include "screens/config_screen.h"
 #include "screens/save_load_screen.h"
 #include "screens/shortcut_menu.h"
@@ -173,12 +174,12 @@ int32_t vm_tick(uint32_t now, int32_t skip_held)
     // 4. Lip-sync end: each voice slot s with lipsync_voice_ended(s) sets the
     //    stop_at_end of its mouth track (joined by the layer animations).
 
-    // 5. Anything the script waits for (the screen effect, track and inset
-    //    panel join this test as they are built). Every test runs: the
-    //    effect waits clear themselves once their sound ended.
+    // 5. Anything the script waits for (the track and inset panel join this
+    //    test as they are built). Every test runs: the effect waits clear
+    //    themselves once their sound ended.
     int se_waiting = any_script_se_waiting();
     int full_screen_movie = movie_mode == MOVIE_MODE_FULL_SCREEN || movie_mode == MOVIE_MODE_SKIPPABLE;
-    if (full_screen_movie || se_waiting || script_wait.active || vm_timer.waiting || transition_state.active || choice_state.shown ||
+    if (full_screen_movie || se_waiting || screen_effect_waits() || script_wait.active || vm_timer.waiting || transition_state.active || choice_state.shown ||
         m.page_break_pending || m.page_fade_running || m.waiting || yesno_dialog.open || config_screen.open ||
         save_load_screen.open)
         return 1;

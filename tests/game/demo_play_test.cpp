@@ -24,6 +24,7 @@
 #include "text/choice_state.h"
 #include "text/choice_window.h"
 #include "text/message_state.h"
+#include "text/message_window.h"
 
 namespace {
 
@@ -149,7 +150,9 @@ protected:
             if (choice_state.shown) {
                 if (!choice_fade.running)
                     choose(player, item);
-            } else if (frame % 4 == 0 && !(watch_credits && ending_script)) {
+            } else if (frame % 4 == 0 && !message_window_state.fading && !(watch_credits && ending_script)) {
+                // The player reads once the window is up: a transition hides
+                // it and it fades in again with the next message.
                 decide(player);
             }
         }

@@ -195,8 +195,11 @@ TEST_F(XWindow, DialogAcceptedAndTheTitleFramePresented)
     ASSERT_EQ(frame.width, 800);
     ASSERT_EQ(frame.height, 600);
     EXPECT_GE(text, 40) << "the title's text is not on the window";
-    // Nothing of the message lies above the window's band.
-    EXPECT_EQ(count_text_pixels(frame, 0, 0, 800, 380), 0);
+    // Nothing of the message lies above the window's band: there the frame
+    // shows the title picture (its bright lantern included) as it is.
+    DemoFrame title;
+    ASSERT_TRUE(read_demo_picture("title", &title));
+    EXPECT_EQ(count_text_pixels(frame, 0, 0, 800, 380), count_text_pixels(title, 0, 0, 800, 380));
 
     // A termination signal closes the game like a fatal error: no question, exit 0.
     kill(game, SIGTERM);

@@ -381,18 +381,18 @@ TEST_F(VmTest, LockInputAndStatus)
 TEST_F(VmTest, InstructionsOfFamiliesNotBuiltAreSkippedByTheirLayout)
 {
     // A continuing one (the sprite zoom) runs on in the same frame; one that
-    // yields or may yield (a sound wait, a screen effect) yields, so loops
-    // still give the frame back.
+    // yields or may yield (a sound wait, a click map's result) yields, so
+    // loops still give the frame back.
     load("START",
          "loop:\n"
          "    sprite_zoom 0 100 100 0\n"
          "    var 2 1 0 1\n"
          "    se_wait 1\n"
-         "    screen_effect 0 0 0 0 0 0 0\n"
+         "    click_result 0 0\n"
          "    jump loop\n");
     EXPECT_EQ(frame(), 1);
     EXPECT_EQ(script_vars[1], 1);
-    EXPECT_EQ(frame(), 1); // the screen effect
+    EXPECT_EQ(frame(), 1); // the click map's result
     EXPECT_EQ(frame(), 1); // around again up to the sound wait
     EXPECT_EQ(script_vars[1], 2);
     EXPECT_TRUE(boxes().empty());

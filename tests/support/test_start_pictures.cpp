@@ -27,4 +27,12 @@ void write_test_start_pictures(const std::string &pack_dir)
         write_test_png(png, solid_picture(4, 4, 1, 0xFF));
         encode_test_container({"--bits", "8", pack_dir + "/" + name + ".msk", png});
     }
+    TestPicture rule = solid_picture(800, 600, 1, 0);
+    for (int y = 0; y < 600; y++)
+        for (int x = 0; x < 800; x++)
+            rule.pixels[(size_t)y * 800 + x] = (uint8_t)test_rule_mask_value(x);
+    write_test_png(src + "/SaveEf.png", rule);
+    encode_test_container({"--bits", "8", pack_dir + "/SaveEf.msk", src + "/SaveEf.png"});
+    write_test_png(src + "/fog.png", solid_picture(800, 600, 1, 128));
+    encode_test_container({"--bits", "8", pack_dir + "/fog.msk", src + "/fog.png"});
 }
