@@ -7,6 +7,7 @@
 #include <cstring>
 #include <emmintrin.h>
 #include <initializer_list>
+#include <vector>
 
 #include "graphics/blend.h"
 #include "graphics/device.h"
@@ -210,29 +211,39 @@ int draw_zoom_rule(int zoomed_plane, int toward_plane, int step, const MaskBuffe
     return 1;
 }
 
+// Destination blocks of 32 rows by 64 pixels, so that the source pixels one
+// block reads lie close together; every pixel gets the same integers as a
+// plain walk over the rows would give it.
+enum { ROTATE_BLOCK_ROWS = 32, ROTATE_BLOCK_COLUMNS = 64 };
+
 template <int BYTES>
 static void rotate_rows(Surface *dst, const Surface *src, int c, int s, int wrap)
 {
     int sw = src->width, sh = src->height;
     int cx = dst->width / 2, cy = dst->height / 2;
-    for (int y = 0; y < sh; y++) {
-        uint8_t *d = dst->pixels + (size_t)y * dst->pitch;
-        int dy = y - cy;
-        // c x dx - s x dy and s x dx + c x dy, stepped by c and s along the row.
-        int nx = c * -cx - s * dy, ny = s * -cx + c * dy;
-        for (int x = 0; x < sw; x++, nx += c, ny += s) {
-            int sx = sw / 2 + (nx >> 10), sy = sh / 2 + (ny >> 10);
-            if (wrap) {
-                sx += sx < 0 ? sw : sx >= sw ? -sw : 0;
-                sy += sy < 0 ? sh : sy >= sh ? -sh : 0;
+    for (int y0 = 0; y0 < sh; y0 += ROTATE_BLOCK_ROWS)
+        for (int x0 = 0; x0 < sw; x0 += ROTATE_BLOCK_COLUMNS) {
+            int y1 = y0 + ROTATE_BLOCK_ROWS < sh ? y0 + ROTATE_BLOCK_ROWS : sh;
+            int x1 = x0 + ROTATE_BLOCK_COLUMNS < sw ? x0 + ROTATE_BLOCK_COLUMNS : sw;
+            for (int y = y0; y < y1; y++) {
+                uint8_t *d = dst->pixels + (size_t)y * dst->pitch;
+                int dy = y - cy;
+                // c x dx - s x dy and s x dx + c x dy, stepped by c and s along the row.
+                int nx = c * (x0 - cx) - s * dy, ny = s * (x0 - cx) + c * dy;
+                for (int x = x0; x < x1; x++, nx += c, ny += s) {
+                    int sx = sw / 2 + (nx >> 10), sy = sh / 2 + (ny >> 10);
+                    if (wrap) {
+                        sx += sx < 0 ? sw : sx >= sw ? -sw : 0;
+                        sy += sy < 0 ? sh : sy >= sh ? -sh : 0;
+                    }
+                    uint8_t *out = d + (size_t)x * BYTES;
+                    if ((unsigned)sx < (unsigned)sw && (unsigned)sy < (unsigned)sh)
+                        memcpy(out, src->pixels + (size_t)sy * src->pitch + (size_t)sx * BYTES, BYTES);
+                    else
+                        memset(out, 0, BYTES);
+                }
             }
-            uint8_t *out = d + (size_t)x * BYTES;
-            if (sx >= 0 && sx < sw && sy >= 0 && sy < sh)
-                memcpy(out, src->pixels + (size_t)sy * src->pitch + (size_t)sx * BYTES, BYTES);
-            else
-                memset(out, 0, BYTES);
         }
-    }
 }
 
 int rotate_plane(int dst_plane, int src_plane, double angle, int wrap)
@@ -300,6 +311,28 @@ int draw_slide_vertical(int offset, int incoming_plane, int outgoing_plane)
     return draw_slide(offset, incoming_plane, outgoing_plane, 0);
 }
 
+// The columns of the wave walked row by row: each column keeps the state of
+// its own stretch (the same integer steps as stretching it alone), and the
+// rows are read and written in order.
+template <int BYTES>
+static void wave_columns(Surface *dst, const Surface *src, const int *from, const int *span)
+{
+    int w = dst->width, h = dst->height;
+    std::vector<int> sy(from, from + w), acc((size_t)w, 0);
+    for (int y = 0; y < h; y++) {
+        uint8_t *d = dst->pixels + (size_t)y * dst->pitch;
+        for (int x = 0; x < w; x++) {
+            memcpy(d + (size_t)x * BYTES, src->pixels + (size_t)sy[x] * src->pitch + (size_t)x * BYTES, BYTES);
+            sy[x] += span[x] / h;
+            acc[x] += span[x] % h;
+            if (acc[x] >= h) {
+                acc[x] -= h;
+                sy[x]++;
+            }
+        }
+    }
+}
+
 int draw_wave(int dst_plane, int src_plane, int columns, int amplitude, int phase)
 {
     // 1.
@@ -311,13 +344,31 @@ int draw_wave(int dst_plane, int src_plane, int columns, int amplitude, int phas
     // by the copy.
     int lines = columns ? w : h, across = columns ? h : w;
     double k = FOUR_PI / lines;
+    std::vector<int> from((size_t)lines), span((size_t)lines);
     for (int i = 0; i < lines; i++) {
         int r = (int)(sin((phase + i) * k) * amplitude) % across;
-        int from = r > 0 ? r : 0, to = across + r < across ? across + r : across;
-        Rect s = columns ? Rect{i, from, i + 1, to} : Rect{from, i, to, i + 1};
-        Rect d = columns ? Rect{i, 0, i + 1, h} : Rect{0, i, w, i + 1};
-        stretch_surface(dst, &d, src, &s);
+        from[i] = r > 0 ? r : 0;
+        span[i] = (across + r < across ? across + r : across) - from[i];
     }
+    if (!columns || dst == src) {
+        for (int i = 0; i < lines; i++) {
+            Rect s = columns ? Rect{i, from[i], i + 1, from[i] + span[i]} : Rect{from[i], i, from[i] + span[i], i + 1};
+            Rect d = columns ? Rect{i, 0, i + 1, h} : Rect{0, i, w, i + 1};
+            stretch_surface(dst, &d, src, &s);
+        }
+        return 1;
+    }
+    // Every column's copy would be refused by a source smaller than dst.
+    if (src->width < w || src->height < h || src->lost || dst->lost ||
+        src->format.bits_per_pixel != dst->format.bits_per_pixel)
+        return 1;
+    int bytes = format_bytes_per_pixel(&dst->format);
+    if (bytes == 4)
+        wave_columns<4>(dst, src, from.data(), span.data());
+    else if (bytes == 2)
+        wave_columns<2>(dst, src, from.data(), span.data());
+    else
+        wave_columns<3>(dst, src, from.data(), span.data());
     // 4.
     return 1;
 }

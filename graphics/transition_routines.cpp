@@ -84,9 +84,31 @@ static void copy_span(const RoutineFrame &f, int y, int x0, int x1)
            (size_t)(x1 - x0) * f.bytes);
 }
 
-static void copy_pixel(const RoutineFrame &f, int y, int x)
+// count pixels of row y from x0 on, stride apart (all inside the row).
+template <int BYTES>
+static void copy_strided(uint8_t *d, const uint8_t *s, int x0, int stride, int count)
 {
-    copy_span(f, y, x, x + 1);
+    for (int i = 0, x = x0; i < count; i++, x += stride)
+        memcpy(d + (size_t)x * BYTES, s + (size_t)x * BYTES, BYTES);
+}
+
+// Pixels x0, x0 + stride, ... of row y that lie inside the row, at most count
+// of them (negative stride walks left).
+static void copy_pixels(const RoutineFrame &f, int y, int x0, int stride, int count)
+{
+    if (y < 0 || y >= f.h || count <= 0 || x0 < 0 || x0 >= f.w)
+        return;
+    int room = stride > 0 ? (f.w - 1 - x0) / stride + 1 : x0 / -stride + 1;
+    if (count > room)
+        count = room;
+    uint8_t *d = f.dst->pixels + (size_t)y * f.dst->pitch;
+    const uint8_t *s = f.src->pixels + (size_t)y * f.src->pitch;
+    if (f.bytes == 4)
+        copy_strided<4>(d, s, x0, stride, count);
+    else if (f.bytes == 2)
+        copy_strided<2>(d, s, x0, stride, count);
+    else
+        copy_strided<3>(d, s, x0, stride, count);
 }
 
 // Steps 2 and 3 of the shared frame: both planes locked and, when the old
@@ -227,11 +249,10 @@ static void pattern_interlace_close(const RoutineFrame &f, int s)
 
 static void pattern_comb(const RoutineFrame &f, int s)
 {
-    for (int y = 0; y < f.h; y++)
-        for (int i = 0; i < s; i++) {
-            copy_pixel(f, y, 2 * i);
-            copy_pixel(f, y, f.w - 1 - 2 * i);
-        }
+    for (int y = 0; y < f.h; y++) {
+        copy_pixels(f, y, 0, 2, s);
+        copy_pixels(f, y, f.w - 1, -2, s);
+    }
 }
 
 // --- The ordered dissolve: each row copied by one of five row routines.
@@ -244,20 +265,18 @@ static void copy_row_none(const RoutineFrame &, int, int)
 
 static void copy_row_every_fourth(const RoutineFrame &f, int y, int offset)
 {
-    for (int x = offset; x < f.w; x += 4)
-        copy_pixel(f, y, x);
+    copy_pixels(f, y, offset, 4, f.w);
 }
 
 static void copy_row_every_second(const RoutineFrame &f, int y, int offset)
 {
-    for (int x = offset; x < f.w; x += 2)
-        copy_pixel(f, y, x);
+    copy_pixels(f, y, offset, 2, f.w);
 }
 
 static void copy_row_three_of_four(const RoutineFrame &f, int y, int offset)
 {
-    for (int x = offset; x < f.w; x += 4)
-        copy_span(f, y, x, x + 3);
+    for (int k = 0; k < 3; k++)
+        copy_pixels(f, y, offset + k, 4, f.w);
 }
 
 static void copy_row_whole(const RoutineFrame &f, int y, int offset)

@@ -1,12 +1,12 @@
-// End to end: a script loads a background and a sprite, and the presented
-// frame shows them at their places. The real program runs headless on the
-// virtual clock; the images are made with gux and arc, the script with ryk.
+// End to end: a script loads a background and a sprite and shows them with a
+// screen transition, and the presented frame shows them at their places. The
+// real program runs headless on the virtual clock; the images are made with
+// gux and arc, the script with ryk.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "scene/layer.h"
-#include "script/compose.h"
 #include "script/transition.h"
 #include "tests/scene/scene_fixture.h"
 #include "tests/support/game_driver.h"
@@ -16,6 +16,7 @@ TEST(PictureEndToEnd, ABackgroundAndASpriteShowAtTheirPlaces)
 {
     std::string game = make_test_game("game", "    bg 100 0 0 0 \"bg01\"\n"
                                                "    sprite 0 300 200 0 0 0 \"chr01\"\n"
+                                               "    transition 25 300 0\n"
                                                "idle:\n"
                                                "    yield\n"
                                                "    jump idle\n");
@@ -25,10 +26,13 @@ TEST(PictureEndToEnd, ABackgroundAndASpriteShowAtTheirPlaces)
     ASSERT_EQ(run_game_frames(2), 2);
     ASSERT_EQ(layers[0].visible, 1);
     ASSERT_EQ(layers[1].visible, 1);
-    // The new picture goes on screen as a transition would put it there.
-    compose_scene(0);
-    swap_screen_buffers();
-    ASSERT_EQ(run_game_frames(1), 1);
+    // The cross-fade runs its 300 ms and puts the new picture on screen.
+    ASSERT_EQ(transition_state.active, 1);
+    int frames = 0;
+    while (transition_state.active && frames < 40)
+        frames += run_game_frames(1);
+    EXPECT_GE(frames, 19);
+    ASSERT_EQ(transition_state.active, 0);
 
     std::vector<uint32_t> frame;
     int w = 0, h = 0;

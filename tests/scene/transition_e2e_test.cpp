@@ -1,0 +1,132 @@
+// End to end: screen transitions of the script in the presented frames of
+// the real program, headless on the virtual clock: a rule fade through the
+// game's "SaveEf.msk" checked pixel by pixel at a known step, and the
+// shatter drawn by the renderer, ending with the new picture on screen.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "common/script_vars.h"
+#include "graphics/effect_renderer.h"
+#include "script/transition.h"
+#include "tests/scene/scene_fixture.h"
+#include "tests/support/game_driver.h"
+#include "tests/support/test_start_pictures.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+// The old picture shows bg01 from column 100, the new one from column 0: at
+// x in 400..499 the old is the right colour and the new the left one.
+const char *const two_pictures_script =
+    "    bg 100 0 0 0 \"bg01\"\n"
+    "    transition 0 0 0\n"
+    "    yield\n"
+    "    rule_mask \"SaveEf\"\n"
+    "    bg 0 0 0 0 \"bg01\"\n"
+    "    transition %d %d 0\n"
+    "    var 1 7 0 1\n"
+    "idle:\n"
+    "    yield\n"
+    "    jump idle\n";
+
+std::string script_with(int type, int duration)
+{
+    char text[512];
+    snprintf(text, sizeof text, two_pictures_script, type, duration);
+    return text;
+}
+
+uint32_t frame_pixel(int x, int y)
+{
+    std::vector<uint32_t> frame;
+    int w = 0, h = 0;
+    EXPECT_EQ(read_game_frame(&frame, &w, &h), 1);
+    if (w != 800 || h != 600)
+        return 0xFFFFFFFF;
+    return frame[(size_t)y * 800 + x] & 0xFFFFFF;
+}
+
+// old + (new - old) x a / 256 per channel, a the mask alpha (m + 1, 0 for 0).
+uint32_t mixed(uint32_t old_rgb, uint32_t new_rgb, int m)
+{
+    int a = m ? m + 1 : 0;
+    uint32_t out = 0;
+    for (int shift : {0, 8, 16}) {
+        int o = (old_rgb >> shift) & 0xFF, n = (new_rgb >> shift) & 0xFF;
+        out |= (uint32_t)((o * (256 - a) + n * a) >> 8) << shift;
+    }
+    return out;
+}
+
+void start_two_picture_game(int type, int duration)
+{
+    std::string game = make_test_game("game", script_with(type, duration));
+    add_scene_archives(game);
+    install_test_game(game);
+    ASSERT_TRUE(start_game({}, 1000));
+    // The first picture goes on screen at once; the second transition starts.
+    for (int i = 0; i < 10 && !(transition_state.active && transition_state.type == type); i++)
+        run_game_frames(1);
+    ASSERT_EQ(transition_state.active, 1);
+    ASSERT_EQ(transition_state.type, type);
+}
+
+TEST(TransitionEndToEnd, RuleFadeThroughTheMaskAtItsStep)
+{
+    start_two_picture_game(42, 1000);
+    // Run to about the middle; every frame shows the step it computed.
+    for (int i = 0; i < 30; i++)
+        run_game_frames(1);
+    ASSERT_EQ(transition_state.active, 1);
+    int s = transition_state.step;
+    ASSERT_GT(s, 150);
+    ASSERT_LT(s, 511);
+    for (int x : {0, 200, 400, 430, 470, 499, 500, 799}) {
+        int level = s - test_rule_mask_value(x);
+        int m = level < 0 ? 0 : level > 255 ? 255 : level;
+        uint32_t old_rgb = x + 100 < 500 ? FIXTURE_LEFT : FIXTURE_RIGHT;
+        uint32_t new_rgb = x < 500 ? FIXTURE_LEFT : FIXTURE_RIGHT;
+        EXPECT_EQ(frame_pixel(x, 300), mixed(old_rgb, new_rgb, m)) << "x " << x << " step " << s;
+    }
+    EXPECT_EQ(script_vars[7], 0);
+    // At its end the new picture and the script runs on.
+    while (transition_state.active)
+        run_game_frames(1);
+    run_game_frames(1);
+    EXPECT_EQ(frame_pixel(450, 300), FIXTURE_LEFT);
+    EXPECT_EQ(script_vars[7], 1);
+    stop_game();
+}
+
+TEST(TransitionEndToEnd, ShatterBreaksTheOldScreenOverTheNewOne)
+{
+    start_two_picture_game(TRANSITION_SHATTER, 600);
+    ASSERT_NE(effect_renderer, nullptr);
+    ASSERT_EQ(effect_running(), 1);
+    int front = transition_state.front_plane;
+    run_game_frames(1);
+    // Early on only the centre has broken away: the corners are the old picture.
+    EXPECT_EQ(frame_pixel(450, 5), FIXTURE_RIGHT);
+    EXPECT_EQ(frame_pixel(450, 594), FIXTURE_RIGHT);
+    // Halfway the centre has broken away and shows the new picture through.
+    for (int i = 0; i < 19; i++)
+        run_game_frames(1);
+    EXPECT_NE(frame_pixel(450, 300), FIXTURE_RIGHT);
+    EXPECT_EQ(script_vars[7], 0);
+    // 600 ms in steps of 15, the first taken in the frame that started it.
+    int frames = 20;
+    while (effect_running() && frames < 100)
+        frames += run_game_frames(1);
+    EXPECT_EQ(frames, 39);
+    EXPECT_EQ(effect_running(), 0);
+    EXPECT_EQ(transition_state.active, 0);
+    EXPECT_EQ(transition_state.back_plane, front);  // exchanged once
+    run_game_frames(2);
+    EXPECT_EQ(frame_pixel(450, 5), FIXTURE_LEFT);
+    EXPECT_EQ(frame_pixel(450, 300), FIXTURE_LEFT);
+    EXPECT_EQ(script_vars[7], 1);
+    stop_game();
+}
+
+}  // namespace
