@@ -10,6 +10,7 @@
 #include "graphics/device.h"
 #include "graphics/planes.h"
 #include "platform/render_textures.h"
+#include "screens/yesno_dialog.h"
 #include "script/transition.h"
 
 EffectRenderer *effect_renderer;
@@ -19,7 +20,6 @@ constexpr float TILE = SPRITE_TILE;
 constexpr double SHATTER_CELL = 64;
 constexpr int SHATTER_CELLS = 4;      // per tile side
 constexpr int SHATTER_VERTICES = 96;  // 32 triangles per tile
-constexpr int YESNO_X = 191, YESNO_Y = 180;
 
 static const char YESNO_FILTER_NAME[] = "tdfilt.dov";
 
@@ -218,11 +218,10 @@ void draw_shatter(const TextureSprite *sprite, double p)
         }
 }
 
-// The Direct3D dialog stands open while it has not been asked to close.
-static int yesno_3d_open()
+int yesno_3d_shown()
 {
-    return effect_renderer->dialog_direction == 1 && effect_renderer->sprites[EFFECT_YESNO_FIRST + 1] &&
-           effect_renderer->sprites[EFFECT_YESNO_FIRST + 2];
+    return effect_renderer && effect_renderer->dialog_direction == 1 &&
+           effect_renderer->sprites[EFFECT_YESNO_FIRST + 1] && effect_renderer->sprites[EFFECT_YESNO_FIRST + 2];
 }
 
 // Step 7: the end of the transition, exactly once per effect.
@@ -236,7 +235,7 @@ static void end_effect_transition()
         swap_screen_buffers();
         planes_exchanged = 1;
     }
-    if (yesno_3d_open())
+    if (yesno_dialog.open)
         return;
     e.transition_done = 0;
     e.phase = EFFECT_IDLE;
@@ -329,9 +328,8 @@ void draw_yesno_3d()
     // 2.
     draw_fullscreen_sprite(e.sprites[EFFECT_YESNO_FILTER], a);
     draw_sprite(e.sprites[EFFECT_YESNO_FIRST], YESNO_X, YESNO_Y, a);
-    // 3. The selected button shows its selected picture (the yes/no
-    //    dialog's selection joins here with the yes/no dialog).
-    int selection = -1;
+    // 3. The selected button shows its selected picture.
+    int selection = yesno_dialog.selection;
     for (int i = 0; i < 2; i++) {
         const TextureSprite *button = e.sprites[(i == selection ? EFFECT_YESNO_FIRST + 3 : EFFECT_YESNO_FIRST + 1) + i];
         if (button)

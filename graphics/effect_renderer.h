@@ -58,6 +58,8 @@ void free_effect_sprites();
 // 1, or 0 without a renderer or when an image fails.
 int open_yesno_3d(int32_t kind, int32_t no_animation);
 void close_yesno_3d();
+// 1 while the Direct3D dialog is up and not closing.
+int yesno_3d_shown();
 void draw_yesno_3d();
 void free_yesno_sprites();
 

@@ -349,13 +349,17 @@ static ParticleDraw move_particle(const WeatherTypeSpec &t, int d, WeatherPartic
 }
 
 // Step 4's fade with a running transition: the transition's progress as
-// 0..255, or -1 while no transition runs or variable 987 is 0. (The progress
-// is the step over the running type's step count, transition driver.)
+// 0..255 (its step over the running type's step count), or -1 while no
+// transition runs or variable 987 is 0.
 static int transition_fade_alpha()
 {
     if (!transition_state.active || read_script_var(VAR_WEATHER_FADE) == 0)
         return -1;
-    return -1;
+    int count = transition_step_count(transition_state.type);
+    if (count <= 0)
+        return 0;
+    int alpha = (int)((double)transition_state.step / count * 255);
+    return alpha < 0 ? 0 : alpha > 255 ? 255 : alpha;
 }
 
 // Step 3: a cell through its occluded mask.

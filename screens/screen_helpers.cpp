@@ -215,8 +215,7 @@ void redraw_scene(int32_t reload_mask, int32_t with_text)
     compose_scene(reload_mask);
     swap_screen_buffers();
     copy_screen_plane(PLANE_COMPOSITION, transition_state.front_plane);
-    // The effects with an elapsed time of 0, so that nothing advances (the
-    // screen effect joins them before the frame, screen effects).
+    // The effects with an elapsed time of 0, so that nothing advances.
     draw_effects_still();
     if (with_text && !transition_state.active) {
         draw_choice_window(0, 1, 1);

@@ -7,6 +7,7 @@
 
 #include "common/config_record.h"
 #include "common/script_vars.h"
+#include "graphics/effect_renderer.h"
 #include "graphics/planes.h"
 #include "media/movie.h"
 #include "media/sound_system.h"
@@ -17,6 +18,7 @@
 #include "scene/fog_effect.h"
 #include "scene/layer.h"
 #include "scene/mat_animation.h"
+#include "scene/screen_effect.h"
 #include "scene/screen_frame.h"
 #include "scene/ticker.h"
 #include "scene/weather.h"
@@ -154,9 +156,9 @@ static void ask_before_closing()
     close_requested = 0;
     if (yesno_dialog.open)
         return;
-    // Nor may the Direct3D transition effect run (Direct3D effects).
+    // Nor may the Direct3D transition effect run.
     int full_screen_movie = movie_mode == MOVIE_MODE_FULL_SCREEN || movie_mode == MOVIE_MODE_SKIPPABLE;
-    if (!any_screen_open() && !full_screen_movie && config_values.values[CONFIG_DIALOG]) {
+    if (!any_screen_open() && !full_screen_movie && !effect_running() && config_values.values[CONFIG_DIALOG]) {
         redraw_message_text(1);
         message_state.full_redraw = 1;
         pause_game_clock();
@@ -234,6 +236,7 @@ int reset_to_title(int32_t from_screen)
         clear_crosshair(i);
     // 4.
     script_call_stack = ScriptCallStack{};
+    screen_effect.effect_type = SCREEN_EFFECT_NONE;
     config_values.values[CONFIG_MSG_POS_X] = message_window_home.x;
     config_values.values[CONFIG_MSG_POS_Y] = message_window_home.y;
     for (PartsImage &p : parts_images) {
@@ -278,6 +281,7 @@ int reset_to_title(int32_t from_screen)
     save_load_screen.quick_saved_during_text = 0;
     clear_link_hotspots();
     // 7.
+    stop_tint_counter();
     stop_char_wait_counter();
     vm_timer.waiting = 0;
     write_script_var(VAR_VOICE_REVEAL_MS, 0);

@@ -10,6 +10,7 @@
 #include "common/config_record.h"
 #include "common/script_vars.h"
 #include "graphics/blend.h"
+#include "graphics/effect_renderer.h"
 #include "graphics/planes.h"
 #include "media/sound_system.h"
 #include "media/voice.h"
@@ -37,7 +38,7 @@ void free_yesno()
     free_mask_buffer(&d.hit_map);
     d.hit_width = d.hit_height = 0;
     d.fade_active = 0;
-    // The Direct3D dialog is closed here too (Direct3D effects).
+    free_yesno_sprites();
 }
 
 // Step 4 of opening: the five images of set k into planes 721..725 with their
@@ -78,10 +79,16 @@ int open_yesno(int32_t initial_selection, int32_t kind)
         return 0;
     }
     // 3. While the Direct3D transition effect runs its own dialog opens
-    //    instead (Direct3D effects).
-    // 4.-5.
+    //    instead of the planes' pictures.
     free_yesno();
-    if (!load_yesno_images(kind) || !load_hit_map("yesnoip.msk", &d.hit_map)) {
+    int drawn_3d = effect_running();
+    if (drawn_3d && !open_yesno_3d(kind, config_values.values[CONFIG_EFFECT_SKIP] && !input_locked)) {
+        free_yesno();
+        system_requests = SystemRequests{};
+        return 0;
+    }
+    // 4.-5.
+    if ((!drawn_3d && !load_yesno_images(kind)) || !load_hit_map("yesnoip.msk", &d.hit_map)) {
         free_yesno();
         // Nobody can answer a dialog that is not shown: the request is dropped.
         system_requests = SystemRequests{};
@@ -205,9 +212,9 @@ void decide_yesno()
     if ((config_values.values[CONFIG_EFFECT_SKIP] && !input_locked) ||
         (d.selection == YESNO_YES && system_requests.quit)) {
         free_yesno();
+    } else if (yesno_3d_shown()) {
+        close_yesno_3d();
     } else {
-        // The Direct3D dialog closes over 320 ms instead when it is up
-        // (Direct3D effects).
         d.fade_active = 1;
         d.fade_step = 1;
         d.fade_direction = 0;

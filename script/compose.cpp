@@ -242,6 +242,7 @@ void draw_effects_still()
     draw_ticker(&window, nullptr, &face);
     for (int i = 0; i < CROSSHAIR_COUNT; i++)
         draw_crosshair(i);
+    run_screen_effect(0);
     draw_screen_frame(0);
     draw_captions(0);
 }

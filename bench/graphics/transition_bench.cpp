@@ -12,6 +12,7 @@
 #include "graphics/planes.h"
 #include "graphics/transition_routines.h"
 #include "platform/clock.h"
+#include "screens/save_files.h"
 #include "script/transition.h"
 
 enum { W = 800, H = 600 };

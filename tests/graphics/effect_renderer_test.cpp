@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/message_box.h"
 #include "platform/render_textures.h"
+#include "screens/yesno_dialog.h"
 #include "script/transition.h"
 #include "shell/game_window.h"
 #include "tests/graphics/graphics_fixture.h"
@@ -216,18 +217,38 @@ TEST_F(EffectRendererTest, YesNoOverAnEndingShatterExchangesThePlanesOnce)
     run_game_frames(1);
     ASSERT_EQ(effect_running(), 1);
     int front = transition_state.front_plane;
+    // The yes/no dialog opened during the shatter shows the Direct3D one.
     ASSERT_EQ(open_yesno_3d(1, 1), 1);
+    yesno_dialog.open = 1;
+    yesno_dialog.selection = YESNO_NONE;
     for (int slot = EFFECT_YESNO_FIRST; slot <= EFFECT_YESNO_FILTER; slot++)
         EXPECT_NE(effect_renderer->sprites[slot], nullptr) << slot;
     EXPECT_EQ(effect_renderer->sprites[EFFECT_YESNO_FIRST + 1]->offset_x, 20);
+    EXPECT_EQ(yesno_3d_shown(), 1);
     run_game_frames(30);
     // The shatter is over: the planes changed roles, the dialog keeps the effect.
     EXPECT_EQ(transition_state.active, 0);
     EXPECT_EQ(transition_state.front_plane, 19 - front);
     EXPECT_EQ(effect_running(), 1);
+    // The selected button shows its own picture (drawn here into a scene of
+    // its own: the game's hover sets the selection every frame).
+    auto yes_button_pixel = [](int selection) {
+        yesno_dialog.selection = selection;
+        create_plane(2001, 800, 600);
+        begin_effect_scene(graphics_device.renderer, 800, 600);
+        draw_yesno_3d();
+        end_effect_scene(graphics_device.renderer, plane_surface(2001));
+        return read_surface_pixel(plane_surface(2001), 191 + 25, 180 + 125);
+    };
+    uint32_t unselected = yes_button_pixel(YESNO_NONE);
+    EXPECT_NE(yes_button_pixel(YESNO_YES), unselected);
+    EXPECT_EQ(yes_button_pixel(YESNO_NO), unselected);
     run_game_frames(5);
     EXPECT_EQ(transition_state.front_plane, 19 - front);
+    // The answer closes it; the effect ends without a second exchange.
+    yesno_dialog.open = 0;
     close_yesno_3d();
+    EXPECT_EQ(yesno_3d_shown(), 0);
     run_game_frames(2);
     EXPECT_EQ(effect_running(), 0);
     EXPECT_EQ(effect_renderer->sprites[EFFECT_YESNO_FIRST], nullptr);

@@ -216,6 +216,7 @@ TEST_F(Config, SliderShowsItsFilledSegments)
 {
     config_values.values[CONFIG_MSG_ALPHA] = 5; // four of ten segments (x 0..95)
     open(1);
+    end_transition();
     int front = transition_state.front_plane;
     EXPECT_EQ(pixel(front, 100 + 90, 310), colour_to_pixel(CFG_FILLED));
     EXPECT_EQ(pixel(front, 100 + 96, 310), colour_to_pixel(CFG_EMPTY));

@@ -136,6 +136,7 @@ TEST_F(SaveLoad, PaintsFramesTabsAndButtonsWithTheirHoveredLooks)
 {
     fill(1, 0x00FFFFFF);
     ASSERT_TRUE(open_save_load_screen(SAVE_MODE, 1));
+    end_transition();
     EXPECT_TRUE(save_screen_open);
     EXPECT_TRUE(clock_pause.paused);
     int x, y;
@@ -165,6 +166,7 @@ TEST_F(SaveLoad, PaintsFramesTabsAndButtonsWithTheirHoveredLooks)
     EXPECT_EQ(save_load_button_at(x, y), 0);
     // Page 9 in save mode: the low sheet.
     show_save_load_page(9, 0);
+    end_transition();
     slot_item_point(0, &x, &y);
     EXPECT_EQ(shown(x, y), colour(SL_SHEET_PAGE9_SAVE));
 
@@ -178,6 +180,7 @@ TEST_F(SaveLoad, TitleContextLocksTheSwitchAndTheBackButton)
     write_script_var(VAR_MENUS_RESTRICTED, 1);
     save_load_switch_locked = 1;
     ASSERT_TRUE(open_save_load_screen(LOAD_MODE, 1));
+    end_transition();
     int x, y;
     save_load_button_point(24, &x, &y);
     EXPECT_EQ(save_load_button_at(x, y), 0);

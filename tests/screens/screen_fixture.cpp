@@ -262,9 +262,10 @@ std::vector<std::pair<std::string, std::string>> config_files()
 void enable_dialog_without_fades()
 {
     RegistryKey *key = open_settings_key(CONFIG_KEY_SUBPATH);
-    uint32_t one = 1;
+    // EffectSkip 2: no fades, and the screens' transitions switch at once.
+    uint32_t one = 1, two = 2;
     write_registry_value(key, "Dialog", REGISTRY_BINARY, &one, 4);
-    write_registry_value(key, "EffectSkip", REGISTRY_BINARY, &one, 4);
+    write_registry_value(key, "EffectSkip", REGISTRY_BINARY, &two, 4);
     close_registry_key(key);
 }
 
@@ -316,4 +317,12 @@ uint32_t ScreenTest::pixel(int plane, int x, int y)
 void ScreenTest::fill(int plane, uint32_t colour)
 {
     fill_plane(plane, colour);
+}
+
+void ScreenTest::end_transition()
+{
+    if (!transition_state.active)
+        return;
+    transition_state.type = 0;
+    transition_step();
 }

@@ -90,8 +90,8 @@ std::vector<std::pair<std::string, std::string>> config_files();
 enum : uint32_t { CFG_EMPTY = 0x00000090, CFG_FILLED = 0x00009000 };
 void config_id_point(int id, int *x, int *y);
 
-// For the end-to-end tests: the Dialog setting on and EffectSkip 1 (no
-// fades) in the configuration key; the presented frame's pixel (XRGB, or
+// For the end-to-end tests: the Dialog setting on and EffectSkip 2 (no
+// fades, transitions at once) in the configuration key; the presented frame's pixel (XRGB, or
 // 0xFFFFFFFF outside it); a colour 0x00BBGGRR as XRGB.
 void enable_dialog_without_fades();
 uint32_t frame_pixel(int x, int y);
@@ -105,4 +105,6 @@ class ScreenTest : public testing::Test {
     void TearDown() override;
     static uint32_t pixel(int plane, int x, int y);
     static void fill(int plane, uint32_t colour);
+    // A transition a screen started ends as a click ends it (on its next pass).
+    static void end_transition();
 };

@@ -91,6 +91,7 @@ TEST_F(ScreenInstructions, ConfigAndLoadScreensOpenLockedOrRestricted)
     vm_tick(0, 0); // waits
     EXPECT_FALSE(save_load_screen.open);
     close_config_screen(0);
+    end_transition();
     vm_tick(0, 0);
     ASSERT_TRUE(save_load_screen.open);
     EXPECT_TRUE(load_screen_open);

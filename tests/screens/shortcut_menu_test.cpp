@@ -84,7 +84,9 @@ TEST_F(Shortcut, ItemsOpenTheNextScreenAndTitleInTitleContextLeaves)
     EXPECT_FALSE(shortcut_menu_open);
     EXPECT_FALSE(yesno_dialog.open);
     EXPECT_TRUE(menu_closing);
-    // The next frame finishes the way back and gives the clock back.
+    // The frame after the cross-fade finishes the way back and gives the
+    // clock back.
+    end_transition();
     compose_frame(15, 0, 0);
     EXPECT_FALSE(menu_closing);
     EXPECT_FALSE(clock_pause.paused);

@@ -176,6 +176,7 @@ TEST_F(YesNo, WindowCloseAsksAndYesCloses)
     EXPECT_EQ(system_requests.quit, 1);
     EXPECT_EQ(yesno_dialog.selection, YESNO_NONE);
     EXPECT_TRUE(clock_pause.paused); // asked from the story
+    end_transition();
 
     // A second close while it is open is dropped.
     close_requested = 1;
@@ -200,6 +201,7 @@ TEST_F(YesNo, WindowCloseAsksAndYesCloses)
 TEST_F(YesNo, NoAndCancelKeepTheGameAndFadeOut)
 {
     for (int cancel : {0, 1}) {
+        end_transition();
         close_requested = 1;
         run_confirmed_actions(nullptr);
         ASSERT_TRUE(yesno_dialog.open);
@@ -279,6 +281,7 @@ TEST_F(YesNo, QuestionFromTheStoryStandsOverTheTintedScene)
     run_confirmed_actions(nullptr);
     ASSERT_TRUE(yesno_dialog.open);
     EXPECT_EQ(menu_snapshot_taken, 1);
+    end_transition();
     // The tinted scene is on screen (the cross-fade's end) and kept in 2028.
     uint32_t tinted = pixel(transition_state.front_plane, 10, 10);
     EXPECT_EQ(tinted, pixel(PLANE_MENU_BACKGROUND, 10, 10));

@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "scene/layer.h"
 #include "scene/screen_effect.h"
+#include "screens/save_files.h"
 #include "script/script_file.h"
 #include "script/transition.h"
 #include "shell/game_window.h"

@@ -15,6 +15,8 @@
 #include "graphics/transition_routines.h"
 #include "platform/clock.h"
 #include "scene/layer.h"
+#include "screens/save_files.h"
+#include "screens/screen_helpers.h"
 #include "script/transition.h"
 #include "script/vm.h"
 #include "tests/graphics/graphics_fixture.h"
@@ -328,21 +330,6 @@ TEST_F(TransitionDriver, SavedRecordsKeepTheirLayout)
     read_parts_image_flags(bytes, back);
     EXPECT_EQ(memcmp(flags, back, sizeof flags), 0);
 
-    ScriptRuleMask rule{};
-    rule.active = 1;
-    strcpy(rule.name, "wipe01");
-    uint8_t record[SCRIPT_RULE_MASK_BYTES];
-    write_script_rule_mask(&rule, record);
-    EXPECT_EQ(record[0], 1);
-    EXPECT_EQ(memcmp(record + 12, "wipe01", 7), 0);
-    ScriptRuleMask read{};
-    ASSERT_EQ(read_script_rule_mask(record, &read), 1);
-    EXPECT_EQ(read.active, 1);
-    EXPECT_STREQ(read.name, "wipe01");
-    EXPECT_EQ(read.mask.bytes, nullptr);
-    // A name without its terminator is refused.
-    memset(record + 12, 'a', 16);
-    EXPECT_EQ(read_script_rule_mask(record, &read), 0);
 }
 
 }  // namespace
