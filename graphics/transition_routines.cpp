@@ -353,13 +353,19 @@ static int draw_box_zoom(int dst_plane, int new_plane, int old_plane, int step)
     return 0;
 }
 
+// 1 with the destination's size when all three planes exist.
+static int three_planes(int dst_plane, int new_plane, int old_plane, int *w, int *h)
+{
+    return get_plane_size(dst_plane, w, h) && plane_surface(new_plane) && plane_surface(old_plane);
+}
+
 // 40 x 40 tiles whose new-picture squares grow from their top-left corners,
 // the farther tiles later, each square fading in as it grows.
 static int draw_tile_fade(int dst_plane, int new_plane, int old_plane, int step)
 {
     int s = clamp_step(step, transition_step_limits[6]);
     int w, h;
-    if (!get_plane_size(dst_plane, &w, &h) || !plane_surface(new_plane) || !plane_surface(old_plane))
+    if (!three_planes(dst_plane, new_plane, old_plane, &w, &h))
         return 0;
     if (!blt_plane_whole(dst_plane, old_plane))
         return 0;
@@ -381,7 +387,7 @@ static int draw_quadrants_out(int dst_plane, int new_plane, int old_plane, int s
 {
     int s = clamp_step(step, transition_step_limits[10]);
     int w, h;
-    if (!get_plane_size(dst_plane, &w, &h) || !plane_surface(new_plane) || !plane_surface(old_plane))
+    if (!three_planes(dst_plane, new_plane, old_plane, &w, &h))
         return 0;
     blt_plane_whole(dst_plane, new_plane);
     int a = h / 256, b = w / 256;

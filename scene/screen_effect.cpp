@@ -134,6 +134,19 @@ static void end_repeat()
         e.effect_type = SCREEN_EFFECT_NONE;
 }
 
+// The cycle of length ticks: its counter runs on by ticks and, at its end,
+// starts again as a repeat ends. 1 when the cycle ended.
+static int count_cycle(int32_t ticks, int length)
+{
+    ScreenEffect &e = screen_effect;
+    e.ticks += ticks;
+    if (e.ticks < length)
+        return 0;
+    e.ticks = 0;
+    end_repeat();
+    return 1;
+}
+
 static int32_t clamp_to_int(int64_t v)
 {
     return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : (int32_t)v;
@@ -227,11 +240,7 @@ static void run_line_jitter(int32_t ticks)
     }
     if (e.ticks >= 0 && e.ticks < SCREEN_EFFECT_JOLTS && e.jolts[e.ticks] != 0)
         draw_line_jitter(e.jolts[e.ticks], PLANE_COMPOSITION, PLANE_COMPOSITION, PLANE_COMPOSITION);
-    e.ticks += ticks;
-    if (e.ticks >= JITTER_TICKS) {
-        e.ticks = 0;
-        end_repeat();
-    }
+    count_cycle(ticks, JITTER_TICKS);
 }
 
 static void run_shake(int32_t ticks)
@@ -245,11 +254,7 @@ static void run_shake(int32_t ticks)
     BlitListEntry list[2] = {{PLANE_COMPOSITION, PLANE_EFFECT_SNAPSHOT, &src, &FULL_SCREEN, 0},
                              {PLANE_LIST_END, 0, nullptr, nullptr, 0}};
     stretch_blt_list(list);
-    e.ticks += ticks;
-    if (e.ticks >= SHAKE_TICKS) {
-        e.ticks = 0;
-        end_repeat();
-    }
+    count_cycle(ticks, SHAKE_TICKS);
 }
 
 static void run_window_jitter(int32_t ticks)
@@ -260,13 +265,8 @@ static void run_window_jitter(int32_t ticks)
     place_message_window(message_window_home.x + dx, message_window_home.y + dy);
     redraw_message_text(1);
     message_state.full_redraw = 1;
-    e.ticks += ticks;
-    if (e.ticks >= WINDOW_JITTER_TICKS) {
-        e.ticks = 0;
-        end_repeat();
-        if (e.effect_type == SCREEN_EFFECT_NONE)
-            send_window_home();
-    }
+    if (count_cycle(ticks, WINDOW_JITTER_TICKS) && e.effect_type == SCREEN_EFFECT_NONE)
+        send_window_home();
 }
 
 static void run_coloured_wave(int32_t ticks)

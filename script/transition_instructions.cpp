@@ -29,12 +29,6 @@ InstructionResult run_transition(const Instruction *ins)  // 0x4A
         type = 0;
     if (type != 0 && duration == 0)
         type = 0;
-    TransitionState &t = transition_state;
-    t.active = 1;
-    t.step = 0;
-    t.type = type;
-    t.duration_ms = duration;
-    t.limit_ms = limit;
     transition_start(type, duration, limit);
     // 5.
     if (!script_vars[VAR_KEEP_WINDOW])
