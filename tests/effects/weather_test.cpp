@@ -13,6 +13,7 @@
 #include "platform/random.h"
 #include "scene/layer.h"
 #include "scene/weather.h"
+#include "script/transition.h"
 #include "screens/save_files.h"
 #include "tests/effects/effects_fixture.h"
 
@@ -452,6 +453,35 @@ TEST_F(WeatherDraw, VariableNineEightySevenTwoHidesWeatherOutsideTransitions)
     write_script_var(VAR_WEATHER_FADE, 0);
     draw_weather(1);
     EXPECT_EQ(frame_pixel(310, 125), 0xFFFFFFu) << "additive white over black";
+}
+
+TEST_F(WeatherDraw, DuringATransitionWeatherFadesWithItsStep)
+{
+    make_picture(WEATHER_PICTURE_SNOW, 172, 116, 0xFFFFFF);
+    start_weather(3, 0, 0);
+    for (uint32_t &t : weather_state.last_spawn)
+        t = get_clock_ms();
+    reset_transition_state();
+    transition_state.active = 1;
+    transition_state.type = 1;
+    int count = transition_step_count(1);
+    ASSERT_GT(count, 1);
+    transition_state.step = count / 2;
+    int alpha = (int)((double)(count / 2) / count * 255);
+    struct Case {
+        int variable;
+        int expected;  // the flake's white over black, masked (not additive)
+    } cases[] = {{1, alpha * 255 >> 8}, {2, (255 - alpha) * 255 >> 8}};
+    for (const Case &c : cases) {
+        write_script_var(VAR_WEATHER_FADE, c.variable);
+        weather_state.particles[0][0] = {0, 0, 1, 0, 0, 0, 300, 100, 0, 0};
+        fill_plane_rgb(1, 0x000000);
+        draw_weather(1);
+        // Mask m over black: white x (m + 1) / 256.
+        int v = (int)(frame_pixel(314, 120) & 0xFF);
+        EXPECT_NEAR(v, c.expected, 2) << "variable 987 = " << c.variable;
+    }
+    reset_transition_state();
 }
 
 TEST_F(WeatherDraw, SunFlaresSpawnEvery28TicksAndLive512)
