@@ -414,7 +414,6 @@ void game_shutdown()
     // 4. The menus' buffers (the overlay mask joins here as it is built),
     //    the effects' objects, the glossary texts.
     free_screen_buffers();
-    free_link_hotspots();
     destroy_fairy_effect();
     free_pan_table();
     destroy_fog_effect();

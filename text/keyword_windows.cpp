@@ -198,6 +198,7 @@ int keyword_list_button_at(int x, int y)
 void close_keyword_list()
 {
     release_keyword_screen(&list_screen, KEYWORD_LIST_TEXT_PLANE);
+    clear_link_hotspots();
     keyword_list_open = 0;
 }
 

@@ -26,7 +26,7 @@ void add_link_hotspot(int keyword, Rect rect);
 // Empties the list (its memory stays for the next page).
 void clear_link_hotspots();
 
-// Frees the list (shut-down).
+// Frees the list (the process's exit).
 void free_link_hotspots();
 
 // The keyword of the first link whose rectangle holds the point, or -1.
