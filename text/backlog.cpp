@@ -405,7 +405,7 @@ static int entry_is_valid(const BacklogEntry *e)
         return 0;
     // A message counts at most three lines, a choice one per item.
     if (e->line_count < 0 || e->line_count > (e->is_choice ? (int)CHOICE_ITEM_LIMIT : (int)BACKLOG_SHOWN_LINES) ||
-        e->page_line < 0 ||
+        e->page_line < 0 || e->page_line > PAGE_LINE_BOUND ||
         e->choice_count < 0 || e->choice_count > CHOICE_ITEM_LIMIT || e->chosen < 0 ||
         e->chosen >= CHOICE_ITEM_LIMIT || e->appended_count < 0 || e->appended_count > BACKLOG_APPENDED_LIMIT)
         return 0;

@@ -176,7 +176,9 @@ int read_message_state(const uint8_t *bytes, size_t size, MessageState *out)
     for (int i = 0; i < MESSAGE_TEXT_BYTES; i++)
         if (s.colour[i] > 15 || s.wait[i] < 0 || s.link[i] < -1 || s.link[i] > 256)
             return 0;
-    if (s.revealed_bytes < 0 || s.revealed_bytes > length || s.line_cells < 0 || s.current_line < 0)
+    // The reveal's place lies inside the text.
+    if (s.revealed_bytes < 0 || s.revealed_bytes > length || s.line_cells < 0 || s.current_line < 0 ||
+        s.line_cells > MESSAGE_TEXT_BYTES || s.current_line > MESSAGE_TEXT_BYTES)
         return 0;
     if (s.size_percent < 0 || s.size_percent > 511 || s.name_colour < 0 || s.name_colour > 15 ||
         s.text_colour < 0 || s.text_colour > 15 || s.voice_reveal_ms < 0)

@@ -26,7 +26,10 @@ int read_page_record(const uint8_t *bytes, size_t size, PageRecord *out)
     PageRecord p;
     for (auto field : PAGE_FIELDS)
         p.*field = get_i32(&r);
-    if (r.failed || p.page_lines < 0 || p.page_messages < 0 || p.page_message_total < 0)
+    // A page holds a few lines of a few logged messages; more cannot have
+    // been written and would place text far outside the screen.
+    if (r.failed || p.page_lines < 0 || p.page_messages < 0 || p.page_message_total < 0 ||
+        p.page_lines > PAGE_LINE_BOUND || p.page_messages > PAGE_LINE_BOUND)
         return 0;
     *out = p;
     return 1;

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-enum { PAGE_RECORD_BYTES = 32 };
+enum { PAGE_RECORD_BYTES = 32, PAGE_LINE_BOUND = 1024 };
 
 struct PageRecord {
     int32_t page_window_type;

@@ -246,6 +246,7 @@ TEST_F(BacklogTest, SaveLayoutRoundTripsAndRefusesDamage)
         {"size 512", e + 120, {0, 2, 0, 0}},
         {"four lines of a message", e, {4, 0, 0, 0}},
         {"chosen item 4", e + 100, {4, 0, 0, 0}},
+        {"a page line far below the page", e + 4, {0x01, 0x04, 0, 0}},
         {"damage in the last entry", 12 + 255 * 4324 + 4104, std::vector<uint8_t>(220, 't')},
     };
     for (const Damage &d : damages) {

@@ -73,6 +73,16 @@ protected:
 
 TEST_F(PageTest, Geometry)
 {
+    // A saved page record with more lines than a page can have is refused.
+    PageRecord saved = {1, 1, 0, 50, 1025, 2, 0, 9}, loaded;
+    uint8_t bytes[PAGE_RECORD_BYTES];
+    write_page_record(&saved, bytes);
+    EXPECT_EQ(read_page_record(bytes, sizeof bytes, &loaded), 0);
+    saved.page_lines = 12;
+    write_page_record(&saved, bytes);
+    ASSERT_EQ(read_page_record(bytes, sizeof bytes, &loaded), 1);
+    EXPECT_EQ(loaded.page_lines, 12);
+
     EXPECT_EQ(chars_per_page_line(100), 52);
     EXPECT_EQ(chars_per_page_line(200), 26);
     EXPECT_EQ(chars_per_page_line(1), 1456) << "a size below one cell row";
