@@ -342,7 +342,6 @@ static void glossary_keys(const FrameKeys &k)
 // Home and End go to either end; Tab walks the voices of the page.
 static void backlog_keys(const FrameKeys &k)
 {
-    BacklogScreen &s = backlog_screen;
     int acted = 0;
     if (input_mode == 0) {
         const int left = ((k.key->bits & KEY_LEFT) && !key_repeat[2].down) ||
@@ -353,24 +352,24 @@ static void backlog_keys(const FrameKeys &k)
         for (int state : states) {
             if (!state)
                 continue;
-            s.hover = state;
+            backlog_hover = state;
             handle_backlog_command(1, input_mode, 0, 0);
             acted = 1;
         }
     }
-    if (k.key_pressed(KEY_HOME) && s.top_line > 0) {
+    if (k.key_pressed(KEY_HOME) && backlog_top_line > 0) {
         scroll_backlog_to(0);
         screen_dirty = screen_redraw = acted = 1;
     }
     if (k.key_pressed(KEY_END) && backlog_can_scroll_down()) {
-        scroll_backlog_to(s.total_lines - BACKLOG_PAGE_LINES);
+        scroll_backlog_to(backlog_total_lines - BACKLOG_PAGE_LINES);
         screen_dirty = screen_redraw = acted = 1;
     }
     if (k.key_pressed(KEY_TAB) || k.button_pressed(5)) {
         focus_next_backlog_voice();
         acted = 1;
     }
-    if (k.decide() && s.hover >= BACKLOG_HOVER_LINE) {
+    if (k.decide() && backlog_hover >= BACKLOG_HOVER_LINE) {
         handle_backlog_command(1, input_mode, 0, 0);
         acted = 1;
     }
@@ -379,8 +378,8 @@ static void backlog_keys(const FrameKeys &k)
         close_backlog();
         return;
     }
-    if (!acted && input_mode == 0 && s.hover >= 1 && s.hover <= 4) {
-        s.hover = 0;
+    if (!acted && input_mode == 0 && backlog_hover >= 1 && backlog_hover <= 4) {
+        backlog_hover = 0;
         screen_redraw = 1;
     }
 }

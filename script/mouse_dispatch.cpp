@@ -99,20 +99,20 @@ static void hover_backlog(int x, int y, int wheel)
 {
     BacklogScreen &s = backlog_screen;
     int state = backlog_button_at(x, y);
-    if (state != s.hover) {
+    if (state != backlog_hover) {
         if (state >= 1 && state <= 4 && backlog_button_usable(state))
             play_system_sound(SOUND_CURSOR);
-        s.hover = state;
+        backlog_hover = state;
         screen_redraw = 1;
     }
     if (wheel == 0)
         return;
     int step = backlog_wheel_run > 0 ? 2 : 1;
     backlog_wheel_run++;
-    if (wheel > 0 && s.top_line > 0) {
-        scroll_backlog_to(s.top_line - step);
+    if (wheel > 0 && backlog_top_line > 0) {
+        scroll_backlog_to(backlog_top_line - step);
     } else if (wheel < 0 && backlog_can_scroll_down()) {
-        scroll_backlog_to(s.top_line + step);
+        scroll_backlog_to(backlog_top_line + step);
     } else if (wheel < 0) {
         if (!transition_state.active && s.source == 0)
             close_backlog();

@@ -1,6 +1,6 @@
 // The backlog screen: its lines built from the log, scrolling, the voice
 // groups of its lines and their replay, opening, drawing and closing.
-// Owns backlog_screen.
+// Owns backlog_screen and the backlog_ state.
 #include "text/backlog_screen.h"
 
 #include <cstdio>
@@ -27,6 +27,11 @@
 #include "text/ruby.h"
 
 BacklogScreen backlog_screen;
+int32_t backlog_hover;
+int32_t backlog_top_line;
+int32_t backlog_total_lines;
+int32_t backlog_voice_replayed;
+BacklogLine *backlog_lines;
 
 enum {
     LINES_PER_MESSAGE = 4, // a name line and three text lines
@@ -45,10 +50,10 @@ enum {
 
 void free_backlog_lines()
 {
-    free(backlog_screen.lines);
-    backlog_screen.lines = nullptr;
-    backlog_screen.total_lines = 0;
-    backlog_screen.top_line = 0;
+    free(backlog_lines);
+    backlog_lines = nullptr;
+    backlog_total_lines = 0;
+    backlog_top_line = 0;
 }
 
 static void make_blank_line(BacklogLine *l)
@@ -130,7 +135,6 @@ static void add_choice_lines(BacklogLine *lines, int *count, int index)
 
 int build_backlog_lines()
 {
-    BacklogScreen &s = backlog_screen;
     free_backlog_lines();
     // 1. With a full ring only the newest 255 entries are shown.
     int n = backlog.count < 0 ? 0 : backlog.count >= BACKLOG_ENTRY_COUNT ? BACKLOG_ENTRY_COUNT - 1 : backlog.count;
@@ -158,18 +162,17 @@ int build_backlog_lines()
             make_blank_line(&lines[i]);
         count = BACKLOG_PAGE_LINES;
     }
-    s.lines = lines;
-    s.total_lines = count;
-    s.top_line = count - BACKLOG_PAGE_LINES;
+    backlog_lines = lines;
+    backlog_total_lines = count;
+    backlog_top_line = count - BACKLOG_PAGE_LINES;
     return 1;
 }
 
 int backlog_line_group(int line)
 {
-    const BacklogScreen &s = backlog_screen;
-    if (!s.lines || line < 0 || line >= s.total_lines)
+    if (!backlog_lines || line < 0 || line >= backlog_total_lines)
         return -1;
-    const BacklogLine &l = s.lines[line];
+    const BacklogLine &l = backlog_lines[line];
     if (l.kind != BACKLOG_LINE_TEXT || l.entry < 0)
         return -1;
     const BacklogEntry &e = backlog.entries[l.entry];
@@ -186,9 +189,8 @@ int backlog_line_group(int line)
 // The screen line of the hovered page line, or -1.
 static int hovered_line()
 {
-    const BacklogScreen &s = backlog_screen;
-    int line = s.top_line + s.hover - BACKLOG_HOVER_LINE;
-    if (s.hover < BACKLOG_HOVER_LINE || !s.lines || line < 0 || line >= s.total_lines)
+    int line = backlog_top_line + backlog_hover - BACKLOG_HOVER_LINE;
+    if (backlog_hover < BACKLOG_HOVER_LINE || !backlog_lines || line < 0 || line >= backlog_total_lines)
         return -1;
     return line;
 }
@@ -198,7 +200,7 @@ int backlog_hovered_voice(int *entry, int *group)
     int line = hovered_line();
     if (line < 0)
         return 0;
-    const BacklogLine &l = backlog_screen.lines[line];
+    const BacklogLine &l = backlog_lines[line];
     if (l.entry < 0 || backlog.entries[l.entry].is_choice)
         return 0;
     // A name line stands for the entry's own voices.
@@ -212,19 +214,18 @@ int backlog_hovered_voice(int *entry, int *group)
 
 int backlog_can_scroll_down()
 {
-    const BacklogScreen &s = backlog_screen;
-    return s.total_lines > BACKLOG_PAGE_LINES && s.top_line + BACKLOG_PAGE_LINES < s.total_lines;
+    return backlog_total_lines > BACKLOG_PAGE_LINES && backlog_top_line + BACKLOG_PAGE_LINES < backlog_total_lines;
 }
 
 void scroll_backlog_to(int top)
 {
     BacklogScreen &s = backlog_screen;
-    int last = s.total_lines - BACKLOG_PAGE_LINES;
+    int last = backlog_total_lines - BACKLOG_PAGE_LINES;
     if (top > last)
         top = last;
     if (top < 0)
         top = 0;
-    s.top_line = top;
+    backlog_top_line = top;
     s.page_dirty = 1;
 }
 
@@ -232,24 +233,23 @@ int backlog_button_at(int x, int y) { return hit_map_byte(&backlog_screen.hit_ma
 
 void focus_next_backlog_voice()
 {
-    BacklogScreen &s = backlog_screen;
-    if (!s.lines)
+    if (!backlog_lines)
         return;
     int focused = hovered_line();
-    int from_entry = focused >= 0 ? s.lines[focused].entry : -1;
+    int from_entry = focused >= 0 ? backlog_lines[focused].entry : -1;
     int from_group = focused >= 0 ? backlog_line_group(focused) : -1;
-    int start = s.hover >= BACKLOG_HOVER_LINE ? s.hover - BACKLOG_HOVER_LINE : -1;
+    int start = backlog_hover >= BACKLOG_HOVER_LINE ? backlog_hover - BACKLOG_HOVER_LINE : -1;
     for (int step = 1; step <= BACKLOG_PAGE_LINES; step++) {
         int n = (start + step) % BACKLOG_PAGE_LINES;
-        int line = s.top_line + n;
-        if (line >= s.total_lines)
+        int line = backlog_top_line + n;
+        if (line >= backlog_total_lines)
             continue;
         int group = backlog_line_group(line);
-        if (group < 0 || (s.lines[line].entry == from_entry && group == from_group))
+        if (group < 0 || (backlog_lines[line].entry == from_entry && group == from_group))
             continue;
-        if (s.hover != BACKLOG_HOVER_LINE + n)
+        if (backlog_hover != BACKLOG_HOVER_LINE + n)
             screen_redraw = 1;
-        s.hover = BACKLOG_HOVER_LINE + n;
+        backlog_hover = BACKLOG_HOVER_LINE + n;
         return;
     }
 }
@@ -271,11 +271,11 @@ void release_backlog_screen()
     free_mask_buffer(&s.highlight_mask);
     free_backlog_lines();
     s.image_count = 0;
-    s.hover = 0;
+    backlog_hover = 0;
     backlog.open = 0;
-    if (s.voice_replayed)
+    if (backlog_voice_replayed)
         stop_voice(-1);
-    s.voice_replayed = 0;
+    backlog_voice_replayed = 0;
 }
 
 int open_backlog(int source)
@@ -307,7 +307,7 @@ int open_backlog(int source)
     }
     backlog.open = 1;
     s.page_dirty = 1;
-    s.hover = 0;
+    backlog_hover = 0;
     screen_redraw = 1;
     draw_backlog();
     show_screen_from_kept_picture();
@@ -323,7 +323,7 @@ void close_backlog()
 
 int backlog_button_usable(int button)
 {
-    return button <= 2 ? backlog_screen.top_line > 0 : backlog_can_scroll_down();
+    return button <= 2 ? backlog_top_line > 0 : backlog_can_scroll_down();
 }
 
 // Step 1: the base and the four scroll buttons, each normal, hovered or
@@ -334,7 +334,7 @@ static void draw_backlog_buttons(int back)
     copy_screen_plane(back, SCREEN_IMAGE_PLANE);
     for (int b = 1; b <= 4; b++) {
         int usable = backlog_button_usable(b);
-        int k = !usable ? 8 + b : s.hover == b ? 4 + b : b;
+        int k = !usable ? 8 + b : backlog_hover == b ? 4 + b : b;
         const ImageEntry &e = s.placements[k];
         Rect src = {0, 0, (int32_t)e.width, (int32_t)e.height};
         Rect dst = {(int32_t)e.x, (int32_t)e.y, (int32_t)(e.x + e.width), (int32_t)(e.y + e.height)};
@@ -352,10 +352,10 @@ static void draw_backlog_page()
     fill_plane(BACKLOG_PAGE_PLANE, 0);
     memset(s.page_alpha.bytes, 0, (size_t)BACKLOG_PAGE_WIDTH * SCREEN_HEIGHT);
     for (int i = 0; i < BACKLOG_PAGE_LINES; i++) {
-        int line = s.top_line + i;
-        if (line < 0 || line >= s.total_lines)
+        int line = backlog_top_line + i;
+        if (line < 0 || line >= backlog_total_lines)
             continue;
-        const BacklogLine &l = s.lines[line];
+        const BacklogLine &l = backlog_lines[line];
         int y = LINE_Y + LINE_STEP * i;
         if (l.kind == BACKLOG_LINE_TEXT) {
             const BacklogEntry &e = backlog.entries[l.entry];
@@ -389,17 +389,17 @@ static void draw_backlog_page()
 static void draw_voice_highlight(int back)
 {
     const BacklogScreen &s = backlog_screen;
-    if (s.hover < BACKLOG_HOVER_LINE)
+    if (backlog_hover < BACKLOG_HOVER_LINE)
         return;
-    int n = s.hover - BACKLOG_HOVER_LINE;
-    int line = s.top_line + n;
+    int n = backlog_hover - BACKLOG_HOVER_LINE;
+    int line = backlog_top_line + n;
     int group = backlog_line_group(line);
     if (group < 0)
         return;
-    int entry = s.lines[line].entry;
+    int entry = backlog_lines[line].entry;
     auto same = [&](int k) {
-        return k >= s.top_line && k < s.top_line + BACKLOG_PAGE_LINES && k < s.total_lines &&
-               s.lines[k].entry == entry && backlog_line_group(k) == group;
+        return k >= backlog_top_line && k < backlog_top_line + BACKLOG_PAGE_LINES && k < backlog_total_lines &&
+               backlog_lines[k].entry == entry && backlog_line_group(k) == group;
     };
     int first = line, last = line;
     while (same(first - 1))
@@ -409,7 +409,7 @@ static void draw_voice_highlight(int back)
     int lines = last - first + 1;
     int top = lines == 2 ? 112 : lines == 3 ? 0 : 191;
     int height = lines == 2 ? 79 : lines == 3 ? 112 : 46;
-    Point at = {HIGHLIGHT_X, HIGHLIGHT_Y + LINE_STEP * (first - s.top_line)};
+    Point at = {HIGHLIGHT_X, HIGHLIGHT_Y + LINE_STEP * (first - backlog_top_line)};
     blend_planes(back, back, BACKLOG_HIGHLIGHT_PLANE, at, at, {0, top}, {HIGHLIGHT_WIDTH, height}, 255,
                  s.highlight_mask.bytes ? &s.highlight_mask : nullptr,
                  s.highlight_mask.bytes ? BLEND_MASK : BLEND_MIX);
@@ -444,10 +444,9 @@ void draw_backlog()
 
 void handle_backlog_command(int silent, int click, int x, int y)
 {
-    BacklogScreen &s = backlog_screen;
     // 1.
-    int top = s.top_line;
-    switch (s.hover) {
+    int top = backlog_top_line;
+    switch (backlog_hover) {
     case 1:
         if (top > 0)
             scroll_backlog_to(top - BACKLOG_PAGE_LINES);
@@ -467,14 +466,14 @@ void handle_backlog_command(int silent, int click, int x, int y)
     default:
         break;
     }
-    if (s.top_line != top) {
+    if (backlog_top_line != top) {
         if (!silent)
             play_system_sound(SOUND_CLICK);
         screen_redraw = 1;
         return;
     }
     // 2.
-    if (s.hover < BACKLOG_HOVER_LINE)
+    if (backlog_hover < BACKLOG_HOVER_LINE)
         return;
     if (click) {
         int keyword = find_link_at(x, y);
@@ -487,6 +486,6 @@ void handle_backlog_command(int silent, int click, int x, int y)
     int entry, group;
     if (backlog_hovered_voice(&entry, &group)) {
         replay_voice(0);
-        s.voice_replayed = 1;
+        backlog_voice_replayed = 1;
     }
 }

@@ -1,7 +1,9 @@
 // The backlog screen: the logged messages and choices as screen lines of 17
 // to a page, scrolled by its buttons, the wheel and the keys, a line's voice
 // replayed by a click and a text link followed into the glossary.
-// Owns `backlog_screen` (the screen's state, not saved).
+// Owns `backlog_screen`, `backlog_hover`, `backlog_top_line`,
+// `backlog_total_lines`, `backlog_voice_replayed` and `backlog_lines` (the
+// screen's state, not saved).
 #pragma once
 #include <cstdint>
 
@@ -38,14 +40,10 @@ struct BacklogLine {
     char text[BACKLOG_LINE_TEXT_BYTES];
 };
 
+// The screen's resources and the way it was opened.
 struct BacklogScreen {
-    int32_t hover;         // 0 none, 1 page up, 2 line up, 3 line down, 4 page down, 5 + n page line n
-    int32_t top_line;
-    int32_t total_lines;
-    int32_t voice_replayed;
     int32_t source;        // of the last open_backlog: 0 the log, 1 the script
     int32_t page_dirty;    // the page plane must be drawn again
-    BacklogLine *lines;    // total_lines of them (malloc'd)
     MaskBuffer hit_map;    // "blogip.msk"
     MaskBuffer page_alpha; // 738 x 600
     MaskBuffer highlight_mask; // "NmBase.msk"
@@ -54,6 +52,11 @@ struct BacklogScreen {
 };
 
 extern BacklogScreen backlog_screen;
+extern int32_t backlog_hover; // 0 none, 1 page up, 2 line up, 3 line down, 4 page down, 5 + n page line n
+extern int32_t backlog_top_line;
+extern int32_t backlog_total_lines;
+extern int32_t backlog_voice_replayed;
+extern BacklogLine *backlog_lines; // backlog_total_lines of them (malloc'd)
 
 // The screen lines of the log, the page at the end. 1, or 0 when memory
 // runs out.

@@ -123,10 +123,10 @@ static void BM_BacklogLinesOfAFullRing(benchmark::State &state)
     fill_backlog();
     for (auto _ : state) {
         build_backlog_lines();
-        benchmark::DoNotOptimize(backlog_screen.lines);
+        benchmark::DoNotOptimize(backlog_lines);
     }
     state.SetItemsProcessed(state.iterations() * 255);
-    state.SetBytesProcessed(state.iterations() * (int64_t)backlog_screen.total_lines * (int64_t)sizeof(BacklogLine));
+    state.SetBytesProcessed(state.iterations() * (int64_t)backlog_total_lines * (int64_t)sizeof(BacklogLine));
     free_backlog_lines();
 }
 BENCHMARK(BM_BacklogLinesOfAFullRing)->Unit(benchmark::kMicrosecond);
@@ -162,7 +162,7 @@ static void BM_BacklogPageDraw(benchmark::State &state)
     create_mask_buffer(&s.page_alpha, BACKLOG_PAGE_WIDTH, 600);
     build_backlog_lines();
     backlog.open = 1;
-    s.hover = BACKLOG_HOVER_LINE + 3;
+    backlog_hover = BACKLOG_HOVER_LINE + 3;
     for (auto _ : state) {
         s.page_dirty = 1;
         draw_backlog();

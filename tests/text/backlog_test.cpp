@@ -16,7 +16,7 @@ protected:
         TextTest::SetUp();
         clear_backlog();
         free_backlog_lines();
-        backlog_screen.hover = 0;
+        backlog_hover = 0;
     }
     void TearDown() override
     {
@@ -269,23 +269,22 @@ TEST_F(BacklogTest, ScreenLinesOfMessagesAndChoices)
     log_message("first", "A");
     log_message("second\\nline");
     ASSERT_EQ(build_backlog_lines(), 1);
-    const BacklogScreen &s = backlog_screen;
     // 8 blank lines, 4 lines, a blank line, 4 lines.
-    ASSERT_EQ(s.total_lines, BACKLOG_PAGE_LINES);
-    EXPECT_EQ(s.top_line, 0);
+    ASSERT_EQ(backlog_total_lines, BACKLOG_PAGE_LINES);
+    EXPECT_EQ(backlog_top_line, 0);
     for (int i = 0; i < 8; i++)
-        EXPECT_EQ(s.lines[i].kind, BACKLOG_LINE_BLANK) << i;
-    EXPECT_EQ(s.lines[8].kind, BACKLOG_LINE_NAME);
-    EXPECT_STREQ(s.lines[8].text, "\xA1\x6A" "A" "\xA1\x69");
-    EXPECT_EQ(s.lines[8].colour, 14);
-    EXPECT_STREQ(s.lines[9].text, "first");
-    EXPECT_EQ(s.lines[9].colour, 15) << "no voice";
-    EXPECT_EQ(s.lines[10].kind, BACKLOG_LINE_BLANK);
-    EXPECT_EQ(s.lines[12].kind, BACKLOG_LINE_BLANK) << "the separator";
-    EXPECT_STREQ(s.lines[13].text, "\xA1\x6A\xA1\x69") << "no name: the brackets alone";
-    EXPECT_EQ(s.lines[13].colour, 15);
-    EXPECT_STREQ(s.lines[15].text, "line");
-    EXPECT_EQ(s.lines[15].span[0], 8);
+        EXPECT_EQ(backlog_lines[i].kind, BACKLOG_LINE_BLANK) << i;
+    EXPECT_EQ(backlog_lines[8].kind, BACKLOG_LINE_NAME);
+    EXPECT_STREQ(backlog_lines[8].text, "\xA1\x6A" "A" "\xA1\x69");
+    EXPECT_EQ(backlog_lines[8].colour, 14);
+    EXPECT_STREQ(backlog_lines[9].text, "first");
+    EXPECT_EQ(backlog_lines[9].colour, 15) << "no voice";
+    EXPECT_EQ(backlog_lines[10].kind, BACKLOG_LINE_BLANK);
+    EXPECT_EQ(backlog_lines[12].kind, BACKLOG_LINE_BLANK) << "the separator";
+    EXPECT_STREQ(backlog_lines[13].text, "\xA1\x6A\xA1\x69") << "no name: the brackets alone";
+    EXPECT_EQ(backlog_lines[13].colour, 15);
+    EXPECT_STREQ(backlog_lines[15].text, "line");
+    EXPECT_EQ(backlog_lines[15].span[0], 8);
     EXPECT_EQ(backlog_can_scroll_down(), 0);
 
     // A choice lists its enabled items by their place among all items.
@@ -295,13 +294,13 @@ TEST_F(BacklogTest, ScreenLinesOfMessagesAndChoices)
     choice_state.items[0].enabled = choice_state.items[2].enabled = 1;
     record_backlog(BACKLOG_CHOICE, nullptr, 2, 0, 0);
     ASSERT_EQ(build_backlog_lines(), 1);
-    int title = s.total_lines - 4;
-    EXPECT_STREQ(s.lines[title].text, "\xA1\x6A\xBF\xEF\xBE\xDC\xA1\x69");
-    EXPECT_STREQ(s.lines[title + 1].text, "1.go");
-    EXPECT_EQ(s.lines[title + 1].colour, 15);
-    EXPECT_STREQ(s.lines[title + 2].text, "3.stay");
-    EXPECT_EQ(s.lines[title + 2].colour, 12) << "the item taken";
-    EXPECT_EQ(s.lines[title + 3].kind, BACKLOG_LINE_BLANK);
+    int title = backlog_total_lines - 4;
+    EXPECT_STREQ(backlog_lines[title].text, "\xA1\x6A\xBF\xEF\xBE\xDC\xA1\x69");
+    EXPECT_STREQ(backlog_lines[title + 1].text, "1.go");
+    EXPECT_EQ(backlog_lines[title + 1].colour, 15);
+    EXPECT_STREQ(backlog_lines[title + 2].text, "3.stay");
+    EXPECT_EQ(backlog_lines[title + 2].colour, 12) << "the item taken";
+    EXPECT_EQ(backlog_lines[title + 3].kind, BACKLOG_LINE_BLANK);
 }
 
 TEST_F(BacklogTest, AFullRingShowsTheNewest255AtTheLastPage)
@@ -309,28 +308,27 @@ TEST_F(BacklogTest, AFullRingShowsTheNewest255AtTheLastPage)
     for (int i = 0; i < 300; i++)
         log_message("m" + std::to_string(i));
     ASSERT_EQ(build_backlog_lines(), 1);
-    BacklogScreen &s = backlog_screen;
-    EXPECT_EQ(s.total_lines, 255 * 4 + 254);
-    EXPECT_EQ(s.top_line, s.total_lines - BACKLOG_PAGE_LINES);
-    EXPECT_STREQ(s.lines[1].text, "m45");
-    EXPECT_STREQ(s.lines[s.total_lines - 3].text, "m299");
+    EXPECT_EQ(backlog_total_lines, 255 * 4 + 254);
+    EXPECT_EQ(backlog_top_line, backlog_total_lines - BACKLOG_PAGE_LINES);
+    EXPECT_STREQ(backlog_lines[1].text, "m45");
+    EXPECT_STREQ(backlog_lines[backlog_total_lines - 3].text, "m299");
     EXPECT_EQ(backlog_can_scroll_down(), 0);
 
     // Page down near the end stops with the last line at the bottom.
-    scroll_backlog_to(s.total_lines - 20);
+    scroll_backlog_to(backlog_total_lines - 20);
     EXPECT_EQ(backlog_can_scroll_down(), 1);
-    s.hover = 4;
+    backlog_hover = 4;
     handle_backlog_command(1, 0, 0, 0);
-    EXPECT_EQ(s.top_line, s.total_lines - BACKLOG_PAGE_LINES);
-    s.hover = 1;
+    EXPECT_EQ(backlog_top_line, backlog_total_lines - BACKLOG_PAGE_LINES);
+    backlog_hover = 1;
     handle_backlog_command(1, 0, 0, 0);
-    EXPECT_EQ(s.top_line, s.total_lines - 2 * BACKLOG_PAGE_LINES);
-    s.hover = 2;
+    EXPECT_EQ(backlog_top_line, backlog_total_lines - 2 * BACKLOG_PAGE_LINES);
+    backlog_hover = 2;
     handle_backlog_command(1, 0, 0, 0);
-    EXPECT_EQ(s.top_line, s.total_lines - 2 * BACKLOG_PAGE_LINES - 1);
+    EXPECT_EQ(backlog_top_line, backlog_total_lines - 2 * BACKLOG_PAGE_LINES - 1);
     scroll_backlog_to(0);
     handle_backlog_command(1, 0, 0, 0);
-    EXPECT_EQ(s.top_line, 0) << "line up at the top does nothing";
+    EXPECT_EQ(backlog_top_line, 0) << "line up at the top does nothing";
 }
 
 TEST_F(BacklogTest, VoiceGroupsFollowTheAppendedParts)
@@ -342,29 +340,28 @@ TEST_F(BacklogTest, VoiceGroupsFollowTheAppendedParts)
     record_backlog(BACKLOG_APPEND, nullptr, 1, 0, 0);
     log_message("silent");
     ASSERT_EQ(build_backlog_lines(), 1);
-    const BacklogScreen &s = backlog_screen;
     // Lines: 8 blanks, name, one, two, three, blank, name, silent, 2 blanks.
     EXPECT_EQ(backlog_line_group(8), -1) << "the name line";
     EXPECT_EQ(backlog_line_group(9), 0);
     EXPECT_EQ(backlog_line_group(10), 0);
     EXPECT_EQ(backlog_line_group(11), 1) << "the appended part";
     EXPECT_EQ(backlog_line_group(14), -1) << "no voice";
-    EXPECT_EQ(s.lines[9].colour, 12) << "a voiced entry";
+    EXPECT_EQ(backlog_lines[9].colour, 12) << "a voiced entry";
 
-    backlog_screen.hover = BACKLOG_HOVER_LINE + 11;
+    backlog_hover = BACKLOG_HOVER_LINE + 11;
     int entry = -1, group = -1;
     ASSERT_TRUE(backlog_hovered_voice(&entry, &group));
     EXPECT_EQ(group, 1);
-    backlog_screen.hover = BACKLOG_HOVER_LINE + 8;
+    backlog_hover = BACKLOG_HOVER_LINE + 8;
     ASSERT_TRUE(backlog_hovered_voice(&entry, &group));
     EXPECT_EQ(group, 0) << "a name line stands for the entry's own voices";
-    backlog_screen.hover = BACKLOG_HOVER_LINE + 14;
+    backlog_hover = BACKLOG_HOVER_LINE + 14;
     EXPECT_FALSE(backlog_hovered_voice(&entry, &group));
 
     // Tab walks to the next line with another voice.
-    backlog_screen.hover = BACKLOG_HOVER_LINE + 9;
+    backlog_hover = BACKLOG_HOVER_LINE + 9;
     focus_next_backlog_voice();
-    EXPECT_EQ(backlog_screen.hover, BACKLOG_HOVER_LINE + 11);
+    EXPECT_EQ(backlog_hover, BACKLOG_HOVER_LINE + 11);
     focus_next_backlog_voice();
-    EXPECT_EQ(backlog_screen.hover, BACKLOG_HOVER_LINE + 9) << "wrapping round the page";
+    EXPECT_EQ(backlog_hover, BACKLOG_HOVER_LINE + 9) << "wrapping round the page";
 }

@@ -214,8 +214,8 @@ TEST(LogStory, ScrollingTheBacklogAndClosingItWithTheWheel)
     run_game_frames(30);
     ASSERT_EQ(backlog.open, 1);
     const int total = 13 * 4 + 12;
-    EXPECT_EQ(backlog_screen.total_lines, total);
-    EXPECT_EQ(backlog_screen.top_line, total - 17);
+    EXPECT_EQ(backlog_total_lines, total);
+    EXPECT_EQ(backlog_top_line, total - 17);
     // Five wheel frames up scroll 1 + 2 + 2 + 2 + 2 lines.
     move_mouse(400, 300);
     run_game_frames(1);
@@ -224,13 +224,13 @@ TEST(LogStory, ScrollingTheBacklogAndClosingItWithTheWheel)
         run_game_frames(1);
     }
     run_game_frames(2);
-    EXPECT_EQ(backlog_screen.top_line, total - 17 - 9);
+    EXPECT_EQ(backlog_top_line, total - 17 - 9);
     // Down to the end; one more turn down closes the backlog.
     press_key(SDL_SCANCODE_END);
     run_game_frames(1);
     release_key(SDL_SCANCODE_END);
     run_game_frames(1);
-    EXPECT_EQ(backlog_screen.top_line, total - 17);
+    EXPECT_EQ(backlog_top_line, total - 17);
     turn_mouse_wheel(-1);
     run_game_frames(30);
     EXPECT_EQ(backlog.open, 0);
