@@ -341,8 +341,10 @@ void release_effect_textures()
 {
     if (!effect_renderer)
         return;
+    // Sprites with an error lose theirs too: no texture may outlive the
+    // renderer it was made on.
     for (TextureSprite *sprite : effect_renderer->sprites) {
-        if (!sprite || sprite->error != SPRITE_OK || !sprite->textures)
+        if (!sprite || !sprite->textures)
             continue;
         for (int i = 0; i < sprite->texture_count; i++) {
             destroy_render_texture(sprite->textures[i]);

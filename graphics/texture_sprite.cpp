@@ -3,6 +3,7 @@
 // report. Owns nothing global.
 #include "graphics/texture_sprite.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -254,62 +255,69 @@ void report_sprite_error(TextureSprite *sprite, const char *image_name)
 {
     int error = sprite->error >= SPRITE_NO_TEXTURE && sprite->error <= SPRITE_UNKNOWN ? sprite->error : SPRITE_UNKNOWN;
     std::string name = big5_to_utf8(image_name ? image_name : "");
-    char text[256];
-    if (error == SPRITE_NOT_OPENED)
-        snprintf(text, sizeof text, sprite_error_texts[SPRITE_NOT_OPENED], name.c_str());
-    else
-        snprintf(text, sizeof text, "%s", sprite_error_texts[error]);
-    show_message_box(main_window, BOX_OK | BOX_TEXT_UTF8, SPRITE_ERROR_CAPTION, "%s", text);
+    // Error 2 names the image in its brackets.
+    std::string text = sprite_error_texts[error];
+    size_t at = text.find("%s");
+    if (at != std::string::npos)
+        text.replace(at, 2, name);
+    show_message_box(main_window, BOX_OK | BOX_TEXT_UTF8, SPRITE_ERROR_CAPTION, "%s", text.c_str());
     write_device_report();
     close_allowed = 1;
     post_window_message(WINDOW_MESSAGE_CLOSE, 0);
+}
+
+// One line of the report, printf-style.
+static void add_line(std::string *out, const char *format, ...) __attribute__((format(printf, 2, 3)));
+static void add_line(std::string *out, const char *format, ...)
+{
+    char buffer[160];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    *out += buffer;
+    *out += '\n';
 }
 
 // The report's text: the identifier, the device's capabilities, the memory.
 static std::string device_report_text()
 {
     std::string out;
-    auto line = [&out](const char *format, auto... values) {
-        char buffer[160];
-        snprintf(buffer, sizeof buffer, format, values...);
-        out += buffer;
-        out += '\n';
-    };
     RenderDeviceReport report;
     int described = describe_render_device(graphics_device.renderer, &report);
     // 1. The identifier: what SDL tells of the renderer and its driver; the
     //    hardware identifiers are not known here.
-    line("DEVICEIDENTIFIER -------------------------------------------------------------");
+    add_line(&out, "DEVICEIDENTIFIER -------------------------------------------------------------");
     if (graphics_device.ready) {
-        line("Description      : %s", described ? report.description : "");
-        line("Driver           : %s", described ? report.driver : "");
-        line("VendorId         : 0x%08x", 0u);
-        line("DeviceId         : 0x%08x", 0u);
-        line("SubSysId         : 0x%08x", 0u);
-        line("Revision         : %d", 0);
-        line("DeviceIdentifier : 0x%08x", 0u);
-        line("WHQLLevel        : %d", 0);
+        add_line(&out, "Description      : %s", described ? report.description : "");
+        add_line(&out, "Driver           : %s", described ? report.driver : "");
+        add_line(&out, "VendorId         : 0x%08x", 0u);
+        add_line(&out, "DeviceId         : 0x%08x", 0u);
+        add_line(&out, "SubSysId         : 0x%08x", 0u);
+        add_line(&out, "Revision         : %d", 0);
+        add_line(&out, "DeviceIdentifier : 0x%08x", 0u);
+        add_line(&out, "WHQLLevel        : %d", 0);
         if (described && report.version[0])
-            line("Version          : %s", report.version);
+            add_line(&out, "Version          : %s", report.version);
     }
     // 2.
     if (described) {
-        line("D3DDEVICEDESC ----------------------------------------------------------------");
-        line("DevCaps          : 0x%08x", report.flags);
-        line("RenderBitDepth   : 0x%08x", (unsigned)graphics_device.bits_per_pixel);
-        line("ZBufferBitDepth  : 0x%08x", 0u);
-        line("AspectRatio      : %d", 0);
-        line("MaxAnisotropy    : %d", 0);
-        line("ExtentsAdjust    : %d", 0);
-        line("TextureOpCaps    : 0x%08x", 0u);
-        line("MinTextureSize   : %dx%d", 1, 1);
-        line("MaxTextureSize   : %dx%d", report.max_texture_width, report.max_texture_height);
-        line(report.accelerated ? "deviceGUID       : HAL" : "deviceGUID       : RGB");
+        add_line(&out, "D3DDEVICEDESC ----------------------------------------------------------------");
+        add_line(&out, "DevCaps          : 0x%08x", report.flags);
+        add_line(&out, "RenderBitDepth   : 0x%08x", (unsigned)graphics_device.bits_per_pixel);
+        add_line(&out, "ZBufferBitDepth  : 0x%08x", 0u);
+        add_line(&out, "AspectRatio      : %d", 0);
+        add_line(&out, "MaxAnisotropy    : %d", 0);
+        add_line(&out, "ExtentsAdjust    : %d", 0);
+        add_line(&out, "TextureOpCaps    : 0x%08x", 0u);
+        add_line(&out, "MinTextureSize   : %dx%d", 1, 1);
+        add_line(&out, "MaxTextureSize   : %dx%d", report.max_texture_width, report.max_texture_height);
+        add_line(&out, "deviceGUID       : %s", report.accelerated ? "HAL" : "RGB");
     }
     // 3.
-    line("VRAM -------------------------------------------------------------------------");
-    line("Total           : %u", 0u);
-    line("Free            : %u", 0u);
+    add_line(&out, "VRAM -------------------------------------------------------------------------");
+    add_line(&out, "Total           : %u", 0u);
+    add_line(&out, "Free            : %u", 0u);
     return out;
 }
 

@@ -17,6 +17,7 @@
 #include "graphics/plane_blt.h"
 #include "graphics/planes.h"
 #include "platform/random.h"
+#include "scene/weather.h"
 #include "shell/config.h"
 #include "text/message_state.h"
 #include "text/message_window.h"
@@ -335,8 +336,10 @@ void run_screen_effect(int32_t ticks)
     // 4. The windows are drawn again over the changed picture (the weather,
     //    while it runs, asks for that itself).
     release_plane(PLANE_EFFECT_SNAPSHOT);
-    redraw_message_text(1);
-    message_state.full_redraw = 1;
+    if (!weather_state.active) {
+        redraw_message_text(1);
+        message_state.full_redraw = 1;
+    }
 }
 
 static void restart_counter(uint32_t period_tenths)

@@ -1,13 +1,15 @@
 // End to end: screen transitions of the script in the presented frames of
 // the real program, headless on the virtual clock: a rule fade through the
-// game's "SaveEf.msk" checked pixel by pixel at a known step, and the
-// shatter drawn by the renderer, ending with the new picture on screen.
+// game's "SaveEf.msk" checked pixel by pixel at a known step, the shatter
+// drawn by the renderer, ending with the new picture on screen, and the
+// script's screen flash and tint pulse.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "common/script_vars.h"
 #include "graphics/effect_renderer.h"
+#include "scene/screen_effect.h"
 #include "script/transition.h"
 #include "tests/scene/scene_fixture.h"
 #include "tests/support/game_driver.h"
@@ -126,6 +128,43 @@ TEST(TransitionEndToEnd, ShatterBreaksTheOldScreenOverTheNewOne)
     EXPECT_EQ(frame_pixel(450, 5), FIXTURE_LEFT);
     EXPECT_EQ(frame_pixel(450, 300), FIXTURE_LEFT);
     EXPECT_EQ(script_vars[7], 1);
+    stop_game();
+}
+
+TEST(TransitionEndToEnd, ScreenFlashHoldsTheScriptThenATintPulses)
+{
+    std::string game = make_test_game("game", "    bg 0 0 0 0 \"bg01\"\n"
+                                               "    transition 0 0 0\n"
+                                               "    yield\n"
+                                               "    screen_effect 4 1 0 0 0 0 0\n"
+                                               "    var 1 7 0 1\n"
+                                               "    tint_pulse 10 200 0 0x000000FF\n"
+                                               "idle:\n"
+                                               "    yield\n"
+                                               "    jump idle\n");
+    add_scene_archives(game);
+    install_test_game(game);
+    ASSERT_TRUE(start_game({}, 1000));
+    for (int i = 0; i < 10 && screen_effect.effect_type == SCREEN_EFFECT_NONE; i++)
+        run_game_frames(1);
+    ASSERT_EQ(screen_effect.effect_type, SCREEN_EFFECT_FLASH);
+    // Four ticks of the inverted picture while the script waits.
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(frame_pixel(10, 300), ~FIXTURE_LEFT & 0xFFFFFFu) << i;
+        EXPECT_EQ(script_vars[7], 0);
+        run_game_frames(1);
+    }
+    EXPECT_EQ(frame_pixel(10, 300), ~FIXTURE_LEFT & 0xFFFFFFu);
+    run_game_frames(1);
+    EXPECT_EQ(screen_effect.effect_type, SCREEN_EFFECT_NONE);
+    EXPECT_EQ(script_vars[7], 1);
+    // The tint then rises toward red and falls back within its second.
+    int red_at_start = (int)(frame_pixel(10, 300) >> 16);
+    run_game_frames(33);  // about half the period
+    int red_at_peak = (int)(frame_pixel(10, 300) >> 16);
+    EXPECT_GT(red_at_peak, red_at_start + 100);
+    run_game_frames(33);
+    EXPECT_LT((int)(frame_pixel(10, 300) >> 16), red_at_start + 20);
     stop_game();
 }
 
