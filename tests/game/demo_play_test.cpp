@@ -14,6 +14,7 @@
 #include "platform/big5.h"
 #include "platform/registry.h"
 #include "script/script_file.h"
+#include "script/transition.h"
 #include "shell/config.h"
 #include "shell/display_settings.h"
 #include "shell/program.h"
@@ -29,6 +30,8 @@
 namespace {
 
 enum { MAX_FRAMES = 6000, WINDOW_Y = 400 };
+// Where the first scene shows Ali (its sprite instruction).
+enum { SPRITE_X = 250, SPRITE_Y = 80 };
 
 // How the player gives the decide input and picks a choice item.
 enum Player { BY_CLICKS, BY_KEYS, BY_CONTROLLER };
@@ -168,8 +171,25 @@ protected:
     void play_to_an_ending(Player player, int item, const char *ending_script)
     {
         ASSERT_TRUE(start_game());
-        int text_checked = 0, choice_checked = 0, credits_checked = 0;
+        int text_checked = 0, choice_checked = 0, credits_checked = 0, scene_checked = 0, sprite_checked = 0;
         play(player, item, [&] {
+            // The first scene's background above the message window, once
+            // its transition has ended; then Ali's face over it.
+            if (!scene_checked && message_begins_with("清晨的湖面上") && !transition_state.active) {
+                DemoFrame frame, lake;
+                ASSERT_TRUE(read_demo_frame(&frame));
+                ASSERT_TRUE(read_demo_picture("bg_lake", &lake));
+                EXPECT_TRUE(close_colours(frame.at(20, 20), lake.at(20, 20), 2));
+                EXPECT_TRUE(close_colours(frame.at(700, 300), lake.at(700, 300), 2));
+                scene_checked = 1;
+            }
+            if (!sprite_checked && message_begins_with("你也聽見了嗎") && !transition_state.active) {
+                DemoFrame frame, ali;
+                ASSERT_TRUE(read_demo_frame(&frame));
+                ASSERT_TRUE(read_demo_picture("ali01", &ali));
+                EXPECT_TRUE(close_colours(frame.at(SPRITE_X + 120, SPRITE_Y + 110), ali.at(120, 110), 2));
+                sprite_checked = 1;
+            }
             // A line of the first scene, complete: its text is on the frame.
             if (!text_checked && message_begins_with("清晨的湖面上") && message_state.complete) {
                 DemoFrame frame;
@@ -209,6 +229,8 @@ protected:
         EXPECT_FALSE(game_running());
         EXPECT_EQ(game_exit_code(), 0);
         EXPECT_TRUE(text_checked);
+        EXPECT_TRUE(scene_checked);
+        EXPECT_TRUE(sprite_checked);
         EXPECT_TRUE(choice_checked);
         if (watch_credits) {
             EXPECT_TRUE(credits_checked);
