@@ -13,6 +13,7 @@
 #include "media/pan_table.h"
 #include "media/sound_system.h"
 #include "scene/layer.h"
+#include "scene/layer_animation.h"
 #include "text/backlog.h"
 #include "text/choice_state.h"
 #include "text/message_state.h"
@@ -299,9 +300,9 @@ StoryVoiceResult start_story_voice(int slot, const char *name, int kind, int32_t
     // 8.
     if (played)
         v->playing = 1;
-    // 9. The mouth track of the layer starts now and is not stopped at its
-    //    end (joined by the layer animations).
+    // 9. The mouth track of the layer starts now and is not stopped at its end.
     if (lipsync_layer != -1) {
+        start_mouth_track(lipsync_layer, lipsync_track);
         v->lipsync_layer = lipsync_layer;
         v->lipsync_track = lipsync_track;
         v->lipsync_active = 1;

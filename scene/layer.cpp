@@ -9,6 +9,7 @@
 #include "archive/little_endian.h"
 #include "graphics/filters.h"
 #include "graphics/planes.h"
+#include "scene/layer_animation.h"
 
 Layer layers[LAYER_COUNT];
 int32_t sprite_colour_filters[SPRITE_COUNT];
@@ -315,6 +316,13 @@ int apply_layer_filter(int layer, int kind, int strength, int restoring)
     MaskBuffer *mask = (layer > 0 && l.mask.bytes) ? &l.mask : nullptr;
     if (!routine(layer_base_plane(layer), mask, strength))
         return 0;
+    // 3.-4. An animation's frames (images 2 onward) without a mask.
+    if (l.animated) {
+        int count = count_animation_images(layer);
+        for (int k = 2; k <= count; k++)
+            if (!routine(layer_base_plane(layer) + k - 1, nullptr, strength))
+                return 0;
+    }
     // 5.-6.
     if (!restoring) {
         l.filter_strength += strength;
@@ -331,5 +339,7 @@ void release_layer(int layer)
         return;
     free_mask_buffer(&layers[layer].mask);
     free_mask_buffer(&layers[layer].t_mask);
+    if (layers[layer].animated)
+        release_layer_images(layer, 0);
     layers[layer].animated = 0;
 }

@@ -125,6 +125,10 @@ int load_background_image(const char *name, int x, int y, uint32_t diff_mask);
 // filter loaded again are kept.
 int load_sprite_image(int n, const char *name, int x, int y, uint32_t diff_mask, int unfiltered);
 
+// A sprite's mask (image 1 of name.msk, exactly width x height, darkened by
+// filter) and its work plane at that size. A LayerLoadResult.
+int load_sprite_mask(int layer, const char *name, int filter, int width, int height);
+
 // Exchanges sprites a and b (0..5) with everything they show; their images
 // are loaded again from their names. Stops silently at a failed load.
 void swap_sprite_layers(int a, int b);

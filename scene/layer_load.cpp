@@ -7,8 +7,11 @@
 #include "archive/image_container.h"
 #include "archive/image_loader.h"
 #include "graphics/planes.h"
+#include "platform/clock.h"
 #include "scene/caption_label.h"
 #include "scene/layer.h"
+#include "scene/layer_animation.h"
+#include "scene/layer_motion.h"
 #include "script/transition.h"
 
 // "name.ext" into out; 0 when the name does not fit a layer's name field.
@@ -19,9 +22,7 @@ static int file_name_of(const char *name, const char *extension, char *out, size
     return snprintf(out, size, "%s%s", name, extension) < (int)size;
 }
 
-// A sprite's mask (image 1 of name.msk, of the image's size exactly) and its
-// work plane at that size.
-static int load_sprite_mask(int layer, const char *name, int filter, int width, int height)
+int load_sprite_mask(int layer, const char *name, int filter, int width, int height)
 {
     Layer &l = layers[layer];
     char file[LAYER_NAME_CAPACITY + 8], archive[64];
@@ -72,8 +73,10 @@ int load_background_image(const char *name, int x, int y, uint32_t diff_mask)
     Layer &bg = layers[0];
     if (!name || strnlen(name, LAYER_NAME_CAPACITY) >= LAYER_NAME_CAPACITY)
         return LAYER_LOAD_IMAGE_FAILED;
-    // 1. A still image replaces an animation (its images are the animation's to release).
+    // 1. A still image replaces an animation.
     int forced = bg.animated != 0;
+    if (forced)
+        release_layer_images(0, 0);
     bg.animated = 0;
     // 2.
     bg.src = Rect{x, y, x + 800, y + 600};
@@ -89,11 +92,12 @@ int load_background_image(const char *name, int x, int y, uint32_t diff_mask)
         stop_caption_label(&chapter_title_label);
         stop_caption_label(&clock_label);
     }
-    // 4. Drawn 1 : 1 and shown; the zoom centres go back to the middle (layer motions).
+    // 4. Drawn 1 : 1 and shown; the zoom centre and its target back in the middle.
     bg.zoom_x = bg.zoom_y = 1.0;
     bg.angle = 0;
     bg.transformed = 0;
     bg.visible = 1;
+    transform_centres[1] = transform_centres[2] = TransformCentre{400, 300};
     return LAYER_LOAD_OK;
 }
 
@@ -105,6 +109,8 @@ int load_sprite_image(int n, const char *name, int x, int y, uint32_t diff_mask,
     Layer &l = layers[L];
     // 1.
     int forced = l.animated != 0;
+    if (forced)
+        release_layer_images(L, 0);
     l.animated = 0;
     // 2. The filter of this load; the same image, diffs and filter stay loaded.
     int filter = unfiltered ? 0 : sprite_colour_filters[n];
@@ -151,7 +157,17 @@ int load_sprite_image(int n, const char *name, int x, int y, uint32_t diff_mask,
 static int reload_layer(int layer)
 {
     Layer &l = layers[layer];
-    // 2. An animated layer loads its image set (layer animations).
+    // 2. An animated layer loads its image set; a sprite its mask from the set.
+    if (l.animated) {
+        if (!load_layer_images(layer))
+            return 0;
+        if (layer > 0) {
+            int w = 0, h = 0;
+            get_plane_size(layer_base_plane(layer), &w, &h);
+            if (load_sprite_mask(layer, layer_animations[layer].set_name, 0, w, h) != LAYER_LOAD_OK)
+                return 0;
+        }
+    }
     // 3. The still image with its diffs and filter; a sprite's mask and work plane.
     if (!l.animated && l.name[0]) {
         if (!load_layer_still(layer, l.name, l.diff_mask, l.colour_filter))
@@ -179,8 +195,17 @@ int restore_layer(int layer)
     l.t_mask = MaskBuffer{};
     if (l.transformed)
         l.transform_dirty = 1;
-    // 2.-5.
-    return reload_layer(layer);
+    // 2.-5. The image file rewrites the placements: the saved offsets are
+    //       put back and the running tracks start again shortly.
+    static int32_t offsets[ANIM_PLACEMENT_COUNT][2];
+    for (int h = 0; h < ANIM_PLACEMENT_COUNT; h++) {
+        offsets[h][0] = (int32_t)layer_animations[layer].placements[h].x;
+        offsets[h][1] = (int32_t)layer_animations[layer].placements[h].y;
+    }
+    if (!reload_layer(layer))
+        return 0;
+    resume_layer_animation(layer, offsets, get_clock_ms());
+    return 1;
 }
 
 void swap_sprite_layers(int a, int b)
@@ -188,14 +213,21 @@ void swap_sprite_layers(int a, int b)
     if (a < 0 || a >= SPRITE_COUNT || b < 0 || b >= SPRITE_COUNT)
         return;
     int A = a + 1, B = b + 1;
-    // 1. The records change places (their animations with them, layer animations).
+    // 1. The records change places, their animations with them.
     Layer t = layers[A];
     layers[A] = layers[B];
     layers[B] = t;
-    // 2. Their buffers are freed; the planes are loaded again from the names.
+    static LayerAnimation kept;
+    kept = layer_animations[A];
+    layer_animations[A] = layer_animations[B];
+    layer_animations[B] = kept;
+    // 2. Their buffers and animation planes are given back; the planes are
+    //    loaded again from the names.
     for (int L : {A, B}) {
         free_mask_buffer(&layers[L].mask);
         free_mask_buffer(&layers[L].t_mask);
+        if (layers[L].animated)
+            release_layer_images(L, 1);
     }
     // 3. A failure stops the swap without a message.
     for (int L : {A, B}) {

@@ -24,7 +24,12 @@
 #include "scene/crosshair.h"
 #include "scene/fairy_effect.h"
 #include "scene/fog_effect.h"
+#include "scene/inset_panel.h"
 #include "scene/layer.h"
+#include "scene/layer_animation.h"
+#include "scene/layer_motion.h"
+#include "scene/overlay_picture.h"
+#include "scene/parts_image.h"
 #include "scene/screen_effect.h"
 #include "scene/mat_animation.h"
 #include "scene/screen_frame.h"
@@ -257,22 +262,32 @@ static void draw_message_text(int frames, int forced, uint32_t elapsed)
 }
 
 // Step 7.6: while the script waits on a timed thing only a fading window,
-// a window the script keeps up (variable 996) and the choice fade are drawn;
-// otherwise the choice window, the message text, the face picture and the
-// click-wait icon. (Motion slots and the inset panel join the timed test as
-// they are built.)
+// a window the script keeps up (variable 996), the window beside a motion
+// that lets the script go on, and the choice fade are drawn; otherwise the
+// choice window, the message text, the face picture and the click-wait icon.
 static void draw_story_windows(int frames, int capped, uint32_t elapsed, int effect_waits)
 {
-    int timed_wait = transition_state.active || effect_waits || script_wait.active || vm_timer.waiting ||
-                     any_script_se_wait_set();
+    const MotionTimer &a = layer_move_timer, &b = layer_zoom_timer;
+    int timed_wait = transition_state.active || a.running || b.running || inset_panel.glide_on || effect_waits ||
+                     script_wait.active || vm_timer.waiting || any_script_se_wait_set();
     if (timed_wait) {
-        if (message_window_state.fading)
+        int drawn = 0;
+        if (message_window_state.fading) {
             draw_message_text(frames, 0, elapsed);
-        if (script_vars[VAR_KEEP_WINDOW] && message_window_state.visible && backlog.count >= 1) {
+            drawn = 1;
+        }
+        if (script_vars[VAR_KEEP_WINDOW] && message_window_state.visible) {
+            if (backlog.count >= 1) {
+                plain_redraw_requested = 1;
+                draw_message_text(capped, 1, elapsed);
+                if (!page_record.page_mode)
+                    draw_face_picture();
+            }
+        } else if (!drawn && !transition_state.active && ((a.running && a.no_wait) || (b.running && b.no_wait))) {
             plain_redraw_requested = 1;
-            draw_message_text(capped, 1, elapsed);
-            if (!page_record.page_mode)
-                draw_face_picture();
+            draw_message_text(frames, 0, elapsed);
+            draw_face_picture();
+            draw_click_wait_icon();
         }
         if (choice_fade.running)
             draw_choice_window(frames, 1, 1);
@@ -379,7 +394,8 @@ static void compose_full_screen_movie(int no_rewind)
 }
 
 // Steps 6 and 7: the story's scene and the effects and windows over it.
-static void compose_story(int frames, int capped, uint32_t elapsed, int scene_movie, int32_t skip_held)
+static void compose_story(int frames, int capped, uint32_t elapsed, uint32_t now, int scene_movie,
+                          int32_t skip_held)
 {
     // 6. Story branch.
     int changed = 0;
@@ -391,22 +407,41 @@ static void compose_story(int frames, int capped, uint32_t elapsed, int scene_mo
             compose_scene(0);
         transition_step();
     } else {
-        // 6.2 The layer animations report the layers they changed (layer animations).
+        // 6.2 The layers the animations changed; sprites whose look changes every frame.
+        changed = tick_layer_animations(0);
         per_frame = sprite_changes_every_frame();
-        // 6.3 The inset panel's glide and scroll (inset panel).
-        // 6.4 Motion slots ask for a recomposition too (layer motions); a
-        //     movie in the scene, a running fog (unless the glow filter
-        //     stands) and the noise filter change every frame.
+    }
+    // 6.3 The inset panel's glide and scroll.
+    int inset_moved = 0;
+    if (inset_panel_moving()) {
+        step_inset_panel(now);
+        inset_moved = 1;
+    }
+    // 6.4 During a transition only the inset panel's move recomposes. Else
+    //     the motion slots ask for it; a movie in the scene, a running fog
+    //     (unless the glow filter stands) and the noise filter change every
+    //     frame.
+    int recompose = inset_moved;
+    if (!transition_state.active) {
+        if (layer_move_timer.running && step_layer_moves(now))
+            recompose = 1;
+        if (layer_zoom_timer.running && step_layer_zooms(now))
+            recompose = 1;
         if (scene_movie || (fog_effect && fog_effect->running && script_vars[VAR_SCENE_FILTER] != SCENE_FILTER_GLOW) ||
             script_vars[VAR_SCENE_FILTER] == SCENE_FILTER_NOISE) {
-            compose_scene(0);
-            swap_screen_buffers();
+            recompose = 1;
             redrawn = 1;
         }
     }
-    // 6.5 Recompose only when something in the scene changed.
+    if (recompose) {
+        compose_scene(0);
+        swap_screen_buffers();
+    }
+    // 6.5 Recompose only when something in the scene changed (not while a
+    //     motion or the inset panel moves it).
     if (!transition_state.active) {
-        if (changed || per_frame) {
+        int moving = layer_move_timer.running || layer_zoom_timer.running || inset_panel_moving();
+        if ((changed || per_frame) && !moving) {
             if (changed)
                 for (int L = 0; L < LAYER_COUNT; L++)
                     if (layers[L].visible && layers[L].transformed)
@@ -424,7 +459,6 @@ static void compose_story(int frames, int capped, uint32_t elapsed, int scene_mo
 
 void compose_frame(uint32_t elapsed, uint32_t now, int32_t skip_held)
 {
-    (void)now;
     // 1.
     int frames = frames_of_pass(elapsed);
     int capped = capped_frames_of_pass(elapsed);
@@ -444,9 +478,12 @@ void compose_frame(uint32_t elapsed, uint32_t now, int32_t skip_held)
         compose_full_screen_movie(script_vars[VAR_MOVIE_NO_REWIND]);
         draw_story_overlays(frames, capped, elapsed, 0, skip_held);
     } else if (!compose_screens()) {
-        compose_story(frames, capped, elapsed, scene_movie, skip_held);
+        compose_story(frames, capped, elapsed, now, scene_movie, skip_held);
     }
-    // 8. The top image (top image), then the yes/no dialog.
+    // 8. The top image (not over the save/load and config screens), then the
+    //    yes/no dialog.
+    if (!save_load_screen.open && !config_screen.open)
+        draw_top_image(now);
     if (yesno_visible())
         draw_yesno(capped);
     // 9.
@@ -488,9 +525,54 @@ static void draw_background(int target)
     }
     if (clipped || bg.src.left >= pw || bg.src.top >= ph)
         fill_plane(target, bg.move_fade == FADE_OUT_WHITE ? 0x00FFFFFF : 0);
-    // The animation's tracks follow in the same list (layer animations).
-    BlitListEntry list[2] = {{target, base, &src, &dst, 0}, {PLANE_LIST_END, 0, nullptr, nullptr, 0}};
+    // The animation's shown images follow at their placements on the screen;
+    // one in the middle of its cross-fade is blended over what the list drew so far.
+    BlitListEntry list[ANIM_TRACK_COUNT + 2];
+    Rect srcs[ANIM_TRACK_COUNT], dsts[ANIM_TRACK_COUNT];
+    int images[ANIM_TRACK_COUNT];
+    double crossfades[ANIM_TRACK_COUNT];
+    int n = 0;
+    list[n++] = {target, base, &src, &dst, 0};
+    int count = list_shown_track_images(0, images, crossfades);
+    for (int i = 0; i < count; i++) {
+        const ImageEntry &p = layer_animations[0].placements[images[i]];
+        int x = (int32_t)p.x - bg.src.left, y = (int32_t)p.y - bg.src.top;
+        if (crossfades[i] < 1.0) {
+            list[n] = {PLANE_LIST_END, 0, nullptr, nullptr, 0};
+            blt_fast_list(list);
+            n = 0;
+            blend_planes(target, target, base + images[i], {x, y}, {x, y}, {0, 0}, {(int)p.width, (int)p.height},
+                         (uint16_t)(crossfades[i] * 255), nullptr, p.green_key ? BLEND_COLOUR_KEY : BLEND_MIX);
+            continue;
+        }
+        srcs[i] = Rect{0, 0, (int)p.width, (int)p.height};
+        dsts[i] = Rect{x, y, x + (int)p.width, y + (int)p.height};
+        list[n++] = {target, base + images[i], &srcs[i], &dsts[i], p.green_key ? BLT_SRC_COLOUR_KEY : 0};
+    }
+    list[n] = {PLANE_LIST_END, 0, nullptr, nullptr, 0};
     blt_fast_list(list);
+}
+
+// The alpha of a slot's fade of the background at now: the time past the
+// layer's delay over the fade time, reversed for a fade-out; -1 when none runs.
+static int background_fade_alpha(const MotionTimer &slot, int on, int fade, uint32_t delay, uint32_t fade_ms,
+                                 uint32_t now)
+{
+    if (!motion_slot_past_delay(&slot) || !on || fade == 0 || fade_ms == 0)
+        return -1;
+    int64_t e = (int64_t)(int32_t)(now - slot.start_ms) - delay;
+    if (e <= 0)
+        return -1;
+    int alpha = e >= fade_ms ? 255 : (int)((double)e / fade_ms * 255);
+    return fade < 0 ? 255 - alpha : alpha;
+}
+
+// The background's fade from plane 2015 (the old screen or the colour it
+// fades to, alpha 0) towards the new picture in plane (alpha 255).
+static void fade_from_motion_screen(int dst, int plane, int alpha)
+{
+    blend_planes(dst, PLANE_MOTION_SCREEN, plane, {0, 0}, {0, 0}, {0, 0}, {800, 600}, (uint16_t)alpha, nullptr,
+                 BLEND_MIX);
 }
 
 // Step 4: the zoomed background from the work plane into the back plane.
@@ -517,13 +599,50 @@ static void draw_transformed_background(int back, int reload_mask)
         // A loaded weather occlusion mask follows the zoom.
         rebuild_zoomed_weather_mask(&bg.t_src);
     }
-    // The zoom fade of motion slot B blends over plane 2015 (layer motions).
-    if (bg.visible) {
-        BlitListEntry list[2] = {{back, PLANE_BACKGROUND_ZOOM, &bg.dst, &bg.dst, 0},
-                                 {PLANE_LIST_END, 0, nullptr, nullptr, 0}};
-        blt_fast_list(list);
+    if (!bg.visible)
+        return;
+    // Slot B's zoom fade blends from plane 2015 towards the zoomed picture.
+    int alpha = background_fade_alpha(layer_zoom_timer, bg.zoom_on, bg.zoom_fade, bg.zoom_delay, bg.zoom_fade_ms,
+                                      get_clock_ms());
+    if (alpha >= 0) {
+        fade_from_motion_screen(back, PLANE_BACKGROUND_ZOOM, alpha);
+        return;
     }
+    BlitListEntry list[2] = {{back, PLANE_BACKGROUND_ZOOM, &bg.dst, &bg.dst, 0}, {PLANE_LIST_END, 0, nullptr, nullptr, 0}};
+    blt_fast_list(list);
 }
+
+// Step 7: the sprites 5 down to 0. Sprites fading in and out together are
+// drawn into two pictures (without and with the ones fading in, plane 2039
+// the new one) and cross-faded by the fade time of the last one fading in.
+static void draw_sprites(int back, uint32_t t)
+{
+    static const int order[SPRITE_COUNT] = {5, 4, 3, 2, 1, 0};
+    int codes[SPRITE_COUNT];
+    if (!classify_sprite_fades(t, order, codes) || !create_plane(PLANE_SCRATCH_2039, 800, 600)) {
+        for (int n : order)
+            draw_sprite_layer(back, n, t, 0);
+        return;
+    }
+    copy_plane_whole(PLANE_SCRATCH_2039, back);
+    int timing = 0;
+    for (int i = 0; i < SPRITE_COUNT; i++) {
+        if (codes[i] != 1)
+            draw_sprite_layer(back, order[i], t, 1);
+        if (codes[i] != -1)
+            draw_sprite_layer(PLANE_SCRATCH_2039, order[i], t, 1);
+        if (codes[i] == 1)
+            timing = order[i];
+    }
+    if (layers[timing + 1].move_fade_ms != 0) {
+        int alpha = move_fade_progress(timing + 1, t);
+        blend_planes(back, back, PLANE_SCRATCH_2039, {0, 0}, {0, 0}, {0, 0}, {800, 600}, (uint16_t)alpha, nullptr,
+                     BLEND_MIX);
+    }
+    release_plane(PLANE_SCRATCH_2039);
+}
+
+
 
 // Step 11: the rectangle filter chosen by variable 999 over the whole back plane.
 static void apply_scene_filter(int back)
@@ -588,9 +707,9 @@ static void draw_scene_extras(int back)
 static void apply_background_highlight(int target)
 {
     Layer &bg = layers[0];
-    // An animated background's mask is named after its image set (layer animations).
+    // An animated background's mask is named after its image set.
     char file[LAYER_NAME_CAPACITY + 8];
-    snprintf(file, sizeof file, "%s.mos", bg.name);
+    snprintf(file, sizeof file, "%s.mos", bg.animated ? layer_animations[0].set_name : bg.name);
     const char *archive = select_image_archive(file);
     ImageEntry entry;
     int bits = 0;
@@ -617,12 +736,19 @@ void compose_scene(int32_t reload_mask)
     int back = transition_state.back_plane;
     Layer &bg = layers[0];
     int target = bg.transformed ? PLANE_BACKGROUND_WORK : back;
+    uint32_t t = get_clock_ms();
     // 1. The background, or its backdrop colour while it is hidden.
     if (bg.visible)
         draw_background(target);
     else
         fill_plane(back, bg.backdrop);
-    // 2. The background's move fade (layer motions).
+    // 2. Slot A's fade of the background (not while slot B fades it too).
+    int zoom_fading = background_fade_alpha(layer_zoom_timer, bg.zoom_on, bg.zoom_fade, bg.zoom_delay,
+                                            bg.zoom_fade_ms, t) >= 0;
+    int move_alpha = background_fade_alpha(layer_move_timer, bg.move_on, bg.move_fade, bg.move_delay,
+                                           bg.move_fade_ms, t);
+    if (move_alpha >= 0 && !zoom_fading)
+        fade_from_motion_screen(target, target, move_alpha);
     // 3.
     if (reload_mask)
         apply_background_highlight(target);
@@ -632,12 +758,14 @@ void compose_scene(int32_t reload_mask)
     // 5.
     if (fog_effect && script_vars[VAR_NO_FOG] == 0)
         draw_fog_effect(back);
-    // 6. The overlay bound behind the sprites (sprite drawing).
-    // 7. Sprites 5 down to 0, sprite 0 on top (a grouped fade needs motion slot A).
-    uint32_t t = get_clock_ms();
-    for (int n = SPRITE_COUNT - 1; n >= 0; n--)
-        draw_sprite_layer(back, n, t, 0);
-    // 8. Parts images; 9. the inset panel (layer instructions, inset panel).
+    // 6.
+    draw_overlay_picture(back, OVERLAY_BELOW_SPRITES);
+    // 7.
+    draw_sprites(back, t);
+    // 8.
+    draw_parts_images(back);
+    // 9.
+    draw_inset_panel(back, t);
     // 10. The windows are drawn again over the new scene.
     face_picture.drawn = 0;
     message_state.full_redraw = 1;

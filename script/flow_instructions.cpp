@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/random.h"
+#include "scene/layer_motion.h"
 #include "scene/screen_frame.h"
 #include "script/frame_timers.h"
 #include "script/instructions.h"
@@ -261,8 +262,7 @@ InstructionResult run_test_skip(const Instruction *ins)
 
 InstructionResult run_test_motion(const Instruction *)
 {
-    // The two motion slots' running flags (0 until the motion slots join here).
-    write_script_var(VAR_MOTION_A_RUNS, 0);
-    write_script_var(VAR_MOTION_B_RUNS, 0);
+    write_script_var(VAR_MOTION_A_RUNS, layer_move_timer.running != 0);
+    write_script_var(VAR_MOTION_B_RUNS, layer_zoom_timer.running != 0);
     return INSTRUCTION_CONTINUE;
 }

@@ -19,9 +19,13 @@
 #include "platform/random.h"
 #include "scene/fairy_effect.h"
 #include "scene/fog_effect.h"
+#include "scene/inset_panel.h"
 #include "scene/screen_effect.h"
 #include "scene/layer.h"
+#include "scene/layer_animation.h"
+#include "scene/layer_motion.h"
 #include "scene/mat_animation.h"
+#include "scene/overlay_picture.h"
 #include "scene/ticker.h"
 #include "scene/weather.h"
 #include "screens/save_files.h"
@@ -235,12 +239,12 @@ static void zero_game_state()
     memset(voice_slots, 0, sizeof voice_slots);
     vm_timer = VmTimer{};
     reset_transition_state();
-    // Both motion slots (layer motions).
+    reset_layer_motions();
     reset_screen_effects();
     free_weather_mask();
     weather_state = WeatherState{};
     script_call_stack = ScriptCallStack{};
-    // layer_animations (layer animations).
+    memset(layer_animations, 0, sizeof layer_animations);
     for (Layer &layer : layers) {
         layer = Layer{};
         layer.zoom_x = layer.zoom_y = 1.0;
@@ -248,10 +252,12 @@ static void zero_game_state()
     memset(key_repeat, 0, sizeof key_repeat);
     memset(se_slots, 0, sizeof se_slots);
     clear_backlog();
-    // Both glossary windows, the top image, the inset panel and the overlay
-    // picture join here as they are built.
+    // Both glossary windows join here as they are built.
     free_script_rule_mask();
     memset(parts_image_flags, 0, sizeof parts_image_flags);
+    top_image = TopImage{};
+    inset_panel = InsetPanel{};
+    overlay_picture = OverlayPicture{};
     zero_screen_state();
     face_picture = FaceRecord{};
     auto_mode = AutoMode{};
@@ -411,8 +417,9 @@ void game_shutdown()
     save_display_settings(&display);
     free_display_scaler();
 
-    // 4. The menus' buffers (the overlay mask joins here as it is built),
-    //    the effects' objects, the glossary texts.
+    // 4. The overlay mask, the menus' buffers, the effects' objects, the
+    //    glossary texts.
+    free_mask_buffer(&overlay_picture.mask);
     free_screen_buffers();
     destroy_fairy_effect();
     free_pan_table();
@@ -432,6 +439,8 @@ void game_shutdown()
     free_click_wait_mask();
     free_page_buffers();
     free_message_window_buffers();
+    free_mask_buffer(&inset_panel.panel_mask);
+    free_mask_buffer(&top_image.top_mask);
     for (int L = 0; L < LAYER_COUNT; L++)
         release_layer(L);
     unload_script();

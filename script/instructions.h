@@ -37,6 +37,42 @@ InstructionResult run_sprite_colour_filter(const Instruction *ins); // 0xB9
 InstructionResult run_layer_filter(const Instruction *ins);         // 0xBC
 InstructionResult run_swap_sprites(const Instruction *ins);         // 0xBE
 
+// A load that the game cannot go on without, by its LayerLoadResult:
+// string 15 with "<name>.gux" or "<name>.msk", or the memory box; then the
+// game closes. Returns INSTRUCTION_STOP.
+InstructionResult stop_on_failed_load(int result, const char *name);
+
+// Animation, motion, top image, inset panel, face, parts image and overlay
+// instructions (script/scene_instructions.cpp).
+InstructionResult run_load_layer_animation(const Instruction *ins);   // 0x43
+InstructionResult run_finish_track(const Instruction *ins);           // 0x44
+InstructionResult run_start_track(const Instruction *ins);            // 0x45
+InstructionResult run_layer_move(const Instruction *ins);             // 0x4B
+InstructionResult run_start_motion(const Instruction *ins);           // 0x4C, 0x67, 0x70
+InstructionResult run_stop_track(const Instruction *ins);             // 0x4F
+InstructionResult run_top_image(const Instruction *ins);              // 0x53
+InstructionResult run_hide_top_image(const Instruction *ins);         // 0x56
+InstructionResult run_move_top_image(const Instruction *ins);         // 0x57
+InstructionResult run_place_animation_image(const Instruction *ins);  // 0x58
+InstructionResult run_sprite_zoom(const Instruction *ins);            // 0x64
+InstructionResult run_transform_centre(const Instruction *ins);       // 0x65
+InstructionResult run_layer_zoom(const Instruction *ins);             // 0x66
+InstructionResult run_background_zoom(const Instruction *ins);        // 0x68
+InstructionResult run_transform_mode(const Instruction *ins);         // 0x69
+InstructionResult run_face_picture(const Instruction *ins);           // 0x71
+InstructionResult run_free_face_picture(const Instruction *ins);      // 0x72
+InstructionResult run_inset_panel(const Instruction *ins);            // 0x73
+InstructionResult run_show_inset_panel(const Instruction *ins);       // 0x74
+InstructionResult run_inset_rect(const Instruction *ins);             // 0x75
+InstructionResult run_inset_glide(const Instruction *ins);            // 0x76
+InstructionResult run_inset_scroll(const Instruction *ins);           // 0x77
+InstructionResult run_background_zoom_target(const Instruction *ins); // 0xB1
+InstructionResult run_parts_image(const Instruction *ins);            // 0xB7
+InstructionResult run_show_parts_image(const Instruction *ins);       // 0xB8
+InstructionResult run_stick_pan(const Instruction *ins);              // 0xBD
+InstructionResult run_overlay_picture(const Instruction *ins);        // 0xEA
+InstructionResult run_free_overlay_picture(const Instruction *ins);   // 0xEB
+
 // Message, choice and read-flag instructions (script/message_instructions.cpp).
 InstructionResult run_choice(const Instruction *ins);          // 0x02
 InstructionResult run_message(const Instruction *ins);         // 0x41

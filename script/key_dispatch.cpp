@@ -14,6 +14,7 @@
 #include "screens/system_requests.h"
 #include "screens/yesno_dialog.h"
 #include "media/voice.h"
+#include "scene/layer_motion.h"
 #include "scene/screen_effect.h"
 #include "script/compose.h"
 #include "script/frame_timers.h"
@@ -562,7 +563,9 @@ static void click_map_keys(const FrameKeys &k)
 static void dispatch_story_keys(PlatformWindow *window, uint32_t now, const FrameKeys &k)
 {
     MessageState &m = message_state;
-    // 1. Motion hurry with decide while a motion slot runs (layer motions).
+    // 1. Decide hurries a motion the player is kept waiting for.
+    if (k.decide())
+        hurry_motion_by_player();
 
     // 2. Decide during a transition ends it, unless skipping.
     if (transition_state.active && !skip_running() && k.decide()) {
@@ -570,7 +573,11 @@ static void dispatch_story_keys(PlatformWindow *window, uint32_t now, const Fram
         return;
     }
 
-    // 3. Stick pan of the background (stick_pan_enabled, layer operations).
+    // 3. The right stick pans the background.
+    if (stick_pan_enabled && !transition_state.active && pan_background_by_stick(k.pad->stick_x, k.pad->stick_y)) {
+        compose_scene(0);
+        swap_screen_buffers();
+    }
     // 4.
     if (click_map.loaded)
         click_map_keys(k);

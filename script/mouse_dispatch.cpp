@@ -7,6 +7,8 @@
 #include "media/sound_system.h"
 #include "media/voice.h"
 #include "platform/clock.h"
+#include "scene/inset_panel.h"
+#include "scene/layer_motion.h"
 #include "scene/screen_effect.h"
 #include "screens/click_map.h"
 #include "screens/config_screen.h"
@@ -138,9 +140,29 @@ static void click_keyword_detail(int x, int y)
     }
 }
 
-void dispatch_hover(int x, int y, int wheel)
+// Story steps 10.2 and 10.3: the hovered window part and choice item, and
+// the wheel over the text.
+static void hover_story_window(int x, int y, int wheel)
 {
     MessageState &m = message_state;
+    // 10.2
+    int part = hit_test_message_window(y, x);
+    hovered_window_part = part > 0 ? part : 0;
+    if (choice_state.shown && !transition_state.active && !menu_closing)
+        hover_choice_items(x, y);
+    // 10.3 The wheel: up opens the backlog, down advances the text.
+    if (!m.hidden_by_player && !message_window_state.fading && !transition_state.active && !m.voice_reveal &&
+        !menu_closing && !vm_timer.waiting && !shortcut_menu_open) {
+        if (wheel > 0 && !skip_running()) {
+            request_backlog();
+        } else if (wheel < 0) {
+            advance_message_by_player(1);
+        }
+    }
+}
+
+void dispatch_hover(int x, int y, int wheel)
+{
     // 1.
     if (yesno_dialog.open) {
         hover_yesno(x, y);
@@ -184,24 +206,14 @@ void dispatch_hover(int x, int y, int wheel)
     // 10.1
     if (click_map.loaded)
         click_map.selected_region = (int16_t)click_map_region_at(x, y);
-    if (!message_or_choice_shown())
-        return;
-    // 10.2
-    int part = hit_test_message_window(y, x);
-    hovered_window_part = part > 0 ? part : 0;
-    if (choice_state.shown && !transition_state.active && !menu_closing)
-        hover_choice_items(x, y);
-    // 10.3 The wheel: up opens the backlog, down advances the text.
-    if (!m.hidden_by_player && !message_window_state.fading && !transition_state.active && !m.voice_reveal &&
-        !menu_closing && !vm_timer.waiting && !shortcut_menu_open) {
-        if (wheel > 0 && !skip_running()) {
-            request_backlog();
-        } else if (wheel < 0) {
-            advance_message_by_player(1);
-        }
+    // 10.2-10.3 With a message or a choice shown.
+    if (message_or_choice_shown())
+        hover_story_window(x, y, wheel);
+    // 10.4 The wheel pans the background.
+    if (stick_pan_enabled && !transition_state.active && pan_background_by_wheel(wheel)) {
+        compose_scene(0);
+        swap_screen_buffers();
     }
-    // 10.4 The wheel pans the background while stick_pan_enabled is set
-    //      (layer operations).
 }
 
 // Story step 4 of the click: a message window button acts. 1 when the click
@@ -316,8 +328,9 @@ static void click_story(PlatformWindow *window, int x, int y)
         stop_voices_unless_kept();
         script_wait.active = 0;
     }
-    // 10.6 Motion hurry, else the inset panel's move ends (layer motions,
-    //      inset panel).
+    // 10.6 Motion hurry, else the inset panel's move ends.
+    if (hurry_motion_by_player() || end_inset_glide())
+        return;
     // 10.7 The message.
     if (m.shown && !m.hidden_by_player && !choice_state.shown) {
         if (!transition_state.active && !message_window_state.fading) {

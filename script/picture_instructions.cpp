@@ -85,9 +85,7 @@ InstructionResult run_layer_filter(const Instruction *ins)  // 0xBC
     return INSTRUCTION_CONTINUE;
 }
 
-// A load that the game cannot go on without: string 15 with the file that
-// failed, or the memory box, then the game closes.
-static InstructionResult stop_on_failed_load(int result, const char *name)
+InstructionResult stop_on_failed_load(int result, const char *name)
 {
     if (result == LAYER_LOAD_NO_MEMORY) {
         if (!close_allowed)

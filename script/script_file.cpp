@@ -17,6 +17,8 @@
 #include "media/sound_system.h"
 #include "media/voice.h"
 #include "platform/files.h"
+#include "scene/layer_animation.h"
+#include "scene/layer_motion.h"
 #include "script/frame_timers.h"
 #include "script/transition.h"
 #include "script/vm.h"
@@ -176,11 +178,13 @@ int abort_script()
     // 2. Waits and locks.
     input_locked = 0;
     vm_timer.waiting = 0;
+    layer_move_timer.running = layer_move_timer.delaying = 0;
+    layer_zoom_timer.running = layer_zoom_timer.delaying = 0;
     transition_state.active = 0;
     // 3. The script's sound effects stop (se_slots keep their records).
     stop_script_se();
-    // 4. The wait flags of the animation tracks are cleared here (joined by
-    //    the layer animations).
+    // 4.
+    clear_track_waits();
     // 5.
     stop_voice(-1);
     // 6.

@@ -9,8 +9,12 @@
 #include "common/script_vars.h"
 #include "media/movie.h"
 #include "media/sound_system.h"
+#include "media/voice.h"
 #include "platform/big5.h"
 #include "platform/window.h"
+#include "scene/inset_panel.h"
+#include "scene/layer_animation.h"
+#include "scene/layer_motion.h"
 #include "scene/screen_effect.h"
 #include "screens/config_screen.h"
 #include "screens/save_load_screen.h"
@@ -145,6 +149,23 @@ static InstructionResult run_instruction(Instruction *ins)
     return ins->info->flow == FLOW_CONTINUE ? INSTRUCTION_CONTINUE : INSTRUCTION_YIELD;
 }
 
+// A motion slot runs and lets the script go on.
+static int motion_runs_without_wait()
+{
+    return (layer_move_timer.running && layer_move_timer.no_wait) ||
+           (layer_zoom_timer.running && layer_zoom_timer.no_wait);
+}
+
+// The instruction at the program counter is on the no-wait list (past the
+// body: let the fetch report the end).
+static int next_runs_without_wait()
+{
+    if (script_file.pc >= (uint32_t)script_file.body_size)
+        return 1;
+    const OpcodeInfo *info = find_opcode(script_file.buffer[script_file.pc]);
+    return !info || info->no_wait;
+}
+
 // Counts one more instruction of this frame against a harness's cap.
 static inline int cap_reached(uint32_t *instructions_run)
 {
@@ -171,25 +192,29 @@ int32_t vm_tick(uint32_t now, int32_t skip_held)
         }
         m.shown = m.waiting = m.page_fade_running = m.page_break_pending = 0;
     }
-    // 4. Lip-sync end: each voice slot s with lipsync_voice_ended(s) sets the
-    //    stop_at_end of its mouth track (joined by the layer animations).
+    // 4. A mouth track runs out once its voice has ended.
+    for (int slot = 0; slot < VOICE_SLOT_COUNT; slot++)
+        if (lipsync_voice_ended(slot))
+            end_mouth_track(voice_slots[slot].lipsync_layer, voice_slots[slot].lipsync_track);
 
-    // 5. Anything the script waits for (the track and inset panel join this
-    //    test as they are built). Every test runs: the effect waits clear
-    //    themselves once their sound ended.
+    // 5. Anything the script waits for. Every test runs: the effect waits
+    //    clear themselves once their sound ended.
     int se_waiting = any_script_se_waiting();
     int full_screen_movie = movie_mode == MOVIE_MODE_FULL_SCREEN || movie_mode == MOVIE_MODE_SKIPPABLE;
-    if (full_screen_movie || se_waiting || screen_effect_waits() || script_wait.active || vm_timer.waiting || transition_state.active || choice_state.shown ||
+    if (full_screen_movie || se_waiting || screen_effect_waits() || any_track_waited() || inset_panel_moving() ||
+        script_wait.active || vm_timer.waiting || transition_state.active || choice_state.shown ||
         m.page_break_pending || m.page_fade_running || m.waiting || yesno_dialog.open || config_screen.open ||
         save_load_screen.open)
         return 1;
 
-    // 6. The shortcut menu, a closing menu, the script's own backlog and the
-    //    glossary windows (waiting motion slots join this test as they are
-    //    built); the switch between the page and the window waits for the
-    //    window's fade.
+    // 6. The shortcut menu, a closing menu, the script's own backlog, the
+    //    glossary windows, a motion slot that makes the script wait; the
+    //    switch between the page and the window waits for the window's fade.
     if (shortcut_menu_open || menu_closing || (backlog.open && backlog_screen.source == 1) || keyword_detail_open ||
         keyword_list_open)
+        return 1;
+    if ((layer_move_timer.running && !layer_move_timer.no_wait) ||
+        (layer_zoom_timer.running && !layer_zoom_timer.no_wait))
         return 1;
     if (page_record.mode_switch_fade && message_window_state.fading)
         return 1;
@@ -201,7 +226,12 @@ int32_t vm_tick(uint32_t now, int32_t skip_held)
         if (cap_reached(&instructions_run))
             return 1;
         // 7.1 While a motion slot runs without waiting, only instructions of
-        //     the no-wait list run (joined by the motion slots).
+        //     the no-wait list run.
+        if (motion_runs_without_wait() && !next_runs_without_wait()) {
+            if (!script_vars[VAR_KEEP_WINDOW])
+                hide_message_window(0);
+            return 1;
+        }
 
         // 7.2 A run of conditionals is evaluated in one go.
         InstructionResult result = INSTRUCTION_CONTINUE;

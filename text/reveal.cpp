@@ -10,6 +10,7 @@
 #include "media/voice.h"
 #include "platform/big5.h"
 #include "platform/clock.h"
+#include "scene/layer_motion.h"
 #include "scene/mask_rect.h"
 #include "script/frame_timers.h"
 #include "shell/config.h"
@@ -141,8 +142,11 @@ static void reveal_step(int32_t *accumulated, int frames, uint32_t elapsed, int 
             r = length;
         m.revealed_bytes = r;
     }
-    if (m.motion_start_pos >= 0 && m.motion_start_pos <= m.revealed_bytes)
+    // 5. The motions waiting for the "%W" point start when it is revealed.
+    if (m.motion_start_pos >= 0 && m.motion_start_pos <= m.revealed_bytes) {
+        start_motions_at_reveal(get_clock_ms());
         m.motion_start_pos = -1;
+    }
     if (m.revealed_bytes >= length) {
         stop_char_wait_counter();
         m.complete = 1;
