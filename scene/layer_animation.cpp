@@ -523,8 +523,9 @@ int read_layer_animation_record(const uint8_t in[LAYER_ANIMATION_RECORD_SIZE], L
         for (int w = 0; w < 5; w++)
             s.*state_words[w] = (int32_t)read_u32_le(at + 16 + 4 * w);
         s.start_ms = read_u32_le(at + 36);
-        // The frame count is the track's own; the current frame one of them.
-        if (s.frame_count != count_track_frames(a.tracks[t]) || s.current < 0 ||
+        // The frames walked and the frame shown lie inside the track (a
+        // record never loaded has no frames at all).
+        if (s.frame_count < 0 || s.frame_count > ANIM_FRAME_COUNT || s.current < 0 ||
             s.current >= (s.frame_count > 0 ? s.frame_count : 1))
             return 0;
         if (!std::isfinite(s.crossfade) || s.crossfade < 0.0 || s.crossfade > 1.0)

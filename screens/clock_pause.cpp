@@ -4,6 +4,9 @@
 
 #include "media/movie.h"
 #include "platform/clock.h"
+#include "scene/inset_panel.h"
+#include "scene/layer_animation.h"
+#include "scene/layer_motion.h"
 #include "scene/mat_animation.h"
 #include "scene/weather.h"
 #include "script/frame_timers.h"
@@ -54,10 +57,12 @@ void shift_game_timers(uint32_t interval, uint32_t extra)
     // 1. The script timer while it is armed and has not elapsed.
     if (vm_timer.armed && !vm_timer.expired)
         vm_timer.deadline_ms += shift;
-    // 2. The running tracks of every visible layer's animation (layer
-    //    animations); 3. the two motion timers (layer motions); 4. the inset
-    //    panel's move and scroll; 5. the top image's move (inset panel and
-    //    top image) join here as they are built.
+    // 2. The running tracks of every visible layer's animation.
+    shift_layer_animation_timers(shift);
+    // 3. The two motion slots.
+    shift_motion_timers(shift);
+    // 4.-5. The inset panel's move and scroll, the top image's move.
+    shift_inset_timers(shift);
     // 6. The running transition.
     if (transition_state.active)
         transition_state.start_ms += shift;

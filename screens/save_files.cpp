@@ -28,7 +28,11 @@
 #include "scene/crosshair.h"
 #include "scene/fairy_effect.h"
 #include "scene/fog_effect.h"
+#include "scene/inset_panel.h"
 #include "scene/layer.h"
+#include "scene/layer_animation.h"
+#include "scene/layer_motion.h"
+#include "scene/overlay_picture.h"
 #include "scene/mat_animation.h"
 #include "scene/screen_effect.h"
 #include "scene/screen_frame.h"
@@ -159,6 +163,8 @@ struct SlotContents {
     BgmState bgm;
     int32_t sprite_filters[SPRITE_COUNT];
     Layer layers[LAYER_COUNT];
+    LayerAnimation animations[LAYER_COUNT];
+    InsetPanel inset;
     SeSlot se[SCRIPT_SE_COUNT];
     ScriptRuleMask rule_mask;
     WeatherState weather;
@@ -166,13 +172,18 @@ struct SlotContents {
     ScreenEffect screen_effect;
     TintPulse tint;
     ClickMap click;
+    TopImage top;
     FaceRecord face;
+    int32_t transform_mode;
+    TransformCentre centres[TRANSFORM_CENTRE_COUNT];
     PageRecord page;
     int32_t movie_mode;
     int64_t movie_time;
     Backlog log;
     char movie_name[SCENE_MOVIE_NAME_BYTES];
+    OverlayPicture overlay;
     uint32_t play_time_game;
+    MotionTimer move_timer, zoom_timer;
     PartsImage parts[PARTS_IMAGE_COUNT];
     Crosshair crosshairs[CROSSHAIR_COUNT];
     MatSavedState mat;
@@ -265,6 +276,50 @@ static int read_sprite_filters(const uint8_t *in, int, SlotContents *c)
 
 static void write_layer(uint8_t *out, int L) { write_layer_record(&layers[L], out); }
 static int read_layer(const uint8_t *in, int L, SlotContents *c) { return read_layer_record(in, &c->layers[L]); }
+
+static void write_animation(uint8_t *out, int L) { write_layer_animation_record(&layer_animations[L], out); }
+static int read_animation(const uint8_t *in, int L, SlotContents *c)
+{
+    return read_layer_animation_record(in, &c->animations[L]);
+}
+
+static void write_inset(uint8_t *out, int) { write_inset_record(&inset_panel, out); }
+static int read_inset(const uint8_t *in, int, SlotContents *c) { return read_inset_record(in, &c->inset); }
+
+static void write_top(uint8_t *out, int) { write_top_image_record(&top_image, out); }
+static int read_top(const uint8_t *in, int, SlotContents *c) { return read_top_image_record(in, &c->top); }
+
+static void write_transform_mode(uint8_t *out, int) { write_u32_le(out, (uint32_t)transform_mode); }
+static int read_transform_mode(const uint8_t *in, int, SlotContents *c)
+{
+    c->transform_mode = (int32_t)read_u32_le(in);
+    return 1;
+}
+
+static void write_centres(uint8_t *out, int)
+{
+    for (int i = 0; i < TRANSFORM_CENTRE_COUNT; i++)
+        write_transform_centre(&transform_centres[i], out + 8 * i);
+}
+static int read_centres(const uint8_t *in, int, SlotContents *c)
+{
+    for (int i = 0; i < TRANSFORM_CENTRE_COUNT; i++)
+        if (!read_transform_centre(in + 8 * i, &c->centres[i]))
+            return 0;
+    return 1;
+}
+
+static void write_overlay(uint8_t *out, int) { write_overlay_record(&overlay_picture, out); }
+static int read_overlay(const uint8_t *in, int, SlotContents *c) { return read_overlay_record(in, &c->overlay); }
+
+// The motion slots are saved against the game clock's "now" (the pause time
+// while a menu is up), so that they go on from the same elapsed time.
+static MotionTimer *const motion_timers[2] = {&layer_move_timer, &layer_zoom_timer};
+static void write_motion(uint8_t *out, int i) { write_motion_timer(motion_timers[i], game_clock_now(), out); }
+static int read_motion(const uint8_t *in, int i, SlotContents *c)
+{
+    return read_motion_timer(in, i == 0 ? &c->move_timer : &c->zoom_timer);
+}
 
 static void write_rule_mask(uint8_t *out, int)
 {
@@ -432,10 +487,8 @@ static int read_title(const uint8_t *in, int, SlotContents *c)
     return 1;
 }
 
-// The owners of the reserved blocks: the layer animations, the inset panel and the top
-// image, the layer motions (transform mode, centres and the two motion
-// timers) and the overlay picture.
-#define LAYER_PAIR(L) {336, write_layer, read_layer, L}, {126832, nullptr, nullptr, L}
+#define LAYER_PAIR(L)                                                                                                  \
+    {LAYER_RECORD_SIZE, write_layer, read_layer, L}, { LAYER_ANIMATION_RECORD_SIZE, write_animation, read_animation, L }
 
 static constexpr SlotRecord slot_records[] = {
     {4, write_stamp, nullptr, 1},                           // 1 save_stamp (dropped by the load)
@@ -448,29 +501,29 @@ static constexpr SlotRecord slot_records[] = {
     {BGM_STATE_RECORD_BYTES, write_bgm, read_bgm, 8},
     {24, write_sprite_filters, read_sprite_filters, 9},
     LAYER_PAIR(0), LAYER_PAIR(1), LAYER_PAIR(2), LAYER_PAIR(3),  // 10 each Layer, then its
-    LAYER_PAIR(4), LAYER_PAIR(5), LAYER_PAIR(6),                 //    LayerAnimation (layer animations)
-    {172, nullptr, nullptr, 11},                            // 11 inset_panel (inset panel)
+    LAYER_PAIR(4), LAYER_PAIR(5), LAYER_PAIR(6),                 //    LayerAnimation
+    {INSET_RECORD_SIZE, write_inset, read_inset, 11},
     {SE_SLOTS_RECORD_BYTES, write_se, read_se, 12},
     {RULE_MASK_RECORD_BYTES, write_rule_mask, read_rule_mask, 13},
     {WEATHER_RECORD_BYTES, write_weather, read_weather, 14},
     {PARTS_IMAGE_FLAGS_BYTES, write_parts_flags, read_parts_flags, 15},
     {BACKLOG_BYTES, write_log, read_log, 16},
     {CLICK_MAP_RECORD_BYTES, write_click, read_click, 17},
-    {76, nullptr, nullptr, 18},                             // 18 top_image (top image)
+    {TOP_IMAGE_RECORD_SIZE, write_top, read_top, 18},
     {FACE_RECORD_BYTES, write_face, read_face, 19},
     {SCREEN_EFFECT_BYTES, write_effect, read_effect, 20},
-    {4, nullptr, nullptr, 21},                              // 21 transform_mode (layer motions)
+    {4, write_transform_mode, read_transform_mode, 21},
     {TINT_PULSE_BYTES, write_tint, read_tint, 22},
-    {3 * 8, nullptr, nullptr, 23},                          // 23-25 transform_centres (layer motions)
+    {3 * 8, write_centres, read_centres, 23},               // 23-25 transform_centres
     {PAGE_RECORD_BYTES, write_page, read_page, 26},
     {4, write_movie_mode, read_movie_mode, 27},
     {8, write_movie_time, read_movie_time, 28},             // 28 the movie's stream time, 0 without a stream
     {SCENE_MOVIE_NAME_BYTES, write_movie_name, read_movie_name, 29},
-    {36, nullptr, nullptr, 30},                             // 30 overlay_picture (overlay picture)
+    {OVERLAY_RECORD_SIZE, write_overlay, read_overlay, 30},
     {4, write_play_time, read_play_time, 31},
     {CROSSHAIR_RECORD_BYTES, write_crosshairs, read_crosshairs, 32},
-    {24, nullptr, nullptr, 33},                             // 33 layer_move_timer, elapsed against game_clock_now (layer motions)
-    {24, nullptr, nullptr, 34},                             // 34 layer_zoom_timer, the same (layer motions)
+    {MOTION_TIMER_RECORD_SIZE, write_motion, read_motion, 0},  // 33 layer_move_timer
+    {MOTION_TIMER_RECORD_SIZE, write_motion, read_motion, 1},  // 34 layer_zoom_timer
     {PARTS_IMAGE_COUNT * PARTS_IMAGE_RECORD_BYTES, write_parts, read_parts, 35},
     {MAT_STATE_BYTES, write_mat, read_mat, 36},
     {TICKER_RECORD_BYTES, write_ticker, read_ticker, 37},
@@ -636,12 +689,24 @@ int save_game(int32_t slot, int32_t is_auto)
     std::string file;
     if (scene_thumbnail.ready && scene_thumbnail.pixels && !encode_thumbnail(&file))
         file.clear();
-    // 4. The lip-sync tracks of playing voices are stopped in the file
-    //    (voices, layer animations).
+    // 4. The mouth tracks of playing voices are stopped in the file.
+    TrackState *mouths[VOICE_SLOT_COUNT] = {};
+    for (int i = 0; i < VOICE_SLOT_COUNT; i++) {
+        const VoiceSlot &v = voice_slots[i];
+        TrackState *t = v.playing && v.lipsync_active ? find_track_state(v.lipsync_layer, v.lipsync_track) : nullptr;
+        if (t && t->running) {
+            t->running = 0;
+            mouths[i] = t;
+        }
+    }
     // 5.
     size_t start = file.size();
     file.resize(start + SLOT_RECORDS_BYTES);
     write_slot_records(reinterpret_cast<uint8_t *>(&file[start]));
+    // 9. (done here, so that a failed write leaves them running too)
+    for (TrackState *t : mouths)
+        if (t)
+            t->running = 1;
     // 7. The whole file at once: a failed write leaves the old one.
     if (!write_file_atomically(path, file.data(), file.size()))
         return 0;
@@ -660,7 +725,6 @@ int save_game(int32_t slot, int32_t is_auto)
     } else if (normal) {
         s.newest_slot = find_newest_slot(0, 0);
     }
-    // 9. The lip-sync tracks run again (voices).
     return 1;
 }
 
@@ -849,16 +913,21 @@ static void release_running_game()
 {
     // 4.1
     release_movie();
-    // 4.2 The parts images' masks (and the inset panel's, inset panel).
+    // 4.2
+    free_mask_buffer(&inset_panel.panel_mask);
     for (PartsImage &p : parts_images)
         free_mask_buffer(&p.mask);
     // 4.3
     for (int L = 0; L < LAYER_COUNT; L++)
         release_layer(L);
-    // 4.4 The overlay picture is hidden and its mask freed (overlay picture).
-    release_plane(PLANE_OVERLAY);
+    // 4.4
+    free_overlay_picture();
     free_mask_buffer(&script_rule_mask.mask);
-    // 4.5 The top image (top image). 4.6
+    // 4.5
+    if (top_image.top_shown)
+        release_plane(PLANE_TOP_IMAGE);
+    free_mask_buffer(&top_image.top_mask);
+    // 4.6
     stop_tint_counter();
     // 4.7
     free_weather_mask();
@@ -887,8 +956,11 @@ static void apply_slot_contents(const SlotContents &c)
     choice_state = c.choice;
     bgm_state = c.bgm;
     memcpy(sprite_colour_filters, c.sprite_filters, sizeof sprite_colour_filters);
-    for (int L = 0; L < LAYER_COUNT; L++)
+    for (int L = 0; L < LAYER_COUNT; L++) {
         layers[L] = c.layers[L];
+        layer_animations[L] = c.animations[L];
+    }
+    inset_panel = c.inset;
     memcpy(se_slots, c.se, sizeof se_slots);
     script_rule_mask = c.rule_mask;
     weather_state = c.weather;
@@ -896,12 +968,18 @@ static void apply_slot_contents(const SlotContents &c)
     screen_effect = c.screen_effect;
     tint_pulse = c.tint;
     click_map = c.click;
+    top_image = c.top;
     face_picture = c.face;
+    transform_mode = c.transform_mode;
+    memcpy(transform_centres, c.centres, sizeof transform_centres);
     page_record = c.page;
     movie_mode = c.movie_mode;
     backlog = c.log;
     memcpy(scene_movie_name, c.movie_name, sizeof scene_movie_name);
+    overlay_picture = c.overlay;
     play_time_game = c.play_time_game;
+    layer_move_timer = c.move_timer;
+    layer_zoom_timer = c.zoom_timer;
     memcpy(parts_images, c.parts, sizeof parts_images);
     memcpy(crosshairs, c.crosshairs, sizeof crosshairs);
     // A slot that no longer loads leaves its animations idle; a ticker that
@@ -977,18 +1055,40 @@ int load_game(int32_t slot, int32_t is_auto)
     if (message_coverage.bytes)
         memset(message_coverage.bytes, 0, (size_t)message_coverage.width * message_coverage.height);
     redraw_message_text(0);
-    // 9. Layers 0..6 are rebuilt from their records (restore_layer, layer
-    //    records); the running animation tracks restart at frame 0 500 ms
-    //    later and keep their saved placements (layer animations).
-    // 10. The overlay picture is reloaded (overlay picture).
+    // 9. Layers 0..6 are rebuilt from their records; the running animation
+    //    tracks restart at frame 0 500 ms later and keep their saved
+    //    placements (restore_layer does both).
+    for (int L = 0; L < LAYER_COUNT; L++)
+        if (!restore_layer(L))
+            return 0;
+    // 10.
+    if (overlay_picture.shown) {
+        OverlayPicture saved = overlay_picture;
+        if (!load_overlay_picture(saved.name, saved.bound))
+            return 0;
+    }
     // 11.
     if (script_rule_mask.active && !load_named_mask(script_rule_mask.name, &script_rule_mask.mask))
         return 0;
-    // 12. The inset panel (inset panel).
-    // 13. The screen frame of variable 991; the top image and the face
-    //     picture (top image, message window).
+    // 12.
+    if (!restore_inset_panel())
+        return 0;
+    // 13. The screen frame of variable 991; the top image at its saved
+    //     place; the face picture by its name.
     select_screen_frame(script_vars[VAR_SCREEN_FRAME]);
-    // 14. The motion timers (layer motions).
+    if (!restore_top_image())
+        return 0;
+    if (face_picture.loaded) {
+        char face[FACE_NAME_BYTES];
+        memcpy(face, face_picture.name, sizeof face);
+        face_picture = FaceRecord{};
+        if (!load_face_picture(face))
+            return 0;
+    }
+    // 14.
+    uint32_t now = game_clock_now();
+    resume_motion_timer(&layer_move_timer, now);
+    resume_motion_timer(&layer_zoom_timer, now);
     // 15.
     if (weather_state.fil_name[0]) {
         char name[WEATHER_NAME_BYTES], picture[WEATHER_NAME_BYTES + 4];

@@ -16,8 +16,12 @@
 #include "scene/crosshair.h"
 #include "scene/fairy_effect.h"
 #include "scene/fog_effect.h"
+#include "scene/inset_panel.h"
 #include "scene/layer.h"
+#include "scene/layer_animation.h"
+#include "scene/layer_motion.h"
 #include "scene/mat_animation.h"
+#include "scene/overlay_picture.h"
 #include "scene/screen_effect.h"
 #include "scene/screen_frame.h"
 #include "scene/ticker.h"
@@ -221,13 +225,16 @@ int reset_to_title(int32_t from_screen)
     fade_out_bgm(0, 1000);
     fade_out_bgm(1, 1000);
     bgm_state.playing = 0;
-    // 3. The parts images' masks and the layers (the inset panel's and the
-    //    top image's masks join here as they are built); the weather masks,
-    //    the effect animations, the ticker and the crosshairs.
+    // 3. The inset panel's and the parts images' masks, the layers, the top
+    //    image; the weather masks, the effect animations, the ticker and the
+    //    crosshairs.
+    free_mask_buffer(&inset_panel.panel_mask);
     for (PartsImage &p : parts_images)
         free_mask_buffer(&p.mask);
     for (int L = 0; L < LAYER_COUNT; L++)
         release_layer(L);
+    release_plane(PLANE_TOP_IMAGE);
+    free_mask_buffer(&top_image.top_mask);
     free_weather_mask();
     for (int s = 0; s < MAT_SLOT_COUNT; s++)
         unload_mat_slot(s);
@@ -243,9 +250,13 @@ int reset_to_title(int32_t from_screen)
         p.shown = 0;
         memset(p.name, 0, sizeof p.name);
     }
+    layer_move_timer.running = layer_move_timer.delaying = 0;
+    layer_zoom_timer.running = layer_zoom_timer.delaying = 0;
+    memset(inset_panel.panel_name, 0, sizeof inset_panel.panel_name);
+    memset(layer_animations, 0, sizeof layer_animations);
     for (Layer &layer : layers)
         clear_layer_for_title(&layer);
-    release_plane(PLANE_OVERLAY);
+    free_overlay_picture();
     // 5. Message side.
     empty_glyph_fade_queue();
     finish_all_fades = 0;
@@ -257,6 +268,7 @@ int reset_to_title(int32_t from_screen)
     choice_state = ChoiceState{};
     weather_state = WeatherState{};
     clear_backlog();
+    top_image = TopImage{};
     vm_timer = VmTimer{};
     auto_mode = AutoMode{};
     memset(voice_slots, 0, sizeof voice_slots);
@@ -301,8 +313,12 @@ int reset_to_title(int32_t from_screen)
     // 10.
     if (!load_script("title"))
         return 0;
-    // 11. The transform centres, the inset panel, the transform mode and the
-    //     dispatch's script input flag are reset as they are built.
+    // 11. (The dispatch's script input flag is cleared here as it is built.)
+    //     The stick pan ends with the game it was turned on in.
+    transform_centres[0] = transform_centres[2] = TransformCentre{400, 300};
+    inset_panel.panel_shown = inset_panel.glide_on = inset_panel.scroll_on = 0;
+    transform_mode = 0;
+    stick_pan_enabled = 0;
     layers[0].visible = 0;
     for (int L = 1; L < LAYER_COUNT; L++) {
         layers[L].visible = 0;
