@@ -121,9 +121,10 @@ int list_shown_track_images(int layer, int images[ANIM_TRACK_COUNT], double cros
 void write_layer_animation_record(const LayerAnimation *anim, uint8_t out[LAYER_ANIMATION_RECORD_SIZE]);
 
 // Reads a saved record into *anim. 0, with *anim untouched, when the name is
-// not a plain terminated name, an image number, frame count or current frame
-// is out of range, a cross-fade is no number in 0..1, or a placement lies
-// beyond what a picture can hold.
+// not a plain name ended within its field and padding, an image number before
+// a track's end, a frame count or a current frame is out of range, a
+// cross-fade is no number in 0..1, or a placement lies beyond what a picture
+// can hold.
 int read_layer_animation_record(const uint8_t in[LAYER_ANIMATION_RECORD_SIZE], LayerAnimation *anim);
 
 // After a slot load rebuilt layer L from its saved records: the placement
