@@ -14,6 +14,10 @@
 #include "platform/font.h"
 #include "platform/message_box.h"
 #include "platform/window.h"
+#include "scene/inset_panel.h"
+#include "scene/layer.h"
+#include "scene/layer_animation.h"
+#include "scene/layer_motion.h"
 #include "script/frame_timers.h"
 #include "script/script_file.h"
 #include "script/transition.h"
@@ -52,6 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     memset(&script_wait, 0, sizeof script_wait);
     memset(&auto_mode, 0, sizeof auto_mode);
     transition_state.active = 0;
+    // The scene's motions, tracks and panel waits start afresh too.
+    reset_layer_motions();
+    for (int L = 0; L < LAYER_COUNT; L++)
+        release_layer(L);
+    memset(layer_animations, 0, sizeof layer_animations);
+    memset(layers, 0, sizeof layers);
+    inset_panel.glide_on = inset_panel.scroll_on = 0;
     close_allowed = 0;
     input_locked = 0;
     uint32_t now = get_clock_ms();

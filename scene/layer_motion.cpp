@@ -238,21 +238,41 @@ static void hide_after_fade_out(Layer &l, int fade)
     l.name[0] = 0;
 }
 
+// Step 1 of a slot: 0 while its common delay runs. When it has passed, the
+// hidden layers taking part come into view and the time counts from the
+// delay's end. *e is the time since then.
+static int pass_common_delay(MotionTimer *slot, int32_t Layer::*on, uint32_t now, uint32_t *e)
+{
+    *e = elapsed_since(now, slot->start_ms);
+    if (!slot->delaying)
+        return 1;
+    if (*e < slot->delay_ms)
+        return 0;
+    slot->delaying = 0;
+    for (Layer &l : layers)
+        if (!l.visible && l.*on)
+            l.visible = 1;
+    slot->start_ms += slot->delay_ms;
+    *e -= slot->delay_ms;
+    return 1;
+}
+
+// The slot stops by itself once no layer takes part any more.
+static void stop_when_done(MotionTimer *slot, int32_t Layer::*on)
+{
+    for (const Layer &l : layers)
+        if (l.*on)
+            return;
+    slot->running = 0;
+}
+
 int step_layer_moves(uint32_t now)
 {
     MotionTimer &slot = layer_move_timer;
-    uint32_t e = elapsed_since(now, slot.start_ms);
-    // 1. The common delay; then hidden layers taking part come into view.
-    if (slot.delaying) {
-        if (e < slot.delay_ms)
-            return 0;
-        slot.delaying = 0;
-        for (Layer &l : layers)
-            if (!l.visible && l.move_on)
-                l.visible = 1;
-        slot.start_ms += slot.delay_ms;
-        e -= slot.delay_ms;
-    }
+    uint32_t e;
+    // 1.
+    if (!pass_common_delay(&slot, &Layer::move_on, now, &e))
+        return 0;
     // 2.
     for (int L = 0; L < LAYER_COUNT; L++) {
         Layer &l = layers[L];
@@ -293,11 +313,7 @@ int step_layer_moves(uint32_t now)
     // 3.
     update_voice_pan();
     // 4.
-    int any = 0;
-    for (const Layer &l : layers)
-        any |= l.move_on;
-    if (!any)
-        slot.running = 0;
+    stop_when_done(&slot, &Layer::move_on);
     return 1;
 }
 
@@ -313,18 +329,10 @@ static int travelling_centre(int from, int target, double t, double zoom_from, d
 int step_layer_zooms(uint32_t now)
 {
     MotionTimer &slot = layer_zoom_timer;
-    uint32_t e = elapsed_since(now, slot.start_ms);
+    uint32_t e;
     // 1.
-    if (slot.delaying) {
-        if (e < slot.delay_ms)
-            return 0;
-        slot.delaying = 0;
-        for (Layer &l : layers)
-            if (!l.visible && l.zoom_on)
-                l.visible = 1;
-        slot.start_ms += slot.delay_ms;
-        e -= slot.delay_ms;
-    }
+    if (!pass_common_delay(&slot, &Layer::zoom_on, now, &e))
+        return 0;
     // 2.
     for (int L = 0; L < LAYER_COUNT; L++) {
         Layer &l = layers[L];
@@ -378,11 +386,7 @@ int step_layer_zooms(uint32_t now)
         }
     }
     // 3.
-    int any = 0;
-    for (const Layer &l : layers)
-        any |= l.zoom_on;
-    if (!any)
-        slot.running = 0;
+    stop_when_done(&slot, &Layer::zoom_on);
     return 1;
 }
 

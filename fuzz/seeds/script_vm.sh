@@ -77,3 +77,34 @@ seed conditional_loop <<'TEXT'
 again:
     if 0 0 0 again
 TEXT
+
+seed scene <<'TEXT'
+    layer_anim 1 10 20 0 "achr"
+    track_start 1 0 1
+    anim_image 1 3 0 -5 5
+    layer_move 101 4 -3 300 1 100 20
+    layer_move 0 10 10 200 -2 100 0
+    motion_a 1 2 0 30
+    var 1 3 0 1
+    test_motion
+    layer_zoom 2 150 80 1 900 200 -1 50 10
+    motion_ab 0 1 2 0
+    sprite_zoom 1 120 120 450
+    transform_centre 100 100
+    transform_mode 1
+    bg_zoom 150 50 400 300
+    bg_zoom_target 500 200
+    top_image 3 1 2 "top"
+    top_move 10 10 100
+    inset 0 0 0 0 "panel"
+    inset_rect 0 0 10 10
+    inset_glide 5 5 100 1 2 -1 50
+    inset_scroll 3 3 50
+    parts 7 1 1 "part"
+    parts_show 2 1
+    overlay 6 "over"
+    stick_pan 1
+    track_finish 1 0 1
+    track_stop 1 0 0
+    end
+TEXT

@@ -3,10 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <unistd.h>
 
 #include "common/config_record.h"
 #include "graphics/device.h"
+#include "graphics/planes.h"
+#include "platform/clock.h"
+#include "scene/inset_panel.h"
+#include "scene/layer.h"
+#include "scene/layer_animation.h"
+#include "scene/layer_motion.h"
+#include "scene/overlay_picture.h"
+#include "scene/parts_image.h"
+#include "script/transition.h"
+#include "text/message_window.h"
 #include "tests/scene/scene_fixture.h"
 #include "tests/support/test_skin.h"
 #include "tests/support/test_start_pictures.h"
@@ -109,4 +120,38 @@ std::string make_animation_game(const std::string &name)
     snprintf(config_values.InstallDir, sizeof config_values.InstallDir, "%s", game.c_str());
     EXPECT_EQ(chdir(game.c_str()), 0);
     return game;
+}
+
+void open_scene_test(uint32_t start_ms)
+{
+    enable_virtual_clock(1, start_ms);
+    ASSERT_EQ(create_windowed_device(nullptr, 0), 1);
+    memset(layers, 0, sizeof layers);
+    for (Layer &l : layers)
+        l.zoom_x = l.zoom_y = 1.0;
+    memset(layer_animations, 0, sizeof layer_animations);
+    memset(parts_images, 0, sizeof parts_images);
+    inset_panel = InsetPanel{};
+    top_image = TopImage{};
+    overlay_picture = OverlayPicture{};
+    face_picture = FaceRecord{};
+    reset_layer_motions();
+    reset_transition_state();
+    for (int plane : {(int)PLANE_SCREEN_A, (int)PLANE_SCREEN_B, 1125, 1132, 2015})
+        ASSERT_EQ(create_plane(plane, 800, 600), 1);
+}
+
+void close_scene_test()
+{
+    free_overlay_picture();
+    free_face_picture();
+    release_inset_panel();
+    hide_top_image();
+    free_mask_buffer(&top_image.top_mask);
+    for (PartsImage &p : parts_images)
+        free_mask_buffer(&p.mask);
+    for (int L = 0; L < LAYER_COUNT; L++)
+        release_layer(L);
+    release_device();
+    enable_virtual_clock(0, 0);
 }

@@ -36,5 +36,12 @@ void add_animation_archives(const std::string &game);
 // directory. Returns its path.
 std::string make_animation_game(const std::string &name);
 
+// The scene tests' start on the virtual clock (at start_ms): the graphics
+// device, the scene's records zeroed, the screen planes 9 and 10, the
+// background's planes 1125 and 1132 and the motion plane 2015 (a test then
+// makes its game folder). The end frees what the records hold and the device.
+void open_scene_test(uint32_t start_ms);
+void close_scene_test();
+
 // A colour 0xRRGGBB in the screen's pixel format.
 uint32_t screen_pixel(uint32_t rgb);

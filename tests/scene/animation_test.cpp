@@ -307,25 +307,10 @@ class LayerAnimations : public testing::Test {
   protected:
     void SetUp() override
     {
-        enable_virtual_clock(1, 1000);
-        ASSERT_EQ(create_windowed_device(nullptr, 0), 1);
-        memset(layers, 0, sizeof layers);
-        memset(layer_animations, 0, sizeof layer_animations);
-        reset_layer_motions();
-        reset_transition_state();
+        open_scene_test(1000);
         make_animation_game("game");
-        ASSERT_EQ(create_plane(PLANE_SCREEN_A, 800, 600), 1);
-        ASSERT_EQ(create_plane(PLANE_SCREEN_B, 800, 600), 1);
-        ASSERT_EQ(create_plane(PLANE_BACKGROUND_WORK, 800, 600), 1);
-        ASSERT_EQ(create_plane(PLANE_BACKGROUND_ZOOM, 800, 600), 1);
     }
-    void TearDown() override
-    {
-        for (int L = 0; L < LAYER_COUNT; L++)
-            release_layer(L);
-        release_device();
-        enable_virtual_clock(0, 0);
-    }
+    void TearDown() override { close_scene_test(); }
     uint32_t pixel(int plane, int x, int y) { return read_surface_pixel(plane_surface(plane), x, y); }
 };
 

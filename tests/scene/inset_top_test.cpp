@@ -22,22 +22,14 @@ class InsetAndTop : public testing::Test {
   protected:
     void SetUp() override
     {
-        ASSERT_EQ(create_windowed_device(nullptr, 0), 1);
-        memset(layers, 0, sizeof layers);
-        inset_panel = InsetPanel{};
-        top_image = TopImage{};
+        open_scene_test(1000);
         message_state = MessageState{};
         config_values.values[CONFIG_EFFECT_SKIP] = 0;
         make_animation_game("game");
         ASSERT_EQ(create_plane(PLANE_COMPOSITION, 800, 600), 1);
         fill_plane(PLANE_COMPOSITION, 0);
     }
-    void TearDown() override
-    {
-        release_inset_panel();
-        hide_top_image();
-        release_device();
-    }
+    void TearDown() override { close_scene_test(); }
     uint32_t at(int x, int y) { return read_surface_pixel(plane_surface(PLANE_COMPOSITION), x, y); }
     uint32_t drawn_panel(int x, int y, uint32_t now)
     {

@@ -23,28 +23,10 @@ class SceneDraw : public testing::Test {
   protected:
     void SetUp() override
     {
-        enable_virtual_clock(1, 1000);
-        ASSERT_EQ(create_windowed_device(nullptr, 0), 1);
-        memset(layers, 0, sizeof layers);
-        memset(layer_animations, 0, sizeof layer_animations);
-        memset(parts_images, 0, sizeof parts_images);
-        overlay_picture = OverlayPicture{};
-        reset_layer_motions();
-        reset_transition_state();
+        open_scene_test(1000);
         make_animation_game("game");
-        for (int plane : {(int)PLANE_SCREEN_A, (int)PLANE_SCREEN_B, (int)PLANE_MOTION_SCREEN})
-            ASSERT_EQ(create_plane(plane, 800, 600), 1);
     }
-    void TearDown() override
-    {
-        free_overlay_picture();
-        for (PartsImage &p : parts_images)
-            free_mask_buffer(&p.mask);
-        for (int L = 0; L < LAYER_COUNT; L++)
-            release_layer(L);
-        release_device();
-        enable_virtual_clock(0, 0);
-    }
+    void TearDown() override { close_scene_test(); }
     // The scene as the compositor draws it (the background hidden: black).
     uint32_t scene_pixel(int x, int y)
     {

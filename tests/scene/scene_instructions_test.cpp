@@ -30,39 +30,18 @@ class SceneInstructions : public testing::Test {
   protected:
     void SetUp() override
     {
-        enable_virtual_clock(1, now);
-        ASSERT_EQ(create_windowed_device(nullptr, 0), 1);
+        open_scene_test(now);
         folder = make_animation_game("game" + std::to_string(count++));
         begin_message_box_capture();
-        memset(layers, 0, sizeof layers);
-        memset(layer_animations, 0, sizeof layer_animations);
         memset(script_vars, 0, sizeof script_vars);
-        memset(parts_images, 0, sizeof parts_images);
-        inset_panel = InsetPanel{};
-        top_image = TopImage{};
-        overlay_picture = OverlayPicture{};
-        face_picture = FaceRecord{};
         message_state = MessageState{};
-        reset_layer_motions();
-        reset_transition_state();
         close_allowed = 0;
         closes();
-        for (int plane : {(int)PLANE_SCREEN_A, (int)PLANE_SCREEN_B, 2015})
-            ASSERT_EQ(create_plane(plane, 800, 600), 1);
     }
     void TearDown() override
     {
         unload_script();
-        free_overlay_picture();
-        free_face_picture();
-        release_inset_panel();
-        hide_top_image();
-        for (PartsImage &p : parts_images)
-            free_mask_buffer(&p.mask);
-        for (int L = 0; L < LAYER_COUNT; L++)
-            release_layer(L);
-        release_device();
-        enable_virtual_clock(0, 0);
+        close_scene_test();
     }
     void load(const std::string &body)
     {
