@@ -92,7 +92,33 @@ int load_inset_panel(const char *name, int x, int y, uint32_t diff_mask)
 void show_inset_panel(int on)
 {
     inset_panel.panel_shown = on != 0;
-    // A movie playing in the panel is closed here with its mask and plane (movie playback).
+    if (movie_mode == MOVIE_MODE_INSET) {
+        close_movie();
+        movie_mode = MOVIE_MODE_NONE;
+        release_inset_panel();
+    }
+}
+
+void show_movie_in_inset_panel(const Rect *frame, const char *movie_file_name, int x, int y)
+{
+    InsetPanel &p = inset_panel;
+    free_mask_buffer(&p.panel_mask);
+    p.bounds = p.panel_src = *frame;
+    memset(p.panel_name, 0, sizeof p.panel_name);
+    // The window keeps the size of the panel's last picture.
+    p.panel_dst = Rect{x, y, x + (int)p.panel_entry.width, y + (int)p.panel_entry.height};
+    p.panel_diff_mask = 0;
+    p.panel_shown = 1;
+    p.glide_on = 0;
+    // "<movie>.msk" without the movie's last extension; none is no error.
+    char mask[MOVIE_FILE_CAPACITY + 8];
+    snprintf(mask, sizeof mask, "%s", movie_file_name);
+    char *dot = strrchr(mask, '.');
+    if (dot)
+        *dot = 0;
+    strncat(mask, ".msk", sizeof mask - strlen(mask) - 1);
+    if (is_plain_file_name(mask))
+        load_mask_buffer(select_image_archive(mask), mask, 1, &p.panel_mask);
 }
 
 int set_inset_rect(int x, int y, int width, int height)

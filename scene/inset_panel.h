@@ -58,8 +58,14 @@ extern TopImage top_image;
 // loaded. 1, or 0 when the picture cannot be loaded.
 int load_inset_panel(const char *name, int x, int y, uint32_t diff_mask);
 
-// Shows or hides the panel (a movie in the panel is closed there).
+// Shows or hides the panel; a movie playing in the panel is closed, with
+// the panel's mask and plane.
 void show_inset_panel(int on);
+
+// A movie starts in the panel (plane 2034 holds its frames): the panel
+// shows the whole frame with its window at (x, y), and takes the mask named
+// after the movie's file without its last extension, when there is one.
+void show_movie_in_inset_panel(const Rect *frame, const char *movie_file_name, int x, int y);
 
 // The part of the picture shown, the window taking its size. 0 when it
 // reaches past the picture (the panel is hidden; the caller's box says so).

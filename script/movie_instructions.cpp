@@ -6,10 +6,13 @@
 #include <cstring>
 
 #include "common/config_record.h"
+#include "common/script_vars.h"
 #include "graphics/planes.h"
 #include "media/movie.h"
 #include "platform/files.h"
+#include "scene/inset_panel.h"
 #include "scene/layer.h"
+#include "scene/layer_motion.h"
 #include "screens/save_files.h"
 #include "screens/system_requests.h"
 #include "script/compose.h"
@@ -48,22 +51,21 @@ static void show_movie_as_background(const char *name)
     bg.transformed = 0;
     bg.zoom_x = bg.zoom_y = 1.0;
     bg.angle = 0;
-    // Both background zoom centres go back to (400, 300) (layer motions).
+    transform_centres[1] = transform_centres[2] = TransformCentre{400, 300};
     bg.diff_mask = 0;
     bg.name[0] = 0;
     keep_scene_movie_name(name);
     bg.src = bg.dst = Rect{0, 0, 800, 600};
 }
 
-// Step 8: the inset panel shows the movie from plane 2034 at the frame's size.
-static void show_movie_in_inset_panel(const char *name)
+// Step 8: the inset panel shows the movie from plane 2034 at the frame's
+// size, its window at variables 970 and 971.
+static void start_inset_movie(const char *name)
 {
-    // The panel's mask is freed first (inset panel).
     create_plane(PLANE_INSET_PANEL, movie_sample_rect.right, movie_sample_rect.bottom);
     keep_scene_movie_name(name);
-    // The panel takes the frame rectangle as its bounds and source,
-    // its place from variables 970 and 971, is shown without a glide, and
-    // loads the mask named after the movie with ".msk" (inset panel).
+    show_movie_in_inset_panel(&movie_sample_rect, name, script_vars[VAR_INSET_MOVIE_X],
+                              script_vars[VAR_INSET_MOVIE_Y]);
 }
 
 // 0x61: mode, file name.
@@ -106,7 +108,7 @@ InstructionResult run_movie(const Instruction *ins)
     if (movie_mode == MOVIE_MODE_BACKGROUND)
         show_movie_as_background(name);
     else
-        show_movie_in_inset_panel(name);
+        start_inset_movie(name);
     return INSTRUCTION_CONTINUE;
 }
 
@@ -121,7 +123,8 @@ InstructionResult run_movie_stop(const Instruction *)
     } else if (movie_mode == MOVIE_MODE_INSET) {
         movie_mode = MOVIE_MODE_NONE;
         close_movie();
-        // The panel's mask is freed and the panel hidden (inset panel).
+        free_mask_buffer(&inset_panel.panel_mask);
+        inset_panel.panel_shown = 0;
     }
     return INSTRUCTION_CONTINUE;
 }

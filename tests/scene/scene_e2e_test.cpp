@@ -9,6 +9,7 @@
 
 #include "common/script_vars.h"
 #include "graphics/device.h"
+#include "media/movie.h"
 #include "scene/inset_panel.h"
 #include "scene/layer.h"
 #include "scene/layer_animation.h"
@@ -155,5 +156,40 @@ TEST(SceneEndToEnd, SavedAnimationAndPicturesLoadBack)
     // The sprite at twice its size about its top edge's middle: 80 x 80 from (80, 50).
     EXPECT_EQ(rgb_at(frame, 82, 120), ANIM_BASE);
     EXPECT_EQ(rgb_at(frame, 82, 135), FIXTURE_LEFT);
+    stop_game();
+}
+
+TEST(SceneEndToEnd, AMovieInTheInsetPanelIsShownAndEndsWithThePanel)
+{
+    std::string game = make_test_game("game", "    var 1 970 0 200\n"
+                                              "    var 1 971 0 100\n"
+                                              "    movie 3 \"in.mpg\"\n"
+                                              "    wait_ms 300\n"
+                                              "    inset_show 0\n"
+                                              "idle:\n"
+                                              "    yield\n"
+                                              "    jump idle\n");
+    std::string err;
+    ASSERT_EQ(run_command({tool_path("moviegen"), game + "/in.mpg", "--size", "160x120", "--frames", "5", "--silent"},
+                          nullptr, &err),
+              0)
+        << err;
+    install_test_game(game);
+    ASSERT_TRUE(start_game({}, 1000));
+    ASSERT_EQ(run_game_frames(5), 5);
+    EXPECT_EQ(movie_mode, MOVIE_MODE_INSET);
+    EXPECT_EQ(inset_panel.panel_shown, 1);
+    EXPECT_EQ(inset_panel.panel_dst.left, 200);
+    EXPECT_EQ(inset_panel.panel_src.right, 160);
+    std::vector<uint32_t> frame = frame_pixels();
+    EXPECT_EQ(rgb_at(frame, 150, 150), 0u);  // beside the panel
+    // Inside: a movie frame (blue 90 in every frame, red and green by frame).
+    uint32_t in = rgb_at(frame, 280, 160);
+    EXPECT_NEAR((int)(in & 0xFF), 90, 12);
+    EXPECT_GT((int)((in >> 8) & 0xFF), 60);
+    // Hiding the panel ends its movie.
+    ASSERT_EQ(run_game_frames(25), 25);
+    EXPECT_EQ(movie_mode, MOVIE_MODE_NONE);
+    EXPECT_EQ(inset_panel.panel_shown, 0);
     stop_game();
 }
