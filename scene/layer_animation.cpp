@@ -370,7 +370,8 @@ int list_shown_track_images(int layer, int images[ANIM_TRACK_COUNT], double cros
 
 int load_layer_animation(int layer, const char *name, int x, int y)
 {
-    if (!valid_layer(layer) || !name || strnlen(name, ANIM_SET_NAME_CAPACITY) >= LAYER_NAME_CAPACITY - 4)
+    if (!valid_layer(layer) || !name || strnlen(name, LAYER_NAME_CAPACITY) >= LAYER_NAME_CAPACITY ||
+        !is_plain_file_name(name))
         return LAYER_LOAD_IMAGE_FAILED;
     Layer &l = layers[layer];
     LayerAnimation &a = layer_animations[layer];

@@ -211,6 +211,9 @@ InstructionResult run_inset_scroll(const Instruction *ins)  // 0x77
 
 InstructionResult run_parts_image(const Instruction *ins)  // 0xB7
 {
+    // Only the six sprites have parts images: another number loads nothing.
+    if (ins->args[0] < 0 || ins->args[0] >= PARTS_IMAGE_COUNT)
+        return INSTRUCTION_CONTINUE;
     const char *name = ins->strings[3];
     int result = load_parts_image(ins->args[0], ins->args[1], ins->args[2], name);
     return result == LAYER_LOAD_OK ? INSTRUCTION_CONTINUE : stop_on_failed_load(result, name);

@@ -164,6 +164,7 @@ TEST_F(SceneInstructions, PicturesAndTheirFailures)
          "    inset_show 1\n"
          "    top_image 0 0 0 \"top2\"\n"     // no mask: box, the script goes on
          "    parts 0 5 6 \"apart\"\n"
+         "    parts 6 0 0 \"apart\"\n"      // no seventh record: nothing
          "    parts_show 0 0\n"
          "    stick_pan 1\n"
          "    face \"top1\"\n"
