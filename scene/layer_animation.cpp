@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "scene/layer_motion.h"
+#include "script/transition.h"
 
 LayerAnimation layer_animations[LAYER_COUNT];
 
@@ -399,11 +400,11 @@ int load_layer_animation(int layer, const char *name, int x, int y)
             return mask;
         l.dst = Rect{x, y, x + w, y + h};
         l.src = Rect{0, 0, w, h};
-        // The sprite's redraw request over transitions is dropped (transition driver).
+        parts_image_flags[layer] = 0;
     } else {
         l.src = Rect{x, y, x + 800, y + 600};
         l.dst = Rect{0, 0, 800, 600};
-        // The transition's parts-image flag is cleared (transition driver).
+        parts_image_flags[0] = 0;
     }
     l.visible = 1;
     l.changed = 1;

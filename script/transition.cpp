@@ -22,6 +22,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "scene/layer.h"
+#include "scene/layer_animation.h"
 #include "scene/screen_frame.h"
 #include "scene/weather.h"
 #include "screens/save_files.h"
@@ -486,8 +487,8 @@ static void redraw_sprite_over(int layer, int target)
 // Steps 7 and 8.
 static void redraw_animated_sprites()
 {
-    // 7. The layer animations advance here (tick_layer_animations(1), layer
-    //    animations).
+    // 7. The sprites' animations advance (the background stays as it went in).
+    tick_layer_animations(1);
     if (!parts_image_flags[0])
         return;
     int target = transition_state.active ? PLANE_COMPOSITION : transition_state.front_plane;

@@ -7,6 +7,7 @@
 #include "common/script_vars.h"
 #include "graphics/effect_renderer.h"
 #include "scene/layer.h"
+#include "scene/layer_animation.h"
 #include "script/compose.h"
 #include "script/instructions.h"
 #include "script/script_file.h"
@@ -19,8 +20,8 @@ InstructionResult run_transition(const Instruction *ins)  // 0x4A
 {
     int32_t type = ins->args[0];
     uint32_t duration = (uint32_t)ins->args[1], limit = (uint32_t)ins->args[2];
-    // 1. The new picture into the back plane (the layer animations advance
-    //    first, layer animations).
+    // 1. The new picture into the back plane, its animations up to date.
+    tick_layer_animations(0);
     compose_scene(0);
     // 2.
     parts_image_flags[0] = 1;
