@@ -13,6 +13,7 @@
 #include "graphics/planes.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "scene/effect_common.h"
 #include "scene/layer_motion.h"
 #include "script/transition.h"
 
@@ -423,23 +424,7 @@ int load_layer_animation(int layer, const char *name, int x, int y)
     return LAYER_LOAD_OK;
 }
 
-static void put_double(uint8_t *out, double v)
-{
-    uint64_t bits;
-    memcpy(&bits, &v, 8);
-    write_u32_le(out, (uint32_t)bits);
-    write_u32_le(out + 4, (uint32_t)(bits >> 32));
-}
-
-static double get_double(const uint8_t *in)
-{
-    uint64_t bits = read_u32_le(in) | ((uint64_t)read_u32_le(in + 4) << 32);
-    double v;
-    memcpy(&v, &bits, 8);
-    return v;
-}
-
-// The eight 32-bit words of a state after its cross-fade, in order.
+// The five flags of a state after its cross-fade, in order.
 static int32_t TrackState::*const state_words[] = {
     &TrackState::looped, &TrackState::running, &TrackState::wait, &TrackState::stop_at_end, &TrackState::finished,
 };
@@ -473,7 +458,7 @@ void write_layer_animation_record(const LayerAnimation *a, uint8_t out[LAYER_ANI
         uint8_t *at = out + OFF_STATES + t * TRACK_STATE_BYTES;
         write_u32_le(at, (uint32_t)s.frame_count);
         write_u32_le(at + 4, (uint32_t)s.current);
-        put_double(at + 8, s.crossfade);
+        write_double_le(at + 8, s.crossfade);
         for (int w = 0; w < 5; w++)
             write_u32_le(at + 16 + 4 * w, (uint32_t)(s.*state_words[w]));
         write_u32_le(at + 36, s.start_ms);
@@ -521,7 +506,7 @@ int read_layer_animation_record(const uint8_t in[LAYER_ANIMATION_RECORD_SIZE], L
         const uint8_t *at = in + OFF_STATES + t * TRACK_STATE_BYTES;
         s.frame_count = (int32_t)read_u32_le(at);
         s.current = (int32_t)read_u32_le(at + 4);
-        s.crossfade = get_double(at + 8);
+        s.crossfade = read_double_le(at + 8);
         for (int w = 0; w < 5; w++)
             s.*state_words[w] = (int32_t)read_u32_le(at + 16 + 4 * w);
         s.start_ms = read_u32_le(at + 36);
