@@ -16,6 +16,7 @@
 #include "scene/layer_motion.h"
 #include "scene/overlay_picture.h"
 #include "screens/save_files.h"
+#include "script/transition.h"
 #include "tests/scene/animation_fixture.h"
 #include "tests/scene/scene_fixture.h"
 #include "tests/support/game_driver.h"
@@ -148,7 +149,11 @@ TEST(SceneEndToEnd, SavedAnimationAndPicturesLoadBack)
     EXPECT_EQ(layer_animations[1].states[0].running, 1);
     EXPECT_EQ(overlay_picture.shown, 1);
     EXPECT_EQ(top_image.top_shown, 1);
-    ASSERT_EQ(run_game_frames(2), 2);
+    // The load's transition (a line jitter over 500 ms) ends first.
+    for (int n = 0; n < 60 && transition_state.active; n++)
+        ASSERT_EQ(run_game_frames(1), 1);
+    ASSERT_EQ(transition_state.active, 0);
+    ASSERT_EQ(run_game_frames(1), 1);
     std::vector<uint32_t> frame = frame_pixels();
     EXPECT_EQ(rgb_at(frame, 610, 510), TOP_COLOUR);
     EXPECT_EQ(rgb_at(frame, 10, 300), FIXTURE_LEFT);     // the background where the overlay's mask is 0
