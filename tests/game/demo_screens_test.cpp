@@ -1,6 +1,7 @@
 // The demo game's system screens in the real program, headless on the
 // virtual clock: the save screen opened by its key saves into a slot by a
-// click, the load screen loads it back after its question, the config screen
+// click, the load screen loads it back after its question (the saved scene's
+// background and sprite on screen again), the config screen
 // changes a setting, the shortcut menu leads back to the game, and the
 // window-close question is answered no, then yes. Each screen is checked in
 // the presented frame against the demo's own pictures.
@@ -37,6 +38,8 @@ enum {
     SLOT_SHEET_X = 32, SLOT_SHEET_Y = 102, // item 1's cell at the sheet's (0, 0)
     DIALOG_X = 191, DIALOG_Y = 180,
 };
+// Where the first scene shows Ali (its sprite instruction).
+enum { ALI_X = 250, ALI_Y = 80 };
 const int DIALOG_YES[2] = {DIALOG_X + 129, DIALOG_Y + 184}, DIALOG_NO[2] = {DIALOG_X + 289, DIALOG_Y + 184};
 
 void settle()
@@ -125,7 +128,7 @@ class DemoScreens : public testing::Test {
 TEST_F(DemoScreens, SaveLoadConfigMenuAndTheCloseQuestion)
 {
     ASSERT_TRUE(start_game());
-    ASSERT_TRUE(play_to_message("我沿著湖岸慢慢走著"));
+    ASSERT_TRUE(play_to_message("你也聽見了嗎"));
 
     // The save screen by its key; the first slot under the cursor is hovered.
     tap_key(SDL_SCANCODE_F2);
@@ -142,12 +145,14 @@ TEST_F(DemoScreens, SaveLoadConfigMenuAndTheCloseQuestion)
     ASSERT_TRUE(slot_file_exists(1, 0));
     EXPECT_FALSE(frame_shows("save_13", 18 + 44, 8 + 33, SLOT_SHEET_X + 18 + 44, SLOT_SHEET_Y + 8 + 33))
         << "the slot's thumbnail";
-    // Back to the story with a right click, and on two messages.
+    // Back to the story with a right click, and on to the pier.
     click(3, 400, 300);
     EXPECT_FALSE(save_load_screen.open);
-    ASSERT_TRUE(play_to_message("你也聽見了嗎"));
+    ASSERT_TRUE(play_to_message("霧越來越濃"));
+    EXPECT_TRUE(frame_shows("bg_pier", 20, 20, 20, 20));
 
-    // The load screen: the slot asks first, yes loads it.
+    // The load screen: the slot asks first, yes loads it: the lake with Ali
+    // in front again.
     tap_key(SDL_SCANCODE_F3);
     ASSERT_TRUE(load_screen_open);
     click(1, cell_x, cell_y);
@@ -160,7 +165,9 @@ TEST_F(DemoScreens, SaveLoadConfigMenuAndTheCloseQuestion)
     click(1, DIALOG_YES[0], DIALOG_YES[1]);
     EXPECT_FALSE(load_screen_open);
     EXPECT_STREQ(script_file.name, "SCENE1");
-    EXPECT_TRUE(message_begins_with("我沿著湖岸慢慢走著"));
+    EXPECT_TRUE(message_begins_with("你也聽見了嗎"));
+    EXPECT_TRUE(frame_shows("bg_lake", 20, 20, 20, 20)) << "the background";
+    EXPECT_TRUE(frame_shows("ali01", 120, 110, ALI_X + 120, ALI_Y + 110)) << "the sprite";
 
     // The config screen by its key; a click on the second page's tab, then on
     // the text speed "fast".

@@ -330,32 +330,42 @@ TEST_F(SaveFiles, FailedSlotWriteLeavesTheOldFile)
     }
 }
 
-TEST_F(SaveFiles, SlotOfAnotherSkinBringsItsSkinBack)
+TEST_F(SaveFiles, SlotBringsBackItsSkinAndFace)
 {
-    // Skins 0 and 1 (a copy of 0) in the game's CHIP.ARC.
+    // Skins 0 and 1 (a copy of 0) and a face picture in the game's CHIP.ARC.
     write_test_skin(dir + "/chip");
-    std::vector<std::pair<std::string, std::string>> skin1;
+    std::vector<std::pair<std::string, std::string>> files = {
+        {"kao.gux", make_container(24, {colour_image(120, 160, 0, 0, 0x00406080)})},
+        {"kao.msk", make_container(8, {mask_image(120, 160, 255)})},
+    };
     for (const char *pattern : {"WinBase%d.gux", "WinBase%d.msk", "Winip%d.msk", "SelWnd%d0.gux", "SelWnd%d0.msk",
                                 "SelWnd%d1.gux", "SelWnd%d1.msk"}) {
         char zero[32], one[32];
         snprintf(zero, sizeof zero, pattern, 0);
         snprintf(one, sizeof one, pattern, 1);
-        skin1.push_back({one, read_test_file(dir + "/chip/" + zero)});
+        files.push_back({one, read_test_file(dir + "/chip/" + zero)});
     }
-    pack_chip_archive(dir, skin1);
+    pack_chip_archive(dir, files);
     ASSERT_TRUE(load_window_skin(1));
     script_vars[VAR_WINDOW_SKIN] = 1;
     message_state.skin_number = 1;
+    ASSERT_TRUE(load_face_picture("kao"));
     ASSERT_TRUE(save_game(4, 0));
 
     ASSERT_TRUE(load_window_skin(0));
     script_vars[VAR_WINDOW_SKIN] = 0;
     message_state.skin_number = 0;
+    free_face_picture();
     ASSERT_TRUE(load_game(4, 0));
     EXPECT_EQ(window_skin.number, 1);
     EXPECT_EQ(message_state.skin_number, 1);
+    EXPECT_EQ(face_picture.loaded, 1);
+    EXPECT_STREQ(face_picture.name, "kao");
+    EXPECT_NE(face_picture.mask.bytes, nullptr);
+    EXPECT_EQ(pixel(FACE_IMAGE_PLANE, 10, 10), xrgb(0x00406080) & 0xFFFFFF);
     // A slot of the skin in use loads nothing again.
     ASSERT_TRUE(load_game(4, 0));
     EXPECT_EQ(window_skin.number, 1);
+    free_face_picture();
     free_window_skin();
 }
