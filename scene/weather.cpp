@@ -16,7 +16,10 @@
 #include "graphics/planes.h"
 #include "platform/files.h"
 #include "platform/random.h"
+#include "platform/clock.h"
+#include "scene/inset_panel.h"
 #include "scene/layer.h"
+#include "scene/layer_motion.h"
 #include "screens/save_files.h"
 #include "text/message_state.h"
 
@@ -379,11 +382,34 @@ void rebuild_zoomed_weather_mask(const Rect *t_src)
                       weather_state.fil_width, weather_state.fil_height);
 }
 
+// Over the part of cell (screen coordinates) inside rect, the out bytes become 0.
+static void clear_under_rect(MaskBuffer *out, Point out_origin, const Rect &cell, const Rect &rect)
+{
+    int left = cell.left > rect.left ? cell.left : rect.left, right = cell.right < rect.right ? cell.right : rect.right;
+    int top = cell.top > rect.top ? cell.top : rect.top, bottom = cell.bottom < rect.bottom ? cell.bottom : rect.bottom;
+    for (int y = top; y < bottom; y++)
+        if (left < right)
+            memset(out->bytes + (size_t)(y - out_origin.y) * out->width + (left - out_origin.x), 0,
+                   (size_t)(right - left));
+}
+
+// How much of a shape hides: all of it, or a fading sprite's part s x n >> 8
+// (s x (255 - n) >> 8 when it fades out).
+struct ShapeFade {
+    int fading;
+    int n;
+    int out;
+};
+
+static const ShapeFade WHOLE_SHAPE = {0, 0, 0};
+
 // Over the part of cell (screen coordinates) inside shape_rect, every out byte
-// under a non-zero shape byte s becomes (255 - s) x o >> 8. The shape mask is
+// under a non-zero shape byte s becomes (255 - s') x o >> 8, s' the part of s
+// the fade leaves (with every_byte, zero bytes count too). The shape mask is
 // addressed from shape_origin (the screen point of its byte (0, 0)).
 static void hide_under_shape(MaskBuffer *out, Point out_origin, const Rect &cell, const MaskBuffer *shape,
-                             const Rect &shape_rect, Point shape_origin)
+                             const Rect &shape_rect, Point shape_origin, ShapeFade fade = WHOLE_SHAPE,
+                             int every_byte = 0)
 {
     int left = cell.left > shape_rect.left ? cell.left : shape_rect.left;
     int right = cell.right < shape_rect.right ? cell.right : shape_rect.right;
@@ -401,10 +427,27 @@ static void hide_under_shape(MaskBuffer *out, Point out_origin, const Rect &cell
     for (int y = top; y < bottom; y++) {
         const uint8_t *s = shape->bytes + (size_t)(y - shape_origin.y) * shape->width + (left - shape_origin.x);
         uint8_t *o = out->bytes + (size_t)(y - out_origin.y) * out->width + (left - out_origin.x);
-        for (int i = 0; i < right - left; i++)
-            if (s[i])
-                o[i] = (uint8_t)(((255 - s[i]) * o[i]) >> 8);
+        for (int i = 0; i < right - left; i++) {
+            if (!s[i] && !every_byte)
+                continue;
+            int part = !fade.fading ? s[i] : fade.out ? (s[i] * (255 - fade.n)) >> 8 : (s[i] * fade.n) >> 8;
+            o[i] = (uint8_t)(((255 - part) * o[i]) >> 8);
+        }
     }
+}
+
+// Step 3.2: a sprite fading in motion slot A hides by its fade.
+static ShapeFade sprite_fade(const Layer &l, uint32_t now)
+{
+    if (!motion_slot_past_delay(&layer_move_timer) || !l.move_on || l.move_fade == 0 || l.move_fade_ms == 0)
+        return WHOLE_SHAPE;
+    int64_t e = (int64_t)(int32_t)(now - layer_move_timer.start_ms) - l.move_delay;
+    if (e <= 0)
+        return WHOLE_SHAPE;
+    double f = (double)e / l.move_fade_ms * 255;
+    double n = l.move_fade == 1 ? f - 255 : f;
+    int clamped = n <= 0 ? 0 : n >= 255 ? 255 : (int)n;
+    return {1, clamped, l.move_fade < 0};
 }
 
 int build_particle_mask(Size size, Point src_pos, Point dst_pos, const uint8_t *bits, int bits_width,
@@ -450,18 +493,20 @@ int build_particle_mask(Size size, Point src_pos, Point dst_pos, const uint8_t *
         int ox = screen_coords ? 0 : layers[0].src.left, oy = screen_coords ? 0 : layers[0].src.top;
         Rect screen = {bx - ox, by - oy, bx - ox + (int)w, by - oy + (int)h};
         Point out_origin = {screen.left - sx, screen.top - sy};
+        uint32_t now = get_clock_ms();
         for (int L = 1; L < LAYER_COUNT; L++) {
             const Layer &l = layers[L];
             if (!l.visible)
                 continue;
-            // 3.2 The fade of motion slot A softens a sprite's shape here
-            //     (layer motions).
+            // 3.1-3.2
+            ShapeFade fade = sprite_fade(l, now);
             if (l.transformed) {
                 if (l.t_mask.bytes)
-                    hide_under_shape(out_mask, out_origin, screen, &l.t_mask, l.t_dst, {l.t_dst.left, l.t_dst.top});
+                    hide_under_shape(out_mask, out_origin, screen, &l.t_mask, l.t_dst, {l.t_dst.left, l.t_dst.top},
+                                     fade);
             } else if (l.mask.bytes) {
                 hide_under_shape(out_mask, out_origin, screen, &l.mask, l.dst,
-                                 {l.dst.left - l.src.left, l.dst.top - l.src.top});
+                                 {l.dst.left - l.src.left, l.dst.top - l.src.top}, fade);
             }
         }
         // 3.3 The shown parts images of the visible sprites, at the sprite's
@@ -475,7 +520,15 @@ int build_particle_mask(Size size, Point src_pos, Point dst_pos, const uint8_t *
             hide_under_shape(out_mask, out_origin, screen, &p.mask,
                              {at.x, at.y, at.x + p.mask.width, at.y + p.mask.height}, at);
         }
-        // 4. So does the inset panel while it is shown (inset panel).
+        // 4. So does the inset panel while it is shown: wholly without a mask.
+        const InsetPanel &panel = inset_panel;
+        if (panel.panel_shown) {
+            Point at = {panel.panel_dst.left - panel.panel_src.left, panel.panel_dst.top - panel.panel_src.top};
+            if (panel.panel_mask.bytes)
+                hide_under_shape(out_mask, out_origin, screen, &panel.panel_mask, panel.panel_dst, at, WHOLE_SHAPE, 1);
+            else
+                clear_under_rect(out_mask, out_origin, screen, panel.panel_dst);
+        }
     }
     // 5.
     return 1;

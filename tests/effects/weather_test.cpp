@@ -11,7 +11,9 @@
 #include "graphics/planes.h"
 #include "platform/clock.h"
 #include "platform/random.h"
+#include "scene/inset_panel.h"
 #include "scene/layer.h"
+#include "scene/layer_motion.h"
 #include "scene/weather.h"
 #include "script/transition.h"
 #include "screens/save_files.h"
@@ -310,6 +312,53 @@ TEST_F(WeatherDraw, APartsImageHidesParticlesAtItsSpritesOrigin)
     EXPECT_EQ(snow.work.bytes[5 * 172 + 5], 255) << "only while its sprite is visible";
     free_mask_buffer(&p.mask);
     p = PartsImage{};
+}
+
+TEST_F(WeatherDraw, AFadingSpriteHidesByItsFadeAndTheInsetPanelHidesToo)
+{
+    make_picture(WEATHER_PICTURE_SNOW, 172, 116, 0xFFFFFF);
+    WeatherPicture &snow = weather_pictures[WEATHER_PICTURE_SNOW];
+    make_sprite(0, {100, 100, 120, 120});
+    Layer &l = layers[1];
+    l.move_on = 1;
+    l.move_fade = 1;  // fading in
+    l.move_fade_ms = 1000;
+    l.move_delay = 0;
+    layer_move_timer = MotionTimer{};
+    layer_move_timer.running = 1;
+    layer_move_timer.start_ms = get_clock_ms();
+    ParticleCell cell;
+    auto at_sprite = [&]() {
+        build_particle_mask({14, 14}, {0, 0}, {100, 100}, nullptr, 800, 600, 0, &snow.work, &snow.mask, 1, 0, &cell);
+        return snow.work.bytes[0];
+    };
+    advance_virtual_clock(500);
+    EXPECT_EQ(at_sprite(), 255 * 255 >> 8) << "mode 1: s' = 0 while its fade runs";
+    advance_virtual_clock(1000);  // f = 382: n = 127
+    EXPECT_EQ(at_sprite(), (255 - (255 * 127 >> 8)) * 255 >> 8);
+    l.move_fade = -1;  // fading out: s (255 - n) with n = f = 255
+    EXPECT_EQ(at_sprite(), (255 - (255 * 0 >> 8)) * 255 >> 8);
+    l.move_fade = 2;
+    EXPECT_EQ(at_sprite(), (255 - 255) * 255 >> 8) << "other modes: s x n with n = 255";
+    layer_move_timer = MotionTimer{};
+    l.visible = 0;
+
+    // The panel without a mask clears what lies under its window.
+    inset_panel = InsetPanel{};
+    inset_panel.panel_shown = 1;
+    inset_panel.panel_dst = {200, 200, 210, 210};
+    inset_panel.panel_src = {50, 50, 60, 60};
+    build_particle_mask({14, 14}, {0, 0}, {195, 195}, nullptr, 800, 600, 0, &snow.work, &snow.mask, 1, 0, &cell);
+    EXPECT_EQ(snow.work.bytes[4 * 172 + 4], 255);
+    EXPECT_EQ(snow.work.bytes[5 * 172 + 5], 0);
+    // With a mask, addressed from its source corner: (255 - m) x o >> 8 for every byte.
+    ASSERT_EQ(create_mask_buffer(&inset_panel.panel_mask, 100, 100), 1);
+    inset_panel.panel_mask.bytes[50 * 100 + 50] = 200;
+    build_particle_mask({14, 14}, {0, 0}, {195, 195}, nullptr, 800, 600, 0, &snow.work, &snow.mask, 1, 0, &cell);
+    EXPECT_EQ(snow.work.bytes[5 * 172 + 5], (255 - 200) * 255 >> 8);
+    EXPECT_EQ(snow.work.bytes[5 * 172 + 6], 255 * 255 >> 8);
+    free_mask_buffer(&inset_panel.panel_mask);
+    inset_panel = InsetPanel{};
 }
 
 TEST_F(WeatherDraw, ScrolledBackgroundKeepsItsBitmapOccludersInPlace)
