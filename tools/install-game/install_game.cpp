@@ -1,8 +1,7 @@
 // install-game DIR: what the game's installer did for the settings. Creates
-// the configuration key (or opens the existing one), sets InstallDir to DIR
-// made absolute and writes the game's first settings that the key does not
-// hold yet (the engine only reads them; a player's own stay). Exit 0, or 1
-// with one line on standard error.
+// the configuration key (or opens the existing one) and sets InstallDir to DIR
+// made absolute; every other value is left as it is. Exit 0, or 1 with one
+// line on standard error.
 #include "platform/big5.h"
 #include "platform/files.h"
 #include "platform/registry.h"
@@ -55,48 +54,6 @@ static int absolute_folder(const char *dir, std::string *out)
     return 1;
 }
 
-// The first settings: the message window at the bottom of the screen, the
-// volumes, the text and auto speeds, the window's opacity, the confirmations
-// and the other switches that start on; every value not listed starts at 0.
-struct FirstSetting {
-    const char *name;
-    int32_t values[14]; // binary, little-endian i32 each, count of them
-    int count;
-};
-
-static const FirstSetting first_settings[] = {
-    {"MsgPos", {0, 400}, 2},
-    // Indices 13..26: ten character voices, the other voices, music, effects, movies.
-    {"Volume", {1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 400, 800, 1000}, 14},
-    {"MsgSpeed", {2}, 1},
-    {"AutoMsg", {7}, 1},
-    {"SkipType", {1}, 1},
-    {"DeactivePlay", {1}, 1},
-    {"MsgAlpha", {9}, 1},
-    {"CursorHide", {1}, 1},
-    {"SkipIcon", {1}, 1},
-    {"Dialog", {1}, 1},
-};
-
-static int write_first_settings(RegistryKey *key)
-{
-    for (const FirstSetting &s : first_settings) {
-        uint32_t size = 0;
-        if (read_registry_value(key, s.name, nullptr, nullptr, 0, &size) != REGISTRY_MISSING)
-            continue;
-        uint8_t bytes[sizeof s.values];
-        for (int i = 0; i < s.count; i++)
-            for (int b = 0; b < 4; b++)
-                bytes[4 * i + b] = (uint8_t)((uint32_t)s.values[i] >> (8 * b));
-        if (!write_registry_value(key, s.name, REGISTRY_BINARY, bytes, (uint32_t)(4 * s.count)))
-            return 0;
-    }
-    uint32_t size = 0;
-    static const char face[] = "MingLiu";
-    return read_registry_value(key, "FontName", nullptr, nullptr, 0, &size) != REGISTRY_MISSING ||
-           write_registry_value(key, "FontName", REGISTRY_SZ, face, sizeof face);
-}
-
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -119,8 +76,7 @@ int main(int argc, char **argv)
         return 1;
     }
     RegistryKey *key = open_settings_key(CONFIG_KEY_SUBPATH);
-    if (!key || !write_registry_value(key, "InstallDir", REGISTRY_SZ, big5.c_str(), (uint32_t)big5.size() + 1) ||
-        !write_first_settings(key)) {
+    if (!key || !write_registry_value(key, "InstallDir", REGISTRY_SZ, big5.c_str(), (uint32_t)big5.size() + 1)) {
         close_registry_key(key);
         fprintf(stderr, "install-game: cannot open the settings of the game\n");
         return 1;
