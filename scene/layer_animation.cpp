@@ -370,6 +370,22 @@ int list_shown_track_images(int layer, int images[ANIM_TRACK_COUNT], double cros
     return n;
 }
 
+int list_track_blits(int layer, int target, Point offset, BlitListEntry list[ANIM_TRACK_COUNT],
+                     Rect srcs[ANIM_TRACK_COUNT], Rect dsts[ANIM_TRACK_COUNT])
+{
+    int images[ANIM_TRACK_COUNT];
+    double crossfades[ANIM_TRACK_COUNT];
+    int count = list_shown_track_images(layer, images, crossfades);
+    for (int i = 0; i < count; i++) {
+        const ImageEntry &p = layer_animations[layer].placements[images[i]];
+        int x = offset.x + (int32_t)p.x, y = offset.y + (int32_t)p.y;
+        srcs[i] = Rect{0, 0, (int)p.width, (int)p.height};
+        dsts[i] = Rect{x, y, x + (int)p.width, y + (int)p.height};
+        list[i] = {target, layer_base_plane(layer) + images[i], &srcs[i], &dsts[i], p.green_key ? BLT_SRC_COLOUR_KEY : 0};
+    }
+    return count;
+}
+
 int load_layer_animation(int layer, const char *name, int x, int y)
 {
     if (!valid_layer(layer) || !name || strnlen(name, LAYER_NAME_CAPACITY) >= LAYER_NAME_CAPACITY ||

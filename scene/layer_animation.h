@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "archive/image_container.h"
+#include "graphics/planes.h"
 #include "scene/layer.h"
 
 enum {
@@ -116,6 +117,13 @@ void shift_layer_animation_timers(uint32_t interval);
 // Each track of layer L that runs or has finished and shows an image: the
 // image number (1..99) in draw order. Returns how many (at most 100).
 int list_shown_track_images(int layer, int images[ANIM_TRACK_COUNT], double crossfades[ANIM_TRACK_COUNT]);
+
+// One fast-copy entry per shown track image of layer L (list_shown_track_images)
+// onto target at the placement moved by offset, keyed when the placement's
+// green key is set; srcs and dsts hold the rectangles. Returns how many (the
+// caller ends the list).
+int list_track_blits(int layer, int target, Point offset, BlitListEntry list[ANIM_TRACK_COUNT],
+                     Rect srcs[ANIM_TRACK_COUNT], Rect dsts[ANIM_TRACK_COUNT]);
 
 // The saved record: 126,832 bytes, little-endian, padding 0.
 void write_layer_animation_record(const LayerAnimation *anim, uint8_t out[LAYER_ANIMATION_RECORD_SIZE]);

@@ -107,21 +107,11 @@ int classify_sprite_fades(uint32_t now, const int order[SPRITE_COUNT], int codes
 static void compose_work_plane(int L)
 {
     Layer &l = layers[L];
-    const LayerAnimation &a = layer_animations[L];
-    int base = layer_base_plane(L), work = LAYER_WORK_PLANE + L;
+    int work = LAYER_WORK_PLANE + L;
     BlitListEntry list[ANIM_TRACK_COUNT + 2];
     Rect srcs[ANIM_TRACK_COUNT], dsts[ANIM_TRACK_COUNT];
-    int images[ANIM_TRACK_COUNT];
-    double crossfades[ANIM_TRACK_COUNT];
-    list[0] = {work, base, &l.src, &l.src, 0};
-    int count = list_shown_track_images(L, images, crossfades);
-    for (int i = 0; i < count; i++) {
-        const ImageEntry &p = a.placements[images[i]];
-        int x = (int32_t)p.x, y = (int32_t)p.y;
-        srcs[i] = Rect{0, 0, (int)p.width, (int)p.height};
-        dsts[i] = Rect{x, y, x + (int)p.width, y + (int)p.height};
-        list[i + 1] = {work, base + images[i], &srcs[i], &dsts[i], p.green_key ? BLT_SRC_COLOUR_KEY : 0};
-    }
+    list[0] = {work, layer_base_plane(L), &l.src, &l.src, 0};
+    int count = list_track_blits(L, work, {0, 0}, list + 1, srcs, dsts);
     list[count + 1] = {PLANE_LIST_END, 0, nullptr, nullptr, 0};
     blt_fast_list(list);
 }

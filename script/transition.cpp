@@ -474,14 +474,20 @@ static int run_pass()
     return 1;
 }
 
-// Step 7.1: a sprite drawn again through its mask over the target (its
-// animation's tracks follow with the layer animations).
+// Steps 7.1-7.2: a sprite drawn again through its mask over the target, then
+// the shown images of its animation's tracks at their placements.
 static void redraw_sprite_over(int layer, int target)
 {
     const Layer &l = layers[layer];
     Point at = {l.dst.left, l.dst.top};
     blend_planes(target, target, layer_base_plane(layer), at, at, {l.src.left, l.src.top},
                  {l.src.right - l.src.left, l.src.bottom - l.src.top}, 0, &l.mask, BLEND_MASK);
+    BlitListEntry list[ANIM_TRACK_COUNT + 1];
+    Rect srcs[ANIM_TRACK_COUNT], dsts[ANIM_TRACK_COUNT];
+    int count = list_track_blits(layer, target, at, list, srcs, dsts);
+    list[count] = {PLANE_LIST_END, 0, nullptr, nullptr, 0};
+    if (count)
+        blt_fast_list(list);
 }
 
 // Steps 7 and 8.

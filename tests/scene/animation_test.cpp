@@ -413,3 +413,21 @@ TEST_F(LayerAnimations, FilterReachesEveryFrame)
     EXPECT_EQ(pixel(layer_base_plane(1) + 2, 6, 5), before);
     EXPECT_EQ(layers[1].filter_strength, 1);
 }
+
+TEST_F(LayerAnimations, TransitionDrawsAnimatedSpritesAgainWithTheirFrames)
+{
+    ASSERT_EQ(create_plane(PLANE_COMPOSITION, 800, 600), 1);
+    ASSERT_EQ(load_layer_animation(1, "achr", 100, 50), LAYER_LOAD_OK);
+    start_track(1, 0);
+    EXPECT_EQ(parts_image_flags[1], 0);  // a new animation drops the sprite's request
+    parts_image_flags[0] = parts_image_flags[1] = 1;
+    fill_plane(transition_state.front_plane, 0);
+    transition_step();  // no transition runs: the picture on screen is the target
+    Surface *front = plane_surface(transition_state.front_plane);
+    EXPECT_EQ(read_surface_pixel(front, 100, 50), screen_pixel(ANIM_BASE));
+    EXPECT_EQ(read_surface_pixel(front, 106, 56), screen_pixel(ANIM_FRAME1));
+    // After the redraw the requests follow the animated sprites.
+    EXPECT_EQ(parts_image_flags[0], 0);
+    EXPECT_EQ(parts_image_flags[1], 1);
+    EXPECT_EQ(parts_image_flags[2], 0);
+}
