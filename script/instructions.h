@@ -135,6 +135,12 @@ InstructionResult run_mat_stop(const Instruction *ins);          // 0xB5
 InstructionResult run_ticker(const Instruction *ins);            // 0xBA
 InstructionResult run_ticker_stop(const Instruction *ins);       // 0xBB
 InstructionResult run_chapter_title(const Instruction *ins);     // 0xE0
+
+// Click-map instructions (script/click_map_instructions.cpp).
+InstructionResult run_load_click_map(const Instruction *ins);    // 0x50
+InstructionResult run_click_map_result(const Instruction *ins);  // 0x51
+InstructionResult run_free_click_map(const Instruction *ins);    // 0x52
+
 // Transition and rule-mask instructions (script/transition_instructions.cpp).
 InstructionResult run_transition(const Instruction *ins);      // 0x4A
 InstructionResult run_rule_mask(const Instruction *ins);       // 0x54

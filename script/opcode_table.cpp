@@ -1,7 +1,6 @@
 // The opcode table and its decoder. Rows list every operand in order; where a
 // layout carries unused bytes they are listed as such, so the length of an
-// instruction is always the sum of its operands. Handlers of families not yet
-// built are null: the interpreter then skips the instruction by its layout.
+// instruction is always the sum of its operands. Every row names its handler.
 #include "script/opcode_table.h"
 
 #include <cstring>
@@ -73,9 +72,9 @@ const OpcodeInfo opcode_table[] = {
     {0x4D, "screen_effect", {I8, I8, I16, I16, I16, I16, I16, PAD}, EITHER, 0, run_screen_effect_start},
     {0x4E, "weather", {U8, I8, U8, PAD}, CONT, 0, run_weather},
     {0x4F, "track_stop", {I8, I8, U8, PAD}, EITHER, 0, run_stop_track},
-    {0x50, "click_map", {STR}, CONT, 0, nullptr},
-    {0x51, "click_result", {I16, I16, PAD}, YIELD, 0, nullptr},
-    {0x52, "click_map_free", {U8, PAD}, CONT, 0, nullptr},
+    {0x50, "click_map", {STR}, CONT, 0, run_load_click_map},
+    {0x51, "click_result", {I16, I16, PAD}, YIELD, 0, run_click_map_result},
+    {0x52, "click_map_free", {U8, PAD}, CONT, 0, run_free_click_map},
     {0x53, "top_image", {U8, I16, I16, STR}, CONT, 0, run_top_image},
     {0x54, "rule_mask", {STR}, CONT, 0, run_rule_mask},
     {0x55, "rule_mask_free", {PAD}, CONT, 0, run_free_rule_mask},

@@ -59,7 +59,7 @@ struct OpcodeInfo {
     OperandKind operands[MAX_OPERANDS];  // in order, ended by OPERAND_END
     FlowKind flow;
     uint8_t no_wait;                     // may run while a motion slot runs without waiting
-    InstructionHandler handler;          // null while its family is not built
+    InstructionHandler handler;
 };
 
 // The table, ordered by opcode, and its length (the 128 defined opcodes).

@@ -128,9 +128,6 @@ InstructionResult run_end_marker(const Instruction *ins)
 
 // Decodes and runs the instruction at the program counter. A fetch past the
 // body is the end of the script; an undefined opcode has its own box.
-// Instructions whose family is not built yet are skipped by their layout:
-// the ones that may yield do yield, so every loop of a script still gives
-// the frame back.
 static InstructionResult run_instruction(Instruction *ins)
 {
     uint32_t pc = script_file.pc;
@@ -143,10 +140,7 @@ static InstructionResult run_instruction(Instruction *ins)
     if (decoded == DECODE_UNDEFINED)
         return stop_at_undefined_opcode(pc);
     script_file.pc = pc + ins->length;
-    InstructionHandler handler = ins->info->handler;
-    if (handler)
-        return handler(ins);
-    return ins->info->flow == FLOW_CONTINUE ? INSTRUCTION_CONTINUE : INSTRUCTION_YIELD;
+    return ins->info->handler(ins);
 }
 
 // A motion slot runs and lets the script go on.

@@ -4,6 +4,7 @@
 
 #include "common/config_record.h"
 #include "platform/clock.h"
+#include "screens/click_map.h"
 #include "script/key_dispatch.h"
 #include "script/mouse_dispatch.h"
 #include "shell/display_scaler.h"
@@ -77,8 +78,9 @@ int handle_mouse_input(const ButtonInput *key, const ButtonInput *pad, uint32_t 
     }
     if (mouse_input.pressed & (MOUSE_MIDDLE | MOUSE_EXTRA_1))
         result = 1;
-    // 10. Without a pressed button a loaded click map's input code becomes 0
-    //     (click maps).
+    // 10. Without a pressed button a loaded click map's input code becomes 0.
+    if (!(mouse_input.pressed & (MOUSE_PRIMARY | MOUSE_SECONDARY | MOUSE_MIDDLE | MOUSE_EXTRA_1)) && click_map.loaded)
+        click_map.input_code = CLICK_INPUT_NONE;
     return result;
 }
 

@@ -1,6 +1,7 @@
 // Click maps: a definition file with its region picture, regions gated by
 // their variables under the mouse and the keys, the saved record's round
-// trip, and the refusals of names, variables and short files.
+// trip, the refusals of names, variables and short files, and the script's
+// instructions, end to end with a click on a region.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,9 +9,15 @@
 #include "archive/little_endian.h"
 #include "common/script_vars.h"
 #include "common/input_records.h"
+#include "platform/message_box.h"
+#include "platform/window.h"
 #include "screens/click_map.h"
 #include "script/key_dispatch.h"
+#include "script/script_file.h"
+#include "script/vm.h"
+#include "shell/game_window.h"
 #include "tests/screens/screen_fixture.h"
+#include "tests/support/game_driver.h"
 #include "tests/support/test_support.h"
 
 // A definition file: header word 7, picture base name, region r gated by
@@ -27,34 +34,53 @@ static std::string definition(const char *base, const ButtonGrid &grid, uint32_t
     return f;
 }
 
+// The map's grid: regions 1, 2, 3 side by side in the first row.
+static ButtonGrid region_grid()
+{
+    ButtonGrid grid = {};
+    grid.cells[0][0] = 1;
+    grid.cells[0][1] = 2;
+    grid.cells[0][2] = 3;
+    return grid;
+}
+
+// The picture "regions.msk" (region 1 left, region 2 in the middle, region 3
+// right, each 100 x 50) and the map "map.tbl" over it.
+static std::vector<std::pair<std::string, std::string>> click_map_files()
+{
+    FixtureImage picture = mask_image(300, 50, 0);
+    for (int y = 0; y < 50; y++)
+        for (int x = 0; x < 300; x++)
+            picture.planes[(size_t)y * 300 + x] = (uint8_t)(x / 100 + 1);
+    return {{"regions.msk", make_container(8, {picture})}, {"map.tbl", definition("regions", region_grid())}};
+}
+
 class ClickMaps : public ScreenTest {
   protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        // The picture: region 1 left, region 2 in the middle, region 3 right (each 100 wide).
-        FixtureImage picture = mask_image(300, 50, 0);
-        for (int y = 0; y < 50; y++)
-            for (int x = 0; x < 300; x++)
-                picture.planes[(size_t)y * 300 + x] = (uint8_t)(x / 100 + 1);
-        grid = ButtonGrid{};
-        grid.cells[0][0] = 1;
-        grid.cells[0][1] = 2;
-        grid.cells[0][2] = 3;
-        install_game_files("clickmap", {{"regions.msk", make_container(8, {picture})},
-                                        {"map.tbl", definition("regions", grid)},
-                                        {"badvar.tbl", definition("regions", grid, 2)},
-                                        {"short.tbl", definition("regions", grid).substr(0, 1436)},
-                                        {"nopic.tbl", definition("missing", grid)}});
+        ButtonGrid grid = region_grid();
+        auto files = click_map_files();
+        files.push_back({"badvar.tbl", definition("regions", grid, 2)});
+        files.push_back({"short.tbl", definition("regions", grid).substr(0, 1436)});
+        files.push_back({"nopic.tbl", definition("missing", grid)});
+        dir = install_game_files("clickmap", files);
         memset(script_vars, 0, sizeof script_vars);
         free_click_map();
     }
     void TearDown() override
     {
+        unload_script();
         free_click_map();
         ScreenTest::TearDown();
     }
-    ButtonGrid grid;
+    void run(const std::string &text)
+    {
+        write_script_file(dir, "START", text);
+        ASSERT_TRUE(load_script("START"));
+    }
+    std::string dir;
 };
 
 TEST_F(ClickMaps, RegionsAreLiveOnlyWhileTheirVariableIsSet)
@@ -159,4 +185,98 @@ TEST_F(ClickMaps, KeysMoveTheSelectionAndSetTheInputCode)
     pad.pressed = 0;
     dispatch_keys(nullptr, 0, &key, &pad);
     EXPECT_EQ(click_map.input_code, CLICK_INPUT_NONE);
+}
+
+TEST_F(ClickMaps, ScriptLoadsReadsAndFreesTheMap)
+{
+    run("    click_map \"map\"\n    yield\n    click_result 10 11\n    click_map_free 0\n    click_result 12 13\n"
+        "    end\n");
+    EXPECT_EQ(vm_tick(0, 0), 1);
+    ASSERT_TRUE(click_map.loaded);
+    EXPECT_STREQ(click_map.file_name, "map.tbl");
+    EXPECT_EQ(click_map.width, 300);
+    // The results go into the two variables, the input code first; the
+    // instruction yields.
+    click_map.input_code = CLICK_INPUT_CANCEL;
+    click_map.selected_region = 3;
+    script_vars[12] = script_vars[13] = 7;
+    EXPECT_EQ(vm_tick(0, 0), 1);
+    EXPECT_EQ(script_vars[10], -1);
+    EXPECT_EQ(script_vars[11], 3);
+    EXPECT_EQ(script_vars[12], 7);
+    // Freed, the map reads as no input and no region.
+    EXPECT_EQ(vm_tick(0, 0), 1);
+    EXPECT_FALSE(click_map.loaded);
+    EXPECT_EQ(click_map.picture.bytes, nullptr);
+    EXPECT_EQ(script_vars[12], 0);
+    EXPECT_EQ(script_vars[13], 0);
+}
+
+TEST_F(ClickMaps, AMapThatCannotBeLoadedClosesTheGame)
+{
+    begin_message_box_capture();
+    // A missing definition file, and one whose region picture is missing.
+    for (const char *name : {"gone", "nopic"}) {
+        close_allowed = 0;
+        WindowMessage message;
+        while (take_window_message(&message)) {
+        }
+        run(std::string("    click_map \"") + name + "\"\n    var 1 10 0 1\n    yield\n    end\n");
+        EXPECT_EQ(vm_tick(0, 0), 0) << name;
+        auto shown = take_captured_message_boxes();
+        ASSERT_EQ(shown.size(), 1u) << name;
+        EXPECT_EQ(shown[0].text, std::string("File[") + name + ".tbl] could not be opened\r\n");
+        int closes = 0;
+        while (take_window_message(&message))
+            closes += message.type == WINDOW_MESSAGE_CLOSE;
+        EXPECT_EQ(closes, 1) << name;
+        EXPECT_EQ(script_vars[10], 0) << name;
+        EXPECT_FALSE(click_map.loaded) << name;
+    }
+}
+
+// End to end: the script loads the map and reads it each frame until a
+// decide on a live region comes; a click on a gated region does not end its
+// wait, a click on a live one gives it the region.
+TEST(ClickMapGame, AClickOnALiveRegionGivesItsResultToTheScript)
+{
+    std::string dir = make_test_game("clickmap-game", "    var 1 101 0 1\n"
+                                                      "    var 1 102 0 1\n"
+                                                      "    click_map \"map\"\n"
+                                                      "wait:\n"
+                                                      "    click_result 10 11\n"
+                                                      "    if 3 10 1 wait\n"
+                                                      "    if 4 11 0 wait\n"
+                                                      "    var 1 12 0 1\n"
+                                                      "    click_map_free 0\n"
+                                                      "idle:\n"
+                                                      "    yield\n"
+                                                      "    jump idle\n");
+    pack_chip_archive(dir, click_map_files());
+    install_test_game(dir);
+    ASSERT_TRUE(start_game());
+    run_game_frames(3);
+    ASSERT_TRUE(click_map.loaded);
+
+    // The cursor moves to the point, then clicks; the region it hovered.
+    auto click = [](int x, int y) {
+        move_mouse(x, y);
+        run_game_frames(2);
+        int hovered = click_map.selected_region;
+        press_mouse_button(1, x, y);
+        release_mouse_button(1, x, y);
+        run_game_frames(4);
+        return hovered;
+    };
+    // Region 3 is gated off: the click is a decide on no region.
+    EXPECT_EQ(click(250, 20), 0);
+    EXPECT_EQ(script_vars[12], 0);
+    EXPECT_TRUE(click_map.loaded);
+
+    EXPECT_EQ(click(150, 20), 2);
+    EXPECT_EQ(script_vars[12], 1);
+    EXPECT_EQ(script_vars[10], CLICK_INPUT_DECIDE);
+    EXPECT_EQ(script_vars[11], 2);
+    EXPECT_FALSE(click_map.loaded);
+    EXPECT_EQ(stop_game(), 0);
 }

@@ -35,6 +35,7 @@ TEST(OpcodeTable, DefinesExactlyTheInstructionSet)
         EXPECT_EQ(info != nullptr, defined.count(op) == 1) << std::hex << op;
         if (info) {
             EXPECT_EQ(info->opcode, op);
+            EXPECT_NE(info->handler, nullptr) << std::hex << op;
             EXPECT_TRUE(mnemonics.insert(info->mnemonic).second) << info->mnemonic;
             EXPECT_EQ(find_mnemonic(info->mnemonic), info);
         }
