@@ -381,7 +381,8 @@ static int set_value(int setting, int value)
     case CONFIG_SE_VOLUME:
         apply_effect_volumes(value);
         break;
-    // The movie volume reaches a playing movie through movie playback.
+    // The movie volume and mute are taken when a movie opens: a playing
+    // movie keeps the ones it opened with.
     default:
         break;
     }

@@ -20,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/message_box.h"
 #include "scene/layer.h"
+#include "scene/layer_motion.h"
 #include "screens/clock_pause.h"
 #include "screens/save_files.h"
 #include "shell/program.h"
@@ -156,7 +157,8 @@ INSTANTIATE_TEST_SUITE_P(MovieEndToEnd, MovieSkip,
 
 TEST(MovieEndToEnd, ABackgroundMovieLetsTheScriptGoOnLoopsAndStops)
 {
-    std::string game = movie_game("    movie 2 \"bg.mpg\"\n"
+    std::string game = movie_game("    bg_zoom_target 600 200\n"
+                                  "    movie 2 \"bg.mpg\"\n"
                                   "    var 1 101 0 1\n"
                                   "    wait_ms 600\n"
                                   "    movie_stop\n");
@@ -166,6 +168,13 @@ TEST(MovieEndToEnd, ABackgroundMovieLetsTheScriptGoOnLoopsAndStops)
     EXPECT_EQ(movie_mode, MOVIE_MODE_BACKGROUND);
     EXPECT_EQ(script_vars[101], 1); // in the same pass
     EXPECT_EQ(layers[0].visible, 1);
+    // The background is shown 1 : 1, both its zoom centres in the middle.
+    EXPECT_EQ(layers[0].transformed, 0);
+    EXPECT_EQ(layers[0].zoom_x, 1.0);
+    for (int i : {1, 2}) {
+        EXPECT_EQ(transform_centres[i].x, 400) << i;
+        EXPECT_EQ(transform_centres[i].y, 300) << i;
+    }
     std::vector<int> shown;
     for (int i = 0; i < 30; i++) {
         run_game_frames(1);
