@@ -159,7 +159,12 @@ TEST_F(XWindow, DialogAcceptedAndTheTitleFramePresented)
                   "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"});
     std::string dialog = xdotool("search --sync --name 'startup settings'");
     ASSERT_NE(dialog, "") << "no start-up dialog";
-    xdotool("windowfocus --sync " + dialog + " key Return");
+    // A key that arrives before the dialog's first frame is lost, as it would
+    // be on a loaded desktop: Return again while the dialog is still there.
+    for (int tries = 0; tries < 50 && xdotool("search --name 'startup settings'") == dialog; tries++) {
+        xdotool("windowfocus --sync " + dialog + " key Return");
+        usleep(200000);
+    }
 
     // The dialog's OK stored its choices: a window at step 0, the 1024 back
     // buffer (read once the game window is up, below).
