@@ -1,20 +1,16 @@
 // Image containers: archive routing by name, the header and entry reader with
 // its size caps, image decoding into planes, the DOVF texture reader and the
-// header writer.
-// Owns character_prefix_table (game content).
+// header writer. The character prefixes that route large sprites come from
+// the game data (common/game_data.h).
 #include "archive/image_container.h"
 
 #include "archive/little_endian.h"
 #include "archive/lzss.h"
 #include "archive/png_image.h"
+#include "common/game_data.h"
 
 #include <cstdlib>
 #include <cstring>
-
-// The demo game's characters with archives of their own for their large
-// sprites: Rin and Aoi (LCHIP.ARC), Mei and Yuki (LCHIP2.ARC); Meiko's images
-// start with Mei's prefix and stay in the default archive.
-const CharacterPrefixTable character_prefix_table = {{"rin", "aoi"}, {"mei", "yuk"}, "meiko"};
 
 static int lower_ascii(int c)
 {
@@ -79,13 +75,13 @@ const char *select_image_archive(const char *name)
     const char *dot = strchr(name, '.');
     int large = dot > name && lower_ascii((uint8_t)dot[-1]) == 'l';
     // 5. A group-A character's large image.
-    for (const char *prefix : character_prefix_table.group_a)
+    for (const char *prefix : game_data.character_prefixes_a)
         if (large && equal_prefix_ignoring_case(name, prefix, 3))
             return "LCHIP.ARC";
     // 6. A group-B character's, except the exception's.
-    for (const char *prefix : character_prefix_table.group_b)
+    for (const char *prefix : game_data.character_prefixes_b)
         if (large && equal_prefix_ignoring_case(name, prefix, 3) &&
-            !equal_prefix_ignoring_case(name, character_prefix_table.exception, 5))
+            !equal_prefix_ignoring_case(name, game_data.character_prefix_exception, 5))
             return "LCHIP2.ARC";
     // 7.
     return "CHIP.ARC";

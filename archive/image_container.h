@@ -3,7 +3,6 @@
 // planes; the choice of the image archive that holds a name; the container
 // queries, the texture reader that decodes DOVF images into locked texture
 // memory, and the header writer of the save thumbnails.
-// Owns the game's character-prefix table (character_prefix_table).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -66,19 +65,13 @@ struct ImageContainerHeader {
     ImageEntry *entries;
 };
 
-// The game's characters whose large sprite images have archives of their own:
-// group A names (three-letter prefixes) route to "LCHIP.ARC", group B names to
-// "LCHIP2.ARC" except the one whose first five letters are the exception's.
-struct CharacterPrefixTable {
-    const char *group_a[2];
-    const char *group_b[2];
-    const char *exception;
-};
-extern const CharacterPrefixTable character_prefix_table;
-
 // The archive that holds the image name (a static string): "CHIP+.ARC" when it
 // holds the name (or, for a ".gux", its PNG twin), else by the name's
-// extension, prefix and "l" before the first dot.
+// extension, prefix and "l" before the first dot. The large ".gux" sprites
+// of the game data's characters have archives of their own: group A
+// (character_prefixes_a) "LCHIP.ARC", group B (character_prefixes_b)
+// "LCHIP2.ARC" except names whose first five letters are
+// character_prefix_exception's.
 const char *select_image_archive(const char *name);
 
 // The archive of a sprite image into out (out_size bytes): "CHIP+.ARC" under

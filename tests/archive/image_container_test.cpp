@@ -4,6 +4,7 @@
 
 #include "archive/image_container.h"
 #include "archive/little_endian.h"
+#include "common/game_data.h"
 #include "tests/support/archive_fixtures.h"
 #include "tests/support/test_support.h"
 
@@ -96,29 +97,43 @@ TEST(ImageArchives, RoutingTable)
     std::string pic = read_test_file(pictures + "/pic.gux");
     std::string png = read_test_file(pictures + "/rgb.png");
     // Nothing is in the patch archive yet: the probes find no archive at all.
-    EXPECT_STREQ(select_image_archive("rin_01l.gux"), "LCHIP.ARC");
-    pack_test_archive("routing-patch", {{"bg01.png", png}, {"ev02.gux", pic}, {"rin_02l.msk", pic}}, dir + "/CHIP+.ARC");
+    EXPECT_STREQ(select_image_archive("ali_01l.gux"), "LCHIP.ARC");
+    pack_test_archive("routing-patch", {{"bg01.png", png}, {"ev02.gux", pic}, {"ali_02l.msk", pic}}, dir + "/CHIP+.ARC");
 
     struct { const char *name; const char *archive; } cases[] = {
         {"bg01.gux", "CHIP+.ARC"},     // its PNG twin is in the patch archive
         {"BG01.GUX", "CHIP+.ARC"},
         {"bg01.msk", "CHIP.ARC"},      // the twin rule is for ".gux" only
         {"ev02.gux", "CHIP+.ARC"},     // the name itself is there
-        {"rin_02l.msk", "CHIP+.ARC"},
-        {"rin_01l.gux", "LCHIP.ARC"}, {"AOI_9L.GUX", "LCHIP.ARC"}, {"rin_01.gux", "CHIP.ARC"},
-        {"rin_01l.msk", "CHIP.ARC"},   // masks never go to the character archives
-        {"mei_01l.gux", "LCHIP2.ARC"}, {"Yuk_l.gux", "LCHIP2.ARC"},
-        {"meiko_l.gux", "CHIP.ARC"}, {"MEIKOl.gux", "CHIP.ARC"}, // the exception
-        {"rin_l.x.gux", "CHIP.ARC"},   // judged by the first dot: its extension is x.gux
-        {"rinl", "CHIP.ARC"}, {".gux", "CHIP.ARC"}, {"xyz_l.gux", "CHIP.ARC"},
+        {"ali_02l.msk", "CHIP+.ARC"},
+        {"ali_01l.gux", "LCHIP.ARC"}, {"BEL_9L.GUX", "LCHIP.ARC"}, {"ali_01.gux", "CHIP.ARC"},
+        {"ali_01l.msk", "CHIP.ARC"},   // masks never go to the character archives
+        {"cor_01l.gux", "LCHIP2.ARC"}, {"Dan_l.gux", "LCHIP2.ARC"},
+        {"corin_l.gux", "CHIP.ARC"}, {"CORINl.gux", "CHIP.ARC"}, // the exception
+        {"ali_l.x.gux", "CHIP.ARC"},   // judged by the first dot: its extension is x.gux
+        {"alil", "CHIP.ARC"}, {".gux", "CHIP.ARC"}, {"xyz_l.gux", "CHIP.ARC"},
     };
     for (auto &c : cases)
         EXPECT_STREQ(select_image_archive(c.name), c.archive) << c.name;
 
+    // The prefixes are the game data's: another game's file moves them.
+    std::string error;
+    ASSERT_EQ(parse_game_data("character_prefixes_a rin aoi\ncharacter_prefixes_b mei yuk\n"
+                              "character_prefix_exception meiko\n",
+                              &game_data, &error), 1) << error;
+    struct { const char *name; const char *archive; } moved[] = {
+        {"rin_01l.gux", "LCHIP.ARC"}, {"AOI_9L.GUX", "LCHIP.ARC"}, {"mei_01l.gux", "LCHIP2.ARC"},
+        {"meiko_l.gux", "CHIP.ARC"}, {"ali_01l.gux", "CHIP.ARC"}, {"cor_01l.gux", "CHIP.ARC"},
+        {"corin_l.gux", "CHIP.ARC"},
+    };
+    for (auto &c : moved)
+        EXPECT_STREQ(select_image_archive(c.name), c.archive) << c.name;
+    reset_game_data(&game_data);
+
     char out[32];
     struct { const char *name; const char *archive; } initials[] = {
         {"abc.gux", "Chip_a.arc"}, {"Abc.gux", "Chip_A.arc"}, {"bg01.gux", "CHIP+.ARC"}, {"ev02.gux", "CHIP+.ARC"},
-        {"rin_01l.gux", "Chip_r.arc"},
+        {"ali_01l.gux", "Chip_a.arc"},
     };
     for (auto &c : initials) {
         select_image_archive_by_initial(c.name, out, sizeof out);
