@@ -126,8 +126,9 @@ InstructionResult run_end_game(const Instruction *ins)
         script_file.pc = ins->offset;
         return INSTRUCTION_YIELD;
     }
-    // With variable 992 set the quit question opens (joined by the yes/no
-    // dialog); the script goes on after the instruction.
+    // With variable 992 set the player is asked; the script goes on after the
+    // instruction (and waits while the dialog is up).
+    ask_quit_from_script();
     return INSTRUCTION_YIELD;
 }
 

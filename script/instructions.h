@@ -113,6 +113,11 @@ InstructionResult run_request_auto_save(const Instruction *ins); // 0x8E
 InstructionResult run_quick_load(const Instruction *ins);        // 0xE2
 InstructionResult run_quick_save(const Instruction *ins);        // 0xE3
 
+// The script's quit question (0x8D, and 0x04 with variable 992 set): the quit
+// request and the dialog of kind 3, starting on no from a key; from the mouse
+// with no selection and the cursor moving onto it.
+void ask_quit_from_script();
+
 // Effect instructions (script/effect_instructions.cpp).
 InstructionResult run_weather(const Instruction *ins);           // 0x4E
 InstructionResult run_weather_mask(const Instruction *ins);      // 0x59

@@ -48,12 +48,17 @@ InstructionResult run_config_screen(const Instruction *)
     return INSTRUCTION_YIELD;
 }
 
-InstructionResult run_quit_question(const Instruction *)
+void ask_quit_from_script()
 {
     system_requests.quit = 1;
     int mouse = input_mode != 0;
     if (open_yesno(mouse ? YESNO_NONE : YESNO_NO, YESNO_QUIT) && mouse)
         start_cursor_warp(YESNO_CURSOR_X, YESNO_CURSOR_Y);
+}
+
+InstructionResult run_quit_question(const Instruction *)
+{
+    ask_quit_from_script();
     return INSTRUCTION_YIELD;
 }
 

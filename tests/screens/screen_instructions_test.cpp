@@ -1,7 +1,8 @@
 // The system-screen instructions run by the interpreter: the save/load lock,
 // the auto-save request (ignored while variable 995 is set), the quit
-// question from a key, the config screen restricted on its first page, and
-// the load screen locked to its mode; the script waits while a screen is up.
+// question (also asked by the end-game instruction), the config screen
+// restricted on its first page, and the load screen locked to its mode; the
+// script waits while a screen is up.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "script/vm.h"
 #include "shell/config.h"
 #include "shell/cursor.h"
+#include "shell/game_window.h"
 #include "tests/screens/screen_fixture.h"
 
 class ScreenInstructions : public ScreenTest {
@@ -79,6 +81,49 @@ TEST_F(ScreenInstructions, QuitQuestionFromAKeyStartsOnNo)
     EXPECT_EQ(script_vars[5], 0);
     free_yesno();
     yesno_dialog = YesNoDialog{};
+}
+
+// The end-game instruction with variable 992 set asks as the quit question
+// does: starting on no from a key, without a selection and with the cursor
+// moving onto the dialog from the mouse; the script goes on after it once
+// the dialog is answered.
+TEST_F(ScreenInstructions, EndGameWithVariable992AsksTheQuitQuestion)
+{
+    struct Case {
+        const char *first; // the instruction that asks
+        int32_t mouse;
+        int32_t selection;
+    } cases[] = {
+        {"    var 1 992 0 1\n    end_game\n", 0, YESNO_NO},
+        {"    var 1 992 0 1\n    end_game\n", 1, YESNO_NONE},
+        {"    quit_question\n", 1, YESNO_NONE},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.first) + (c.mouse ? "mouse" : "key"));
+        memset(script_vars, 0, sizeof script_vars);
+        system_requests = SystemRequests{};
+        cursor_state = CursorState{};
+        input_mode = c.mouse;
+        run(std::string(c.first) + "    var 1 5 0 1\n    yield\n    end\n");
+        vm_tick(0, 0);
+        ASSERT_TRUE(yesno_dialog.open);
+        EXPECT_EQ(yesno_dialog.selection, c.selection);
+        EXPECT_EQ(system_requests.quit, 1);
+        EXPECT_EQ(close_allowed, 0);
+        EXPECT_EQ(cursor_state.warping, c.mouse);
+        if (c.mouse) {
+            EXPECT_EQ(cursor_state.warp_target_x, YESNO_CURSOR_X);
+            EXPECT_EQ(cursor_state.warp_target_y, YESNO_CURSOR_Y);
+        }
+        vm_tick(0, 0); // the script waits while the dialog is up
+        EXPECT_EQ(script_vars[5], 0);
+        free_yesno();
+        yesno_dialog = YesNoDialog{};
+        vm_tick(0, 0);
+        EXPECT_EQ(script_vars[5], 1);
+    }
+    system_requests = SystemRequests{};
+    input_mode = 0;
 }
 
 TEST_F(ScreenInstructions, ConfigAndLoadScreensOpenLockedOrRestricted)

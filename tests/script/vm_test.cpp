@@ -238,6 +238,8 @@ TEST_F(VmTest, EndGameClosesWithoutAskingUnlessVariable992)
     EXPECT_EQ(closes_posted(), 1);
     EXPECT_EQ(script_file.pc, 0u); // stays, so it runs again after a transition
     close_allowed = 0;
+    // Variable 992 asks instead (the question itself: the screens' tests;
+    // here no dialog files exist, so the request is dropped).
     script_vars[992] = 1;
     EXPECT_EQ(frame(), 1);
     EXPECT_EQ(close_allowed, 0);
