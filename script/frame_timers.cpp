@@ -5,6 +5,7 @@
 
 #include "common/config_record.h"
 #include "media/voice.h"
+#include "platform/window.h"
 #include "script/key_dispatch.h"
 #include "screens/config_screen.h"
 #include "screens/save_load_screen.h"
@@ -51,13 +52,13 @@ static int clock_reached(uint32_t now, uint32_t deadline)
     return (int32_t)(now - deadline) >= 0;
 }
 
-// 1 while nothing holds auto mode back (the backlog and a minimised window
-// join this test as they are built).
+// 1 while nothing holds auto mode back: nobody reads a message that ends in
+// a minimised window.
 static int auto_mode_may_run()
 {
-    return auto_mode.on && auto_mode.timing && !transition_state.active && !message_state.hidden_by_player &&
-           !system_requests.quit && !yesno_dialog.open && !menu_closing && !save_screen_open && !load_screen_open &&
-           !config_screen.open &&
+    return auto_mode.on && !platform_window_minimised(main_window) && auto_mode.timing &&
+           !transition_state.active && !message_state.hidden_by_player && !system_requests.quit &&
+           !yesno_dialog.open && !menu_closing && !save_screen_open && !load_screen_open && !config_screen.open &&
            !backlog.open;
 }
 

@@ -5,8 +5,12 @@
 
 #include "common/config_record.h"
 #include "common/progress_counter.h"
+#include "platform/window.h"
 #include "script/frame_timers.h"
 #include "script/transition.h"
+#include "shell/program.h"
+#include "tests/support/game_driver.h"
+#include "text/message_state.h"
 
 static ProgressCounter counter_of(int32_t repeats, uint32_t period, uint32_t start_delay)
 {
@@ -155,4 +159,46 @@ TEST_F(FrameTimersTest, TimedWaitsAndAutoModeHolds)
     script_wait = ScriptWait{1, 100, -5};
     update_frame_timers(15, 100);
     EXPECT_EQ(script_wait.active, 0);
+}
+
+// Takes the window system's events as the message pump does.
+static void take_window_messages()
+{
+    WindowMessage message;
+    while (take_window_message(&message)) {
+    }
+}
+
+TEST_F(FrameTimersTest, AMinimisedWindowHoldsAutoMode)
+{
+    ASSERT_TRUE(start_window_system("sorvane_c"));
+    main_window = create_platform_window("timers", 0, 0, 0, 0, 0, 800, 600);
+    ASSERT_NE(main_window, nullptr);
+    // AutoMsg 1, a 20-byte message waiting for its click: due at 1500 ms.
+    config_values.values[CONFIG_AUTO_MSG] = 1;
+    auto_mode = AutoMode{1, 1, 20, 1000};
+    message_state.click_wait = message_state.waiting = message_state.shown = 1;
+    minimise_window();
+    take_window_messages();
+    ASSERT_TRUE(platform_window_minimised(main_window));
+    update_frame_timers(15, 2600);
+    EXPECT_EQ(message_state.waiting, 1);
+    // The wait until decide is held too.
+    script_wait = ScriptWait{1, 1000, 0};
+    update_frame_timers(15, 2600);
+    EXPECT_EQ(script_wait.active, 1);
+    restore_window();
+    take_window_messages();
+    ASSERT_FALSE(platform_window_minimised(main_window));
+    update_frame_timers(15, 2615);
+    EXPECT_EQ(script_wait.active, 0);
+    update_frame_timers(15, 2630);
+    EXPECT_EQ(message_state.waiting, 0);
+    EXPECT_EQ(message_state.shown, 0);
+
+    destroy_platform_window(main_window);
+    main_window = nullptr;
+    stop_window_system();
+    message_state = MessageState{};
+    config_values.values[CONFIG_AUTO_MSG] = 0;
 }
