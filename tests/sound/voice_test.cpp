@@ -1,6 +1,7 @@
 // Voices: the bank switch, channels and volumes by kind and speaker, mutes
 // and volume changes of groups, the pan from the pan table and the sprites,
-// skipping, the samples, and the pan table reader.
+// skipping, the samples, auto mode waiting for the voice, and the pan table
+// reader.
 #include "tests/sound/sound_fixture.h"
 
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "media/sound_system.h"
 #include "media/voice.h"
 #include "scene/layer.h"
+#include "script/frame_timers.h"
 #include "tests/support/test_support.h"
 #include "text/message_state.h"
 
@@ -256,6 +258,40 @@ TEST_F(VoiceTest, SamplesPlayOnChannelEightAtTheirSpeakersVolume)
     EXPECT_TRUE(play_voice_sample(7, 2));
     set_voice_mute(1, 1);
     EXPECT_EQ(voice_channel(VOICE_SAMPLE_CHANNEL)->fade_direction.load(), -1);
+}
+
+// AutoMsg 1 and a 20-byte message: auto mode ends it 1500 ms after its timer
+// started, but not while its voice still plays; once the voice is over the
+// next pass ends it.
+TEST_F(VoiceTest, AutoModeEndsAMessageAfterItsDelayButNotWhileItsVoicePlays)
+{
+    config_values.values[CONFIG_AUTO_MSG] = 1;
+    for (int with_voice : {0, 1}) {
+        SCOPED_TRACE(with_voice ? "with its voice" : "without a voice");
+        auto_mode = AutoMode{1, 1, 20, now};
+        message_state.click_wait = message_state.waiting = message_state.shown = 1;
+        if (with_voice) {
+            ASSERT_EQ(voice(0, "ali_001", VOICE_KIND_CHARACTER), STORY_VOICE_PLAYING);
+            wait_started(voice_channel(4));
+            ASSERT_TRUE(is_voice_playing());
+        }
+        update_frame_timers(15, now + 1499);
+        EXPECT_EQ(message_state.waiting, 1);
+        update_frame_timers(15, now + 1500);
+        EXPECT_EQ(message_state.waiting, with_voice);
+        if (with_voice) {
+            stop_voice(-1);
+            pull(200);
+            wait_passes(4);
+            ASSERT_FALSE(is_voice_playing());
+            update_frame_timers(15, now + 1515);
+            EXPECT_EQ(message_state.waiting, 0);
+        }
+        EXPECT_EQ(message_state.shown, 0);
+    }
+    message_state = MessageState{};
+    auto_mode = AutoMode{};
+    config_values.values[CONFIG_AUTO_MSG] = 0;
 }
 
 TEST_F(VoiceTest, DuringSkipVoicesPlayNothingAndTheBankStays)
