@@ -286,4 +286,23 @@ TEST(ArcTool, FailuresExitOneWithOneLine)
         EXPECT_EQ(run_command(argv, nullptr, &err), 1) << argv.size();
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     }
+
+    // Entry names of a crafted archive that would leave the folder: the name
+    // field of a one-entry archive (offset 16) rewritten after packing.
+    struct { const char *packed; std::string name; } crafted[] = {
+        {"abcde.gux", "../ab"},               // "../ab.gux"
+        {"abcde", std::string("..\0", 3)},   // the empty extension: ".."
+    };
+    for (auto &c : crafted) {
+        std::string data = read_test_file(pack_test_archive("crafted", {{c.packed, "x"}}));
+        data.replace(16, c.name.size(), c.name);
+        std::string path = root + "/crafted.arc";
+        write_test_file(path, data);
+        std::string into = make_test_folder("crafted-out");
+        std::string err;
+        EXPECT_EQ(run_command({"arc", "extract", path, into}, nullptr, &err), 1) << c.packed;
+        EXPECT_NE(err.find("not a plain file name"), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(access((root + "/ab.gux").c_str(), F_OK), -1) << c.packed;
+    }
 }
