@@ -21,6 +21,8 @@
 #include "shell/display_settings.h"
 #include "shell/program.h"
 #include "shell/text_entry.h"
+#include "text/message_state.h"
+#include "text/message_window.h"
 
 #include <cstdio>
 #include <cstring>
@@ -304,7 +306,7 @@ static void gather_activation_facts(ActivationFacts *facts)
     *facts = ActivationFacts{};
     facts->input_locked = input_locked;
     facts->movie_playing = movie_mode != MOVIE_MODE_NONE;
-    // consume_stop_skip_request (message window) is asked here once it exists.
+    facts->skip_running = consume_stop_skip_request;
     int x = 0, y = 0;
     get_cursor_client_position(main_window, &x, &y);
     facts->cursor_in_client = x >= 0 && x < client_width && y >= 0 && y < client_height;
@@ -377,7 +379,6 @@ static void apply_activation(const ActivationOutcome *out)
         pause_movie();
     if (out->movie_resumed)
         resume_movie();
-    // skip_mode cleared (message state) goes here once it exists.
     if (out->cursor_shown) {
         show_system_cursor(1);
         cursor_state.visible = 1;
@@ -397,6 +398,10 @@ static void apply_activation(const ActivationOutcome *out)
         restore_surfaces();
     if (out->sounds_resumed)
         resume_sounds_on_activate();
+    // A minimised window stops skip with nothing else to do; a deactivated
+    // one stops it before its sounds pause.
+    if (out->skip_stopped)
+        message_state.skip_mode = 0;
     if (out->sounds_paused)
         pause_sounds_on_deactivate();
 }

@@ -87,7 +87,7 @@ struct ActivationFacts {
     int input_locked;        // the script has locked input
     int movie_playing;       // movie_mode is not 0
     int cursor_in_client;    // the cursor lies in the client area
-    int (*skip_running)();   // consume_stop_skip_request; null without a message window
+    int (*skip_running)();   // consume_stop_skip_request (asked only on deactivation); may be null
 };
 
 // What an activation does beyond the shell's own flags.

@@ -9,9 +9,11 @@
 
 #include "common/config_record.h"
 #include "common/input_records.h"
+#include "common/script_vars.h"
 #include "platform/clipboard.h"
 #include "platform/registry.h"
 #include "platform/window.h"
+#include "script/vm.h"
 #include "shell/config.h"
 #include "shell/display_settings.h"
 #include "shell/game_window.h"
@@ -19,6 +21,7 @@
 #include "shell/text_entry.h"
 #include "tests/support/game_driver.h"
 #include "tests/support/test_support.h"
+#include "text/message_state.h"
 
 namespace {
 
@@ -101,6 +104,61 @@ TEST(Activation, SequencesPauseAndShiftTheTimers)
         EXPECT_EQ(out.movie_resumed, c.movie_paused);
         EXPECT_EQ(out.cursor_shown, !c.minimised && !c.click_outside);
         EXPECT_EQ(out.surfaces_restored, !c.minimised);
+    }
+}
+
+// The same rules through the real window and the real message state: a
+// script counting its passes in variable 5 shows whether the game runs.
+TEST(Activation, TheRealSkipStateDecidesWhetherTheGameRunsInactive)
+{
+    struct Case {
+        const char *name;
+        int deactive_play, input_locked, skip, read_skip, skip_key_held, minimised;
+        int run, skip_after, counted;  // run_while_inactive, skip_mode, passes counted while inactive
+    };
+    const Case cases[] = {
+        {"DeactivePlay with skip", 1, 0, 1, 0, 0, 0, /**/ 1, 1, 4},
+        {"DeactivePlay with read-skip", 1, 0, 0, 1, 0, 0, /**/ 1, 0, 4},
+        {"skip without DeactivePlay", 0, 0, 1, 0, 0, 0, /**/ 0, 0, 0},
+        {"DeactivePlay, skip, input locked", 1, 1, 1, 0, 0, 0, /**/ 0, 0, 0},
+        {"DeactivePlay, skip key held", 1, 0, 1, 0, 1, 0, /**/ 0, 0, 0},
+        {"DeactivePlay, skip, minimised", 1, 0, 1, 0, 0, 1, /**/ 1, 0, 4},
+        {"skip, minimised", 0, 0, 1, 0, 0, 1, /**/ 0, 0, 0},
+    };
+    install_test_game(make_test_game("counter", "loop:\n"
+                                                "    var 2 5 0 1\n"
+                                                "    yield\n"
+                                                "    jump loop\n"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(start_game());
+        config_values.values[CONFIG_DEACTIVE_PLAY] = c.deactive_play;
+        message_state.skip_mode = c.skip;
+        message_state.read_skip = c.read_skip;
+        if (c.skip_key_held)
+            press_key(SDL_SCANCODE_LCTRL);
+        run_game_frames(2);
+        input_locked = c.input_locked;
+        if (c.minimised)
+            minimise_window();
+        else
+            set_window_focus(0);
+        run_game_frames(1); // the pass pumps the focus change at its end
+        EXPECT_EQ(app_active, 0);
+        EXPECT_EQ(run_while_inactive, c.run);
+        EXPECT_EQ(message_state.skip_mode, c.skip_after);
+        int16_t before = script_vars[5];
+        run_game_frames(4);
+        EXPECT_EQ(script_vars[5] - before, c.counted);
+        // Activation ends the inactive run.
+        input_locked = 0;
+        if (c.minimised)
+            restore_window();
+        set_window_focus(1);
+        run_game_frames(1);
+        EXPECT_EQ(app_active, 1);
+        EXPECT_EQ(run_while_inactive, 0);
+        stop_game();
     }
 }
 

@@ -57,6 +57,11 @@ int start_game(const std::vector<std::string> &args, uint32_t start_ms)
     for (size_t i = 0; i < args.size(); i++)
         command_line += (i ? " " : "") + args[i];
     exit_code = 0;
+    // A start in the same process begins from the window flags' first values,
+    // as a new process would (a closed game leaves them set).
+    app_active = 1;
+    run_while_inactive = repaint_pending = quit_requested = 0;
+    close_allowed = close_requested = 0;
     running = start_program(command_line.c_str(), &exit_code);
     return running;
 }
