@@ -488,12 +488,10 @@ static void handle_display_change(int bits_per_pixel)
 
 void copy_position_to_clipboard()
 {
-    // message_state's text (message state) fills the third.
-    const char *script_name = script_file.name;
-    const char *message_text = "";
+    // Big5 here; the clipboard takes it as UTF-8.
     char text[4096];
-    snprintf(text, sizeof text, "%s\t%.*s\t%s\n", script_name, (int)sizeof last_voice_name, last_voice_name,
-             message_text);
+    snprintf(text, sizeof text, "%s\t%.*s\t%.*s\n", script_file.name, (int)sizeof last_voice_name, last_voice_name,
+             (int)sizeof message_state.text, message_state.text);
     set_clipboard_text(text);
 }
 

@@ -11,6 +11,7 @@
 #include "common/input_records.h"
 #include "common/script_vars.h"
 #include "platform/clipboard.h"
+#include "platform/font.h"
 #include "platform/registry.h"
 #include "platform/window.h"
 #include "script/vm.h"
@@ -283,6 +284,29 @@ TEST(Window, CopyCommandAndMoves)
     move_window(-32000, -32000);
     run_game_frames(1);
     EXPECT_EQ(config_values.values[CONFIG_WND_POS_X], 30);
+    stop_game();
+}
+
+TEST(Window, CopyCommandTakesTheShownMessage)
+{
+    use_fake_fonts(1);
+    install_test_game(make_test_game("message", "    message 7 0 15 \"\xE4\xB8\xAD\xE6\x96\x87 50%K\"\n"
+                                                "idle:\n"
+                                                "    yield\n"
+                                                "    jump idle\n"));
+    ASSERT_TRUE(start_game());
+    config_values.values[CONFIG_MSG_SPEED] = 4;
+    config_values.values[CONFIG_EFFECT_SKIP] = 1;
+    run_game_frames(5);
+    ASSERT_EQ(message_state.shown, 1);
+    post_window_message(WINDOW_MESSAGE_COMMAND, COMMAND_COPY_POSITION);
+    run_game_frames(1);
+    // The message's Big5 text reaches the system clipboard as UTF-8.
+    char *utf8 = SDL_GetClipboardText();
+    ASSERT_NE(utf8, nullptr);
+    EXPECT_STREQ(utf8, "START\t\t\xE4\xB8\xAD\xE6\x96\x87 50\n");
+    SDL_free(utf8);
+    EXPECT_EQ(get_clipboard_text(), "START\t\t\xA4\xA4\xA4\xE5 50\n");
     stop_game();
 }
 
