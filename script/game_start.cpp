@@ -278,7 +278,11 @@ int32_t game_init(const char *label, int32_t from_command_line)
         fprintf(stderr, "%s\n", error.c_str());
         return 0;
     }
-    setup_save_folder();
+    // Without a save folder the game still runs: every save-file operation
+    // refuses an empty save_folder, so nothing is saved or loaded.
+    if (!setup_save_folder())
+        fprintf(stderr, "No save folder can be made under the data folder \"%s\": games are not saved or loaded\n",
+                get_data_home().c_str());
 
     // 2. Plane 0, the frame texture, at the back-buffer size.
     DisplaySettings display;

@@ -1,19 +1,23 @@
 // Game start-up and shut-down through the real program: the fixed planes,
 // plane 2002's colour in the 32- and 16-bit screen formats, the failures that
-// end the start with string 10, and the display settings written at the close.
+// end the start with string 10, a start without a save folder, and the display
+// settings written at the close.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
 
 #include <cstdio>
+#include <fstream>
 
 #include "graphics/device.h"
 #include "graphics/planes.h"
 #include "platform/message_box.h"
 #include "platform/surface.h"
 #include "platform/window.h"
+#include "screens/save_files.h"
 #include "script/script_file.h"
 #include "shell/display_scaler.h"
+#include "shell/config.h"
 #include "shell/display_settings.h"
 #include "shell/program.h"
 #include "tests/support/game_driver.h"
@@ -104,6 +108,43 @@ TEST(GameStartUp, FailuresEndTheStartWithString10)
     // An install folder that is not there.
     install_test_game(test_root() + "/missing");
     expect_start_fails({});
+}
+
+// A data folder where no save folder can be made: the game starts, says so
+// on standard error, and refuses every save instead of writing elsewhere.
+TEST(GameStartUp, WithoutASaveFolderTheGameRunsAndSavesNothing)
+{
+    const std::string original = getenv("XDG_DATA_HOME");
+    write_test_file(test_root() + "/blocked-file", "x");
+    const struct {
+        const char *name;
+        std::string data_home;
+    } cases[] = {
+        {"too long", test_root() + "/" + std::string(200, 'd')},
+        {"blocked", test_root() + "/blocked-file"},
+    };
+    install_test_game(make_test_game("game"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setenv("XDG_DATA_HOME", c.data_home.c_str(), 1);
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(start_game());
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("No save folder can be made under the data folder \"" + c.data_home +
+                           "\": games are not saved or loaded\n"),
+                  std::string::npos)
+            << err;
+        EXPECT_STREQ(save_folder, "");
+        run_game_frames(2);
+        EXPECT_FALSE(save_game(1, 0));
+        EXPECT_FALSE(save_game(1, 1));
+        EXPECT_FALSE(write_system_save());
+        EXPECT_EQ(find_newest_slot(0, 0), -1);
+        EXPECT_FALSE(std::ifstream("/save001." + std::string(save_file_extension)).good());
+        EXPECT_FALSE(std::ifstream("/save000").good());
+        EXPECT_EQ(stop_game(), 0);
+    }
+    setenv("XDG_DATA_HOME", original.c_str(), 1);
 }
 
 TEST(GameStartUp, ShutDownWritesTheWindowModeAndZoom)
