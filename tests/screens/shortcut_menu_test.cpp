@@ -1,18 +1,22 @@
 // The shortcut menu: items unavailable under the save/load lock and in title
 // context, item 6's disabled look, the items that open the next screen with
-// the clock kept paused, and title in title context leaving like back.
+// the clock kept paused, title in title context leaving like back, and the
+// controller's walk past the locked save and load screens.
 #include <gtest/gtest.h>
 
 #include "common/config_record.h"
+#include "common/input_records.h"
 #include "common/script_vars.h"
 #include "graphics/device.h"
 #include "graphics/planes.h"
 #include "screens/clock_pause.h"
 #include "screens/config_screen.h"
+#include "screens/save_load_screen.h"
 #include "screens/save_files.h"
 #include "screens/shortcut_menu.h"
 #include "screens/yesno_dialog.h"
 #include "script/compose.h"
+#include "script/key_dispatch.h"
 #include "script/transition.h"
 #include "tests/screens/screen_fixture.h"
 
@@ -90,6 +94,38 @@ TEST_F(Shortcut, ItemsOpenTheNextScreenAndTitleInTitleContextLeaves)
     compose_frame(15, 0, 0);
     EXPECT_FALSE(menu_closing);
     EXPECT_FALSE(clock_pause.paused);
+}
+
+// Buttons 10 and 11 walk menu, load, save and config pages in a ring; under
+// the script's save/load lock the walk goes from the menu straight to the
+// last config page and back, and F2 and F3 open nothing.
+TEST_F(Shortcut, ControllerWalkPassesTheLockedSaveAndLoadScreens)
+{
+    ButtonInput key = {}, pad = {};
+    auto frame = [&](uint32_t key_bits, uint32_t pad_bits) {
+        key.bits = key.pressed = key_bits;
+        pad.bits = pad.pressed = pad_bits;
+        dispatch_keys(nullptr, 1000, &key, &pad);
+        end_transition();
+    };
+    save_load_locked = 1;
+    ASSERT_TRUE(open_shortcut_menu());
+    end_transition();
+    frame(0, pad_button_bit(10));
+    EXPECT_FALSE(shortcut_menu_open);
+    EXPECT_FALSE(save_load_screen.open);
+    ASSERT_TRUE(config_screen.open);
+    EXPECT_EQ(config_screen.page, 2);
+    for (uint32_t f : {KEY_F2, KEY_F3}) {
+        frame(f, 0);
+        EXPECT_TRUE(config_screen.open) << f;
+        EXPECT_FALSE(save_load_screen.open) << f;
+    }
+    frame(0, pad_button_bit(11));
+    EXPECT_FALSE(config_screen.open);
+    EXPECT_FALSE(save_load_screen.open);
+    EXPECT_TRUE(shortcut_menu_open);
+    EXPECT_TRUE(clock_pause.paused) << "the walk stays in the menus";
 }
 
 TEST_F(Shortcut, AMissingImageLeavesNothingBehind)
