@@ -238,6 +238,37 @@ TEST(LogStory, ScrollingTheBacklogAndClosingItWithTheWheel)
     EXPECT_EQ(stop_game(), 0);
 }
 
+// Page Up and Return in one frame: the backlog opens and the decide key is
+// ignored, so the message under it is still waiting when the backlog closes.
+TEST(LogStory, DecideInTheFrameThatOpensTheBacklogIsIgnored)
+{
+    install_game("log_decide", "    message 1 0 15 \"first%K\"\n"
+                               "    message 2 0 15 \"second%K\"\n"
+                               "idle:\n"
+                               "    yield\n"
+                               "    jump idle\n");
+    start_with_instant_text();
+    run_game_frames(5);
+    ASSERT_STREQ(message_state.text, "first");
+    for (int scancode : {SDL_SCANCODE_PAGEUP, SDL_SCANCODE_RETURN})
+        press_key(scancode);
+    run_game_frames(1);
+    for (int scancode : {SDL_SCANCODE_PAGEUP, SDL_SCANCODE_RETURN})
+        release_key(scancode);
+    run_game_frames(30);
+    ASSERT_EQ(backlog.open, 1);
+    EXPECT_STREQ(message_state.text, "first");
+    EXPECT_EQ(message_state.waiting, 1);
+    press_key(SDL_SCANCODE_SPACE);
+    run_game_frames(1);
+    release_key(SDL_SCANCODE_SPACE);
+    run_game_frames(30);
+    EXPECT_EQ(backlog.open, 0);
+    EXPECT_STREQ(message_state.text, "first");
+    EXPECT_EQ(message_state.waiting, 1);
+    EXPECT_EQ(stop_game(), 0);
+}
+
 TEST(LogStory, PageModeWritesMessagesDownThePage)
 {
     install_game("page_story", "    page_mode 2\n"
