@@ -269,6 +269,7 @@ void clear_input_slot()
 }
 
 // SDL's mouse buttons 1..8 by device button: primary, secondary, middle, extras.
+// SDL's buttons are logical (the desktop's left-handed swap already applied), so 0 and 1 are never exchanged here.
 static int device_button_of(int sdl_button)
 {
     switch (sdl_button) {
