@@ -6,6 +6,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -250,19 +251,20 @@ TEST(LogStory, DecideInTheFrameThatOpensTheBacklogIsIgnored)
     start_with_instant_text();
     run_game_frames(5);
     ASSERT_STREQ(message_state.text, "first");
-    for (int scancode : {SDL_SCANCODE_PAGEUP, SDL_SCANCODE_RETURN})
-        press_key(scancode);
-    run_game_frames(1);
-    for (int scancode : {SDL_SCANCODE_PAGEUP, SDL_SCANCODE_RETURN})
-        release_key(scancode);
-    run_game_frames(30);
+    // The keys go down together in one frame and up in the next.
+    auto chord = [](std::initializer_list<int> scancodes) {
+        for (int scancode : scancodes)
+            press_key(scancode);
+        run_game_frames(1);
+        for (int scancode : scancodes)
+            release_key(scancode);
+        run_game_frames(30);
+    };
+    chord({SDL_SCANCODE_PAGEUP, SDL_SCANCODE_RETURN});
     ASSERT_EQ(backlog.open, 1);
     EXPECT_STREQ(message_state.text, "first");
     EXPECT_EQ(message_state.waiting, 1);
-    press_key(SDL_SCANCODE_SPACE);
-    run_game_frames(1);
-    release_key(SDL_SCANCODE_SPACE);
-    run_game_frames(30);
+    chord({SDL_SCANCODE_SPACE});
     EXPECT_EQ(backlog.open, 0);
     EXPECT_STREQ(message_state.text, "first");
     EXPECT_EQ(message_state.waiting, 1);
