@@ -15,9 +15,13 @@ targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for t in build-fuzz/fuzz/fuzz_*; do targets+=("$(basename "$t" | sed 's/^fuzz_//')"); done
 fi
+# Each target runs inside build-fuzz/fuzz/work, where libFuzzer leaves whatever it
+# writes to the working directory (crash inputs, named after the target); new
+# inputs go to work/NAME.
+fuzz=$(pwd)/build-fuzz/fuzz
 for name in "${targets[@]}"; do
-  work=build-fuzz/fuzz/work/$name
-  mkdir -p "$work"
+  mkdir -p "$fuzz/work/$name"
   echo "== $name"
-  "build-fuzz/fuzz/fuzz_$name" -max_total_time="$seconds" "$work" "build-fuzz/fuzz/corpus/$name"
+  (cd "$fuzz/work" && "$fuzz/fuzz_$name" -max_total_time="$seconds" -artifact_prefix="$name-" \
+    "$name" "$fuzz/corpus/$name")
 done
