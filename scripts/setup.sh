@@ -16,7 +16,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang-14 libclang-rt-14-dev
   libpixman-1-dev
-  xvfb xdotool x11-utils
+  xvfb xdotool x11-utils x11-apps
 )
 
 missing=()
