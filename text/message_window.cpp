@@ -367,33 +367,48 @@ static void draw_revealed_pieces(int from, int to, int instant)
     }
 }
 
+int start_message_frame(int frames, int forced, int page_fade, int32_t *reveal_counter)
+{
+    MessageWindowState &w = message_window_state;
+    MessageState &m = message_state;
+    if (w.fading) {
+        if (page_fade)
+            fade_page_window(frames);
+        else
+            fade_message_window(frames);
+        if (!w.fading)
+            page_record.mode_switch_fade = 0;
+        return 0;
+    }
+    if (w.face_refresh) {
+        face_picture.drawn = 0;
+        w.face_refresh = 0;
+    }
+    if (choice_state.shown && m.shown)
+        return 0;
+    *reveal_counter += frames;
+    return (m.shown || forced) && !m.hidden_by_player;
+}
+
+void finish_message_frame(int composite_plane, int x, int y, int width, int height, int frames, uint32_t elapsed)
+{
+    Rect all = {0, 0, width, height};
+    blit_surface(plane_surface(1), x, y, plane_surface(composite_plane), &all, 0);
+    update_window_buttons();
+    advance_glyph_fades(frames, elapsed);
+    step_window_button_timers(frames);
+}
+
 void draw_message_window(int frames, int forced, uint32_t elapsed)
 {
     MessageWindowState &w = message_window_state;
     MessageState &m = message_state;
     if (!message_coverage.bytes)
         return; // the window's buffers are made at game start-up
-    // 1. A running fade is all that is drawn: the page's while the display
+    // 1.-3. A running fade is all that is drawn: the page's while the display
     //    leaves the page mode, else the window's own.
-    if (w.fading) {
-        if (page_record.mode_switch_fade || (w.page_mode_at_show && !w.visible))
-            fade_page_window(frames);
-        else
-            fade_message_window(frames);
-        if (!w.fading)
-            page_record.mode_switch_fade = 0;
-        return;
-    }
-    // 2.
-    if (w.face_refresh) {
-        face_picture.drawn = 0;
-        w.face_refresh = 0;
-    }
-    // 3.
-    if (choice_state.shown && m.shown)
-        return;
-    reveal_frames += frames;
-    if ((!m.shown && !forced) || m.hidden_by_player)
+    if (!start_message_frame(frames, forced, page_record.mode_switch_fade || (w.page_mode_at_show && !w.visible),
+                             &reveal_frames))
         return;
     const int was_complete = m.complete;
     const int instant = m.reveal_at_once || m.reveal_all || m.skip_mode;
@@ -441,11 +456,7 @@ void draw_message_window(int frames, int forced, uint32_t elapsed)
         run_message_end(was_complete, elapsed);
     // 12.
     WindowPoint origin = get_message_window_position();
-    Rect all = {0, 0, WINDOW_WIDTH, WINDOW_HEIGHT};
-    blit_surface(plane_surface(1), origin.x, origin.y, plane_surface(WINDOW_COMPOSITE_PLANE), &all, 0);
-    update_window_buttons();
-    advance_glyph_fades(frames, elapsed);
-    step_window_button_timers(frames);
+    finish_message_frame(WINDOW_COMPOSITE_PLANE, origin.x, origin.y, WINDOW_WIDTH, WINDOW_HEIGHT, frames, elapsed);
 }
 
 // Draws the name and every revealed line again from the first byte.

@@ -78,6 +78,18 @@ void show_message_window();
 void fade_message_window(int frames);
 void hide_message_window(int forced);
 void draw_message_window(int frames, int forced, uint32_t elapsed);
+
+// The start of a frame of the message text, the window's or the page's: a
+// running fade (the page's when page_fade, else the window's) is all that is
+// drawn; a face picture to refresh is marked undrawn; unless a choice box
+// stands over the shown message the frames are counted into *reveal_counter.
+// 1 when the text is drawn this frame: the message is shown (or forced) and
+// not hidden by the player.
+int start_message_frame(int frames, int forced, int page_fade, int32_t *reveal_counter);
+// The end of a frame of the message text: width x height of the composite
+// plane onto plane 1 at x, y; the window's buttons, the glyph fades and the
+// button timers move on.
+void finish_message_frame(int composite_plane, int x, int y, int width, int height, int frames, uint32_t elapsed);
 void redraw_message_text(int keep);
 
 // Draws one line piece of len bytes into plane 3 and the coverage; returns

@@ -411,7 +411,6 @@ static void count_ended_message()
 
 void update_page_mode_text(int frames, int forced, uint32_t elapsed)
 {
-    MessageWindowState &w = message_window_state;
     MessageState &m = message_state;
     PageRecord &page = page_record;
     if (!page_coverage.bytes || !plane_surface(PAGE_COMPOSITE_PLANE) || !plane_surface(PAGE_TEXT_PLANE) ||
@@ -419,23 +418,7 @@ void update_page_mode_text(int frames, int forced, uint32_t elapsed)
         return; // the page's planes and buffer are made at game start-up
     // 1. A running fade is all that is drawn: the bottom window's while the
     //    display switches to the page, else the page's own.
-    if (w.fading) {
-        if (page.mode_switch_fade)
-            fade_message_window(frames);
-        else
-            fade_page_window(frames);
-        if (!w.fading)
-            page.mode_switch_fade = 0;
-        return;
-    }
-    if (w.face_refresh) {
-        face_picture.drawn = 0;
-        w.face_refresh = 0;
-    }
-    if (choice_state.shown && m.shown)
-        return;
-    page_reveal_frames += frames;
-    if ((!m.shown && !forced) || m.hidden_by_player)
+    if (!start_message_frame(frames, forced, !page.mode_switch_fade, &page_reveal_frames))
         return;
     const int was_complete = m.complete;
     const int instant = m.reveal_at_once || m.reveal_all || m.skip_mode;
@@ -503,11 +486,7 @@ void update_page_mode_text(int frames, int forced, uint32_t elapsed)
             count_ended_message();
     }
     // 9.
-    Rect all = {0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
-    blit_surface(plane_surface(1), 0, 0, plane_surface(PAGE_COMPOSITE_PLANE), &all, 0);
-    update_window_buttons();
-    advance_glyph_fades(frames, elapsed);
-    step_window_button_timers(frames);
+    finish_message_frame(PAGE_COMPOSITE_PLANE, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, frames, elapsed);
 }
 
 // Step 2d of the redraw: the page lines of a text, each (k, first byte, end)
