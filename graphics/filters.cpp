@@ -401,21 +401,14 @@ int rotate_zoom_plane(const Rect *dst_rect, int dst_plane, int src_plane, MaskBu
     Surface *dst = plane_surface(dst_plane), *src = plane_surface(src_plane);
     if (!dst || !src || !dst_rect || !rect_inside_surface(dst, dst_rect) || scale <= 0)
         return 0;
-    if ((dst_mask != nullptr) != (src_mask != nullptr))
+    if (!masks_fit_surfaces(dst_mask, dst, src_mask, src))
         return 0;
-    if (src_mask && (!mask_fits(src_mask, src->width, src->height) || !mask_fits(dst_mask, dst->width, dst->height)))
+    if (!lock_surface_pair(src, dst))
         return 0;
-    if (!lock_surface(src, nullptr))
-        return 0;
-    if (!lock_surface(dst, nullptr)) {
-        unlock_surface(src);
-        return 0;
-    }
     if (dst->format.bits_per_pixel == 32)
         rotate_with_opencv(*dst_rect, dst, src, dst_mask, src_mask, scale, angle, dcx, dcy, scx, scy);
     else
         rotate_own(*dst_rect, dst, src, dst_mask, src_mask, smooth, scale, angle, dcx, dcy, scx, scy);
-    unlock_surface(dst);
-    unlock_surface(src);
+    unlock_surface_pair(src, dst);
     return 1;
 }

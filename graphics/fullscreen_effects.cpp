@@ -255,12 +255,8 @@ int rotate_plane(int dst_plane, int src_plane, double angle, int wrap)
     int c = (int)(1024 * cos(angle * DEGREE));
     int s = (int)(1024 * sin(angle * DEGREE));
     // 2.
-    if (!lock_surface(src, nullptr))
+    if (!lock_surface_pair(src, dst))
         return 0;
-    if (!lock_surface(dst, nullptr)) {
-        unlock_surface(src);
-        return 0;
-    }
     // 3.-5.
     int bytes = format_bytes_per_pixel(&dst->format);
     if (bytes == 4)
@@ -270,8 +266,7 @@ int rotate_plane(int dst_plane, int src_plane, double angle, int wrap)
     else
         rotate_rows<3>(dst, src, c, s, wrap);
     // 6.
-    unlock_surface(src);
-    unlock_surface(dst);
+    unlock_surface_pair(src, dst);
     return 1;
 }
 

@@ -34,3 +34,10 @@ int mask_fits(const MaskBuffer *mask, int width, int height)
 {
     return mask && mask->bytes && mask->width == width && mask->height == height;
 }
+
+int masks_fit_surfaces(const MaskBuffer *dst_mask, const Surface *dst, const MaskBuffer *src_mask, const Surface *src)
+{
+    if ((dst_mask != nullptr) != (src_mask != nullptr))
+        return 0;
+    return !src_mask || (mask_fits(src_mask, src->width, src->height) && mask_fits(dst_mask, dst->width, dst->height));
+}

@@ -19,3 +19,9 @@ void free_mask_buffer(MaskBuffer *mask);
 
 // 1 when the mask holds one byte for every pixel of a width x height surface.
 int mask_fits(const MaskBuffer *mask, int width, int height);
+
+struct Surface;
+
+// The masks of a routine that reads src into dst: 1 when neither is given, or
+// both are and each fits its surface.
+int masks_fit_surfaces(const MaskBuffer *dst_mask, const Surface *dst, const MaskBuffer *src_mask, const Surface *src);

@@ -220,24 +220,17 @@ int stretch_blit(const Rect *src_rect, Surface *dst, Surface *src, const Rect *d
         return 0;
     if (!rect_inside_surface(src, src_rect) || !rect_inside_surface(dst, dst_rect))
         return 0;
-    if ((src_mask != nullptr) != (dst_mask != nullptr))
+    if (!masks_fit_surfaces(dst_mask, dst, src_mask, src))
         return 0;
-    if (src_mask && (!mask_fits(src_mask, src->width, src->height) || !mask_fits(dst_mask, dst->width, dst->height)))
+    if (!lock_surface_pair(src, dst))
         return 0;
-    if (!lock_surface(src, nullptr))
-        return 0;
-    if (!lock_surface(dst, nullptr)) {
-        unlock_surface(src);
-        return 0;
-    }
     // 3. OpenCV at 32 bits without a key, else the own resampler.
     if (!keyed && src->format.bits_per_pixel == 32)
         resample_with_opencv(*src_rect, dst, src, *dst_rect, dst_mask, src_mask);
     else
         resample_own(*src_rect, dst, src, *dst_rect, dst_mask, src_mask, smooth, keyed);
     // 4.
-    unlock_surface(dst);
-    unlock_surface(src);
+    unlock_surface_pair(src, dst);
     return 1;
 }
 

@@ -118,17 +118,12 @@ static int open_frame(int dst_plane, int new_plane, int old_plane, RoutineFrame 
     Surface *dst = plane_surface(dst_plane), *src = plane_surface(new_plane);
     if (!dst || !src || !same_size(dst, src))
         return 0;
-    if (!lock_surface(src, nullptr))
+    if (!lock_surface_pair(src, dst))
         return 0;
-    if (!lock_surface(dst, nullptr)) {
-        unlock_surface(src);
-        return 0;
-    }
     Surface *old = plane_surface(old_plane);
     if (old) {
         if (!same_size(old, dst) || !lock_surface(old, nullptr)) {
-            unlock_surface(src);
-            unlock_surface(dst);
+            unlock_surface_pair(src, dst);
             return 0;
         }
         if (old != dst)
@@ -141,8 +136,7 @@ static int open_frame(int dst_plane, int new_plane, int old_plane, RoutineFrame 
 
 static void close_frame(const RoutineFrame &f)
 {
-    unlock_surface(f.src);
-    unlock_surface(f.dst);
+    unlock_surface_pair(f.src, f.dst);
 }
 
 typedef void (*PixelPattern)(const RoutineFrame &f, int s);

@@ -61,6 +61,23 @@ void unlock_surface(Surface *)
 {
 }
 
+int lock_surface_pair(Surface *src, Surface *dst)
+{
+    if (!lock_surface(src, nullptr))
+        return 0;
+    if (!lock_surface(dst, nullptr)) {
+        unlock_surface(src);
+        return 0;
+    }
+    return 1;
+}
+
+void unlock_surface_pair(Surface *src, Surface *dst)
+{
+    unlock_surface(dst);
+    unlock_surface(src);
+}
+
 void mark_surface_lost(Surface *surface)
 {
     if (surface)

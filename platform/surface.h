@@ -59,6 +59,11 @@ int format_bytes_per_pixel(const SurfaceFormat *format);
 uint8_t *lock_surface(Surface *surface, int *pitch);
 void unlock_surface(Surface *surface);
 
+// Locks src and then dst, for a routine that reads one surface into another:
+// 1, or 0 with neither left locked. unlock_surface_pair undoes it (dst first).
+int lock_surface_pair(Surface *src, Surface *dst);
+void unlock_surface_pair(Surface *src, Surface *dst);
+
 // Marks a surface lost (its renderer was reset) / restores it: a restored
 // surface is usable again with its contents undefined (the caller refills it).
 void mark_surface_lost(Surface *surface);

@@ -49,8 +49,12 @@ TEST(Surface, BlitRefusesWhatDoesNotFitAndOverlapsLikeMemmove)
     mark_surface_lost(d);
     EXPECT_EQ(blit_surface(d, 0, 0, s, &four, 0), 0);
     EXPECT_EQ(lock_surface(d, nullptr), nullptr);
+    EXPECT_EQ(lock_surface_pair(s, d), 0);
+    EXPECT_EQ(lock_surface_pair(d, s), 0);
     restore_surface(d);
     EXPECT_NE(lock_surface(d, nullptr), nullptr);
+    EXPECT_EQ(lock_surface_pair(s, d), 1);
+    unlock_surface_pair(s, d);
     destroy_surface(other);
     destroy_surface(d);
     destroy_surface(s);
