@@ -334,70 +334,77 @@ static int destination_size(int plane, int *width, int *height)
     return 1;
 }
 
-void blt_fast_list(const BlitListEntry *entries)
+// The steps of a blit list: each entry's rectangles copied, with negative
+// destination edges moving the source edges by the same amount, and handed
+// with the destination's width and height to copy, up to the end marker. An
+// entry with a rectangle missing or out of reach, or no such destination, is
+// passed over.
+typedef void (*ListEntryCopy)(const BlitListEntry *e, Rect s, Rect d, int width, int height);
+static void run_blit_list(const BlitListEntry *entries, ListEntryCopy copy)
 {
     if (!entries)
         return;
     for (const BlitListEntry *e = entries; e->dst_plane != PLANE_LIST_END; e++) {
         if (!e->src_rect || !e->dst_rect || !rect_within_reach(e->src_rect) || !rect_within_reach(e->dst_rect))
             continue;
-        // 1. Copy the rectangles.
+        // 1.
         Rect s = *e->src_rect;
         Rect d = *e->dst_rect;
-        // 2. Negative destination edges move the source in; then negative source edges move the destination.
         clip_negative_destination(&s, &d);
-        if (s.left < 0) {
-            d.left -= s.left;
-            s.left = 0;
-        }
-        if (s.top < 0) {
-            d.top -= s.top;
-            s.top = 0;
-        }
-        // 3. Cut at the destination's right and bottom edges.
         int width, height;
-        if (!destination_size(e->dst_plane, &width, &height))
-            continue;
-        if (width < d.right)
-            s.right -= d.right - width;
-        if (height < d.bottom)
-            s.bottom -= d.bottom - height;
-        // 4. Copy; a source rectangle outside its plane is refused by the copy.
-        Surface *src = plane_surface(e->src_plane);
-        Surface *dst = plane_surface(e->dst_plane);
-        if (src && dst && blit_surface(dst, d.left, d.top, src, &s, e->flags & BLT_SRC_COLOUR_KEY))
-            note_plane_written(e->dst_plane);
+        if (destination_size(e->dst_plane, &width, &height))
+            copy(e, s, d, width, height);
     }
+}
+
+static void blt_fast_entry(const BlitListEntry *e, Rect s, Rect d, int width, int height)
+{
+    // 2. After the destination's negative edges, negative source edges move the destination.
+    if (s.left < 0) {
+        d.left -= s.left;
+        s.left = 0;
+    }
+    if (s.top < 0) {
+        d.top -= s.top;
+        s.top = 0;
+    }
+    // 3. Cut at the destination's right and bottom edges.
+    if (width < d.right)
+        s.right -= d.right - width;
+    if (height < d.bottom)
+        s.bottom -= d.bottom - height;
+    // 4. Copy; a source rectangle outside its plane is refused by the copy.
+    Surface *src = plane_surface(e->src_plane);
+    Surface *dst = plane_surface(e->dst_plane);
+    if (src && dst && blit_surface(dst, d.left, d.top, src, &s, e->flags & BLT_SRC_COLOUR_KEY))
+        note_plane_written(e->dst_plane);
+}
+
+void blt_fast_list(const BlitListEntry *entries)
+{
+    run_blit_list(entries, blt_fast_entry);
+}
+
+static void stretch_blt_entry(const BlitListEntry *e, Rect s, Rect d, int width, int height)
+{
+    // 2. Right and bottom edges past the destination move both rectangles.
+    if (width < d.right) {
+        s.right -= d.right - width;
+        d.right = width;
+    }
+    if (height < d.bottom) {
+        s.bottom -= d.bottom - height;
+        d.bottom = height;
+    }
+    // 3. Stretch; the stretch refuses rectangles outside their surfaces.
+    Surface *src = plane_surface(e->src_plane);
+    Surface *dst = plane_surface(e->dst_plane);
+    if (src && dst &&
+        stretch_blit(&s, dst, src, &d, nullptr, nullptr, 0, (e->flags & BLT_STRETCH_KEYED) != 0))
+        note_plane_written(e->dst_plane);
 }
 
 void stretch_blt_list(const BlitListEntry *entries)
 {
-    if (!entries)
-        return;
-    for (const BlitListEntry *e = entries; e->dst_plane != PLANE_LIST_END; e++) {
-        if (!e->src_rect || !e->dst_rect || !rect_within_reach(e->src_rect) || !rect_within_reach(e->dst_rect))
-            continue;
-        // 1. Negative destination edges move the source edges by the same amount.
-        Rect s = *e->src_rect;
-        Rect d = *e->dst_rect;
-        clip_negative_destination(&s, &d);
-        // 2. Right and bottom edges past the destination move both rectangles.
-        int width, height;
-        if (!destination_size(e->dst_plane, &width, &height))
-            continue;
-        if (width < d.right) {
-            s.right -= d.right - width;
-            d.right = width;
-        }
-        if (height < d.bottom) {
-            s.bottom -= d.bottom - height;
-            d.bottom = height;
-        }
-        // 3. Stretch; the stretch refuses rectangles outside their surfaces.
-        Surface *src = plane_surface(e->src_plane);
-        Surface *dst = plane_surface(e->dst_plane);
-        if (src && dst &&
-            stretch_blit(&s, dst, src, &d, nullptr, nullptr, 0, (e->flags & BLT_STRETCH_KEYED) != 0))
-            note_plane_written(e->dst_plane);
-    }
+    run_blit_list(entries, stretch_blt_entry);
 }
