@@ -18,12 +18,7 @@
 #include "media/pan_table.h"
 #include "platform/big5.h"
 #include "platform/files.h"
-
-static int fail(const std::string &message)
-{
-    fprintf(stderr, "pandat: %s\n", message.c_str());
-    return 1;
-}
+#include "tools/pack_list_tool.h"
 
 // One text line into a record's bytes; an empty or comment line gives none.
 static int parse_line(const std::string &line, std::vector<uint8_t> *out, int *records, std::string *error)
@@ -61,8 +56,8 @@ static int parse_line(const std::string &line, std::vector<uint8_t> *out, int *r
 static int pack(const char *in_path, const char *out_path)
 {
     std::string text;
-    if (!read_whole_file(in_path, &text))
-        return fail(std::string("cannot read ") + in_path);
+    if (!read_tool_input(in_path, &text))
+        return 1;
     std::vector<uint8_t> data(4, 0);
     int records = 0, line_number = 0;
     std::istringstream lines(text);
@@ -70,22 +65,20 @@ static int pack(const char *in_path, const char *out_path)
     while (std::getline(lines, line)) {
         line_number++;
         if (!parse_line(line, &data, &records, &error))
-            return fail("line " + std::to_string(line_number) + ": " + error);
+            return tool_fail("line " + std::to_string(line_number) + ": " + error);
     }
     write_u32_le(data.data(), (uint32_t)records);
-    if (!write_file_atomically(out_path, data.data(), data.size()))
-        return fail(std::string("cannot write ") + out_path);
-    return 0;
+    return write_tool_output(out_path, data) ? 0 : 1;
 }
 
 static int list(const char *in_path)
 {
     std::string data;
-    if (!read_whole_file(in_path, &data))
-        return fail(std::string("cannot read ") + in_path);
+    if (!read_tool_input(in_path, &data))
+        return 1;
     PanTable table;
     if (!parse_pan_table(reinterpret_cast<const uint8_t *>(data.data()), data.size(), &table))
-        return fail(std::string("damaged pan table: ") + in_path);
+        return tool_fail(std::string("damaged pan table: ") + in_path);
     for (int32_t i = 0; i < table.count; i++) {
         const PanRecord &r = table.records[i];
         printf("%d %s %s\n", r.x, big5_to_utf8(r.image).c_str(), big5_to_utf8(r.prefix).c_str());
@@ -94,11 +87,9 @@ static int list(const char *in_path)
     return 0;
 }
 
+const PackListTool pack_list_tool = {"pandat", "pandat pack IN.txt OUT.dat | pandat list IN.dat", pack, list};
+
 int main(int argc, char **argv)
 {
-    if (argc == 4 && !strcmp(argv[1], "pack"))
-        return pack(argv[2], argv[3]);
-    if (argc == 3 && !strcmp(argv[1], "list"))
-        return list(argv[2]);
-    return fail("usage: pandat pack IN.txt OUT.dat | pandat list IN.dat");
+    return run_pack_list_tool(argc, argv);
 }

@@ -23,12 +23,7 @@
 #include "platform/big5.h"
 #include "platform/files.h"
 #include "text/glossary_texts.h"
-
-static int fail(const std::string &message)
-{
-    fprintf(stderr, "tips: %s\n", message.c_str());
-    return 1;
-}
+#include "tools/pack_list_tool.h"
 
 struct SourceKeyword {
     int id;
@@ -158,8 +153,8 @@ static std::vector<uint8_t> build_file(const Source &s)
 static int pack(const char *in_path, const char *out_path)
 {
     std::string text;
-    if (!read_whole_file(in_path, &text))
-        return fail(std::string("cannot read ") + in_path);
+    if (!read_tool_input(in_path, &text))
+        return 1;
     Source source;
     std::istringstream lines(text);
     std::string line, error;
@@ -167,22 +162,20 @@ static int pack(const char *in_path, const char *out_path)
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (!parse_line(line, &source, &error))
-            return fail("line " + std::to_string(number) + ": " + error);
+            return tool_fail("line " + std::to_string(number) + ": " + error);
     }
     std::vector<uint8_t> data = build_file(source);
-    if (!write_file_atomically(out_path, data.data(), data.size()))
-        return fail(std::string("cannot write ") + out_path);
-    return 0;
+    return write_tool_output(out_path, data) ? 0 : 1;
 }
 
 static int list(const char *in_path)
 {
     std::string data;
-    if (!read_whole_file(in_path, &data))
-        return fail(std::string("cannot read ") + in_path);
+    if (!read_tool_input(in_path, &data))
+        return 1;
     KeywordTexts texts = {};
     if (!parse_tips_file(reinterpret_cast<const uint8_t *>(data.data()), data.size(), &texts))
-        return fail(std::string("damaged glossary file: ") + in_path);
+        return tool_fail(std::string("damaged glossary file: ") + in_path);
     keyword_texts = texts;
     for (int c = 0; c < KEYWORD_CATEGORY_COUNT; c++)
         for (int i = 0; i < keyword_texts.count[c]; i++) {
@@ -195,11 +188,9 @@ static int list(const char *in_path)
     return 0;
 }
 
+const PackListTool pack_list_tool = {"tips", "tips pack IN.txt OUT.dat | tips list IN.dat", pack, list};
+
 int main(int argc, char **argv)
 {
-    if (argc == 4 && !strcmp(argv[1], "pack"))
-        return pack(argv[2], argv[3]);
-    if (argc == 3 && !strcmp(argv[1], "list"))
-        return list(argv[2]);
-    return fail("usage: tips pack IN.txt OUT.dat | tips list IN.dat");
+    return run_pack_list_tool(argc, argv);
 }
