@@ -6,12 +6,11 @@
 
 #include <cstring>
 #include <string>
-#include <vector>
 
+#include "bench/text/text_bench_fixture.h"
 #include "common/config_record.h"
 #include "graphics/device.h"
 #include "graphics/planes.h"
-#include "platform/font.h"
 #include "text/backlog.h"
 #include "text/backlog_screen.h"
 #include "text/fonts.h"
@@ -22,8 +21,6 @@
 #include "text/page_record.h"
 #include "text/reveal.h"
 
-static const char *page_face = "MingLiu";
-
 // A device with the page's planes, the 12 x 24 and 14 x 28 caches; the
 // installed face when there is one, else the fake backend.
 static void open_page_bench()
@@ -32,14 +29,7 @@ static void open_page_bench()
     if (opened)
         return;
     opened = 1;
-    PlatformFont *probe = create_platform_font(page_face, 12, 24, 700, 1);
-    if (!probe) {
-        use_fake_fonts(1);
-        page_face = "FakeMing";
-    }
-    destroy_platform_font(probe);
-    strcpy(config_values.FontName, page_face);
-    config_values.values[CONFIG_USE_DEFAULT_FONT] = 1;
+    choose_bench_face();
     config_values.values[CONFIG_MSG_SPEED] = 3;
     create_windowed_device(nullptr, 0);
     for (int p : {1, 5, 6, 7, 9, 10})
@@ -48,22 +38,9 @@ static void open_page_bench()
     create_page_buffers();
 }
 
-// 52 bytes of double-byte characters (Big5 A440 onwards).
-static std::string page_line(int shift)
-{
-    std::string s;
-    for (int i = 0; i < 26; i++) {
-        s += (char)0xA4;
-        s += (char)(0x40 + (i + shift) % 60);
-    }
-    return s;
-}
-
 static void parse_page_message(const std::string &text)
 {
-    reset_message_for_text(text.c_str());
-    parse_ruby(message_state.text, 0);
-    parse_message_codes(15, message_state.text, 0, 0);
+    parse_bench_message(text);
     layout_message_text();
     count_message_lines(message_state.text, message_state.line_bytes);
 }
@@ -74,16 +51,12 @@ static void BM_PageRevealFrameWithTenFades(benchmark::State &state)
     page_record = PageRecord{};
     page_record.page_mode = 1;
     page_record.page_window_type = 2;
-    parse_page_message(page_line(0) + page_line(7) + page_line(13));
+    parse_page_message(glyph_line(0) + glyph_line(7) + glyph_line(13));
     message_state.shown = message_state.waiting = 1;
     message_state.full_redraw = 1;
     update_page_mode_text(1, 0, 15); // the background, the first bytes
     for (auto _ : state) {
-        message_state.revealed_bytes = 60;
-        message_state.current_line = 1;
-        message_state.line_cells = 8;
-        message_state.complete = 0;
-        glyph_fade_queue.count = 0;
+        rewind_bench_reveal();
         for (int i = 0; i < 10; i++)
             queue_glyph_fade(0, {50 + 28 * i, 89, 78 + 28 * i, 117}, 0, 0, 0, 0, 14, 0, 1);
         update_page_mode_text(2, 0, 30);
@@ -95,13 +68,7 @@ BENCHMARK(BM_PageRevealFrameWithTenFades)->Unit(benchmark::kMicrosecond);
 // The page's own copy of a frame: plane 5 to the scene.
 static void BM_MemcpyPageBytes(benchmark::State &state)
 {
-    size_t bytes = 800 * 600 * 4;
-    std::vector<uint8_t> a(bytes, 1), b(bytes);
-    for (auto _ : state) {
-        memcpy(b.data(), a.data(), bytes);
-        benchmark::DoNotOptimize(b.data());
-    }
-    state.SetBytesProcessed(state.iterations() * (int64_t)bytes);
+    run_memcpy_once(state, 800 * 600 * 4);
 }
 BENCHMARK(BM_MemcpyPageBytes)->Unit(benchmark::kMicrosecond);
 
@@ -110,7 +77,7 @@ static void fill_backlog()
 {
     clear_backlog();
     for (int i = 0; i < 300; i++) {
-        parse_page_message(page_line(i) + "\\n" + page_line(i + 3) + "\\n" + page_line(i + 5));
+        parse_page_message(glyph_line(i) + "\\n" + glyph_line(i + 3) + "\\n" + glyph_line(i + 5));
         message_state.has_name = 1;
         strcpy(message_state.name, "NAME");
         record_backlog(BACKLOG_MESSAGE, nullptr, 0, 0, 0);
@@ -133,13 +100,7 @@ BENCHMARK(BM_BacklogLinesOfAFullRing)->Unit(benchmark::kMicrosecond);
 
 static void BM_MemcpyBacklogLines(benchmark::State &state)
 {
-    size_t bytes = (size_t)(255 * 4 + 254) * sizeof(BacklogLine);
-    std::vector<uint8_t> a(bytes, 1), b(bytes);
-    for (auto _ : state) {
-        memcpy(b.data(), a.data(), bytes);
-        benchmark::DoNotOptimize(b.data());
-    }
-    state.SetBytesProcessed(state.iterations() * (int64_t)bytes);
+    run_memcpy_once(state, (size_t)(255 * 4 + 254) * sizeof(BacklogLine));
 }
 BENCHMARK(BM_MemcpyBacklogLines)->Unit(benchmark::kMicrosecond);
 
@@ -175,13 +136,6 @@ BENCHMARK(BM_BacklogPageDraw)->Unit(benchmark::kMicrosecond);
 
 static void BM_MemcpyTwoScreens(benchmark::State &state)
 {
-    size_t bytes = 800 * 600 * 4;
-    std::vector<uint8_t> a(bytes, 1), b(bytes);
-    for (auto _ : state) {
-        memcpy(b.data(), a.data(), bytes);
-        memcpy(a.data(), b.data(), bytes);
-        benchmark::DoNotOptimize(a.data());
-    }
-    state.SetBytesProcessed(state.iterations() * (int64_t)bytes * 2);
+    run_memcpy_there_and_back(state, 800 * 600 * 4);
 }
 BENCHMARK(BM_MemcpyTwoScreens)->Unit(benchmark::kMicrosecond);

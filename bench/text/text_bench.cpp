@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/text/text_bench_fixture.h"
 #include "common/config_record.h"
 #include "graphics/device.h"
 #include "graphics/planes.h"
-#include "platform/font.h"
 #include "text/draw_text.h"
 #include "text/fonts.h"
 #include "text/layout.h"
@@ -20,7 +20,6 @@
 #include "text/message_window.h"
 #include "text/reveal.h"
 
-static const char *bench_face = "MingLiu";
 static std::vector<uint8_t> bench_alpha(800 * 200);
 
 // A device, the window planes and the 12 x 24 cache; the installed face when
@@ -31,32 +30,14 @@ static void open_text_bench()
     if (opened)
         return;
     opened = 1;
-    PlatformFont *probe = create_platform_font(bench_face, 12, 24, 700, 1);
-    if (!probe) {
-        use_fake_fonts(1);
-        bench_face = "FakeMing";
-    }
-    destroy_platform_font(probe);
+    choose_bench_face();
     config_values.values[CONFIG_MSG_ALPHA] = 11;
-    strcpy(config_values.FontName, bench_face);
-    config_values.values[CONFIG_USE_DEFAULT_FONT] = 1;
     create_windowed_device(nullptr, 0);
     create_plane(1, 800, 600);
     for (int p : {2, 3, 4})
         create_plane(p, 800, 200);
     create_glyph_cache(12, 24, bench_face);
     create_message_window_buffers();
-}
-
-// A line of 26 different double-byte characters (Big5 A440 onwards).
-static std::string glyph_line()
-{
-    std::string s;
-    for (int i = 0; i < 26; i++) {
-        s += (char)0xA4;
-        s += (char)(0x40 + i);
-    }
-    return s;
 }
 
 static void BM_CachedGlyphs(benchmark::State &state)
@@ -78,13 +59,7 @@ BENCHMARK(BM_CachedGlyphs)->Arg(0)->Arg(1)->ArgNames({"outline"});
 
 static void BM_MemcpyGlyphBytes(benchmark::State &state)
 {
-    size_t bytes = 26 * 24 * 24 * 5;
-    std::vector<uint8_t> a(bytes, 1), b(bytes);
-    for (auto _ : state) {
-        memcpy(b.data(), a.data(), bytes);
-        benchmark::DoNotOptimize(b.data());
-    }
-    state.SetBytesProcessed(state.iterations() * (int64_t)bytes);
+    run_memcpy_once(state, 26 * 24 * 24 * 5);
 }
 BENCHMARK(BM_MemcpyGlyphBytes);
 
@@ -94,20 +69,13 @@ static void BM_RevealFrameWithTenFades(benchmark::State &state)
 {
     open_text_bench();
     config_values.values[CONFIG_MSG_SPEED] = 3;
-    std::string text = glyph_line() + glyph_line() + glyph_line();
-    reset_message_for_text(text.c_str());
-    parse_ruby(message_state.text, 0);
-    parse_message_codes(15, message_state.text, 0, 0);
+    parse_bench_message(glyph_line() + glyph_line() + glyph_line());
     layout_message_text();
     message_state.shown = message_state.waiting = 1;
     message_state.full_redraw = 1;
     draw_message_window(1, 0, 15); // the first byte, the background
     for (auto _ : state) {
-        message_state.revealed_bytes = 60;
-        message_state.current_line = 1;
-        message_state.line_cells = 8;
-        message_state.complete = 0;
-        glyph_fade_queue.count = 0;
+        rewind_bench_reveal();
         for (int i = 0; i < 10; i++)
             queue_glyph_fade(0, {49 + 24 * i, 86, 73 + 24 * i, 110}, 0, 0, 0, 0, 0, 0, 0);
         draw_message_window(2, 0, 30);
@@ -119,14 +87,7 @@ BENCHMARK(BM_RevealFrameWithTenFades)->Unit(benchmark::kMicrosecond);
 // The window's own copies of a frame: plane 4 to 2 and 2 to the scene.
 static void BM_MemcpyWindowBytes(benchmark::State &state)
 {
-    size_t bytes = 800 * 200 * 4;
-    std::vector<uint8_t> a(bytes, 1), b(bytes);
-    for (auto _ : state) {
-        memcpy(b.data(), a.data(), bytes);
-        memcpy(a.data(), b.data(), bytes);
-        benchmark::DoNotOptimize(a.data());
-    }
-    state.SetBytesProcessed(state.iterations() * (int64_t)bytes * 2);
+    run_memcpy_there_and_back(state, 800 * 200 * 4);
 }
 BENCHMARK(BM_MemcpyWindowBytes)->Unit(benchmark::kMicrosecond);
 
@@ -136,10 +97,7 @@ static void BM_Layout1023Bytes(benchmark::State &state)
     std::string text;
     while (text.size() + 2 <= 1020)
         text += glyph_line().substr(0, 2 * (1 + text.size() % 13));
-    text = text.substr(0, 1020) + "abc";
-    reset_message_for_text(text.c_str());
-    parse_ruby(message_state.text, 0);
-    parse_message_codes(15, message_state.text, 0, 0);
+    parse_bench_message(text.substr(0, 1020) + "abc");
     for (auto _ : state) {
         layout_message_text();
         benchmark::DoNotOptimize(message_state.layout);
