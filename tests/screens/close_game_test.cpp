@@ -33,15 +33,15 @@ TEST(CloseGame, YesByClickEndsTheProgram)
     run_game_frames(3);
     ASSERT_TRUE(game_running());
     ASSERT_TRUE(yesno_dialog.open);
-    EXPECT_EQ(frame_pixel(200, 190), xrgb(YESNO_BASE_COLOUR));
-    EXPECT_EQ(frame_pixel(300, 370), xrgb(YESNO_YES_COLOUR));
-    EXPECT_EQ(frame_pixel(100, 100), 0u); // the black scene around it
+    EXPECT_EQ(presented_pixel(200, 190), xrgb(YESNO_BASE_COLOUR));
+    EXPECT_EQ(presented_pixel(300, 370), xrgb(YESNO_YES_COLOUR));
+    EXPECT_EQ(presented_pixel(100, 100), 0u); // the black scene around it
 
     // The cursor over yes selects it; the click answers.
     move_mouse(300, 370);
     run_game_frames(2);
     EXPECT_EQ(yesno_dialog.selection, YESNO_YES);
-    EXPECT_EQ(frame_pixel(300, 370), xrgb(YESNO_YES_SELECTED_COLOUR));
+    EXPECT_EQ(presented_pixel(300, 370), xrgb(YESNO_YES_SELECTED_COLOUR));
     press_mouse_button(1, 300, 370);
     release_mouse_button(1, 300, 370);
     run_game_frames(5);
@@ -63,7 +63,7 @@ TEST(CloseGame, CancelKeyKeepsThePlayerInTheGame)
     run_game_frames(3);
     EXPECT_TRUE(game_running());
     EXPECT_FALSE(yesno_visible());
-    EXPECT_EQ(frame_pixel(200, 190), 0u);
+    EXPECT_EQ(presented_pixel(200, 190), 0u);
     // A second close asks again.
     request_window_close();
     run_game_frames(3);

@@ -69,7 +69,7 @@ TEST(SaveLoadGame, SaveByClickThenLoadItBack)
     move_mouse(x, y);
     run_game_frames(2);
     EXPECT_EQ(save_load_screen.hovered_id, 1);
-    EXPECT_EQ(frame_pixel(x, y), xrgb(SL_SHEET_HOVERED));
+    EXPECT_EQ(presented_pixel(x, y), xrgb(SL_SHEET_HOVERED));
     click_at(1, x, y);
     ASSERT_TRUE(slot_file_exists(1, 0));
     std::string bytes = read_test_file(slot_file_path(1, 0));

@@ -269,15 +269,6 @@ void enable_dialog_without_fades()
     close_registry_key(key);
 }
 
-uint32_t frame_pixel(int x, int y)
-{
-    std::vector<uint32_t> pixels;
-    int w = 0, h = 0;
-    if (!read_game_frame(&pixels, &w, &h) || x >= w || y >= h)
-        return 0xFFFFFFFF;
-    return pixels[(size_t)y * w + x] & 0xFFFFFF;
-}
-
 uint32_t xrgb(uint32_t bbggrr)
 {
     return ((bbggrr & 0xFF) << 16) | (bbggrr & 0xFF00) | ((bbggrr >> 16) & 0xFF);

@@ -91,10 +91,9 @@ enum : uint32_t { CFG_EMPTY = 0x00000090, CFG_FILLED = 0x00009000 };
 void config_id_point(int id, int *x, int *y);
 
 // For the end-to-end tests: the Dialog setting on and EffectSkip 2 (no
-// fades, transitions at once) in the configuration key; the presented frame's pixel (XRGB, or
-// 0xFFFFFFFF outside it); a colour 0x00BBGGRR as XRGB.
+// fades, transitions at once) in the configuration key; a colour 0x00BBGGRR
+// as XRGB (presented_pixel of tests/support/game_driver.h reads the frame).
 void enable_dialog_without_fades();
-uint32_t frame_pixel(int x, int y);
 uint32_t xrgb(uint32_t bbggrr);
 
 // A headless device with planes 1, 9 and 10 and the game state the screens

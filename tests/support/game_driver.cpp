@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "common/config_record.h"
 #include "platform/big5.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
@@ -223,4 +224,24 @@ void expose_window()
 int read_game_frame(std::vector<uint32_t> *pixels, int *width, int *height)
 {
     return read_presented_frame(pixels, width, height);
+}
+
+uint32_t presented_pixel(int x, int y)
+{
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    if (!read_game_frame(&pixels, &w, &h) || x < 0 || y < 0 || x >= w || y >= h)
+        return 0xFFFFFFFF;
+    return pixels[(size_t)y * w + x] & 0xFFFFFF;
+}
+
+void use_instant_text_settings()
+{
+    config_values.values[CONFIG_MSG_SPEED] = 4;
+    config_values.values[CONFIG_EFFECT_SKIP] = 1;
+    config_values.values[CONFIG_MSG_POS_X] = 0;
+    config_values.values[CONFIG_MSG_POS_Y] = 400;
+    config_values.values[CONFIG_FONT_EDGE] = 0;
+    config_values.values[CONFIG_USE_DEFAULT_FONT] = 1;
+    strcpy(config_values.FontName, "FakeMing");
 }

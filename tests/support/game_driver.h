@@ -59,3 +59,11 @@ void expose_window();
 // The last presented frame (XRGB8888, width x height of the window's
 // drawable area). 1, or 0 when nothing was presented yet.
 int read_game_frame(std::vector<uint32_t> *pixels, int *width, int *height);
+
+// The 0xRRGGBB pixel at (x, y) of the last presented frame; 0xFFFFFFFF (no
+// colour) when nothing was presented or the point lies outside.
+uint32_t presented_pixel(int x, int y);
+
+// Settings for a running game's text tests: instant text without effects, the
+// window at the bottom (y 400), no outline and the fake fonts' face.
+void use_instant_text_settings();

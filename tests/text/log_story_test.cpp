@@ -25,15 +25,6 @@
 #include "text/message_state.h"
 #include "text/page_record.h"
 
-static uint32_t frame_pixel(int x, int y)
-{
-    std::vector<uint32_t> pixels;
-    int w = 0, h = 0;
-    if (!read_game_frame(&pixels, &w, &h) || x >= w || y >= h)
-        return 0xDEADBEEF;
-    return pixels[(size_t)y * w + x] & 0xFFFFFF;
-}
-
 static void click(int x, int y, int button = 1)
 {
     move_mouse(x, y);
@@ -70,13 +61,7 @@ static void start_with_instant_text()
 {
     use_fake_fonts(1);
     ASSERT_TRUE(start_game({}, 1000));
-    config_values.values[CONFIG_MSG_SPEED] = 4;
-    config_values.values[CONFIG_EFFECT_SKIP] = 1;
-    config_values.values[CONFIG_MSG_POS_X] = 0;
-    config_values.values[CONFIG_MSG_POS_Y] = 400;
-    config_values.values[CONFIG_FONT_EDGE] = 0;
-    config_values.values[CONFIG_USE_DEFAULT_FONT] = 1;
-    strcpy(config_values.FontName, "FakeMing");
+    use_instant_text_settings();
 }
 
 static const uint32_t WHITE = 0xFFFFFF;
@@ -114,15 +99,15 @@ TEST(LogStory, BacklogShowsTheLogAndALinkLeadsIntoTheGlossary)
     ASSERT_EQ(backlog.open, 1);
     run_game_frames(30);
     // 8 blank lines, "first" (name line 8, text 9), a blank, "second" (13, 14).
-    EXPECT_EQ(frame_pixel(10, 10), BLOG_BASE);
-    EXPECT_EQ(frame_pixel(49 + 2, 24 + 33 * 9 + 4), WHITE) << "first";
-    EXPECT_EQ(frame_pixel(49 + 2, 24 + 33 * 13 + 4), text_pixel(14)) << "the name NM in colour 14";
-    EXPECT_EQ(frame_pixel(49 + 2, 24 + 33 * 14 + 4), WHITE) << "second";
-    EXPECT_EQ(frame_pixel(49 + 2, 24 + 33 * 8 + 4), BLOG_BASE) << "no name: the brackets alone";
-    EXPECT_EQ(frame_pixel(49 + 2, 24 + 33 * 3 + 4), BLOG_BASE) << "a blank line";
+    EXPECT_EQ(presented_pixel(10, 10), BLOG_BASE);
+    EXPECT_EQ(presented_pixel(49 + 2, 24 + 33 * 9 + 4), WHITE) << "first";
+    EXPECT_EQ(presented_pixel(49 + 2, 24 + 33 * 13 + 4), text_pixel(14)) << "the name NM in colour 14";
+    EXPECT_EQ(presented_pixel(49 + 2, 24 + 33 * 14 + 4), WHITE) << "second";
+    EXPECT_EQ(presented_pixel(49 + 2, 24 + 33 * 8 + 4), BLOG_BASE) << "no name: the brackets alone";
+    EXPECT_EQ(presented_pixel(49 + 2, 24 + 33 * 3 + 4), BLOG_BASE) << "a blank line";
     int x, y;
     backlog_button_point(1, &x, &y);
-    EXPECT_EQ(frame_pixel(x, y), 0x808080u) << "page up cannot act: its disabled image";
+    EXPECT_EQ(presented_pixel(x, y), 0x808080u) << "page up cannot act: its disabled image";
 
     // The link of the second line leads to the keyword's detail.
     ASSERT_EQ(link_hotspots.count, 1);
@@ -134,10 +119,10 @@ TEST(LogStory, BacklogShowsTheLogAndALinkLeadsIntoTheGlossary)
     EXPECT_EQ(keyword_current, 4);
     EXPECT_EQ(keyword_state[4], 2) << "viewed";
     EXPECT_EQ(keyword_page_total, 2);
-    EXPECT_EQ(frame_pixel(10, 10), KEY_DETAIL_BASE);
-    EXPECT_EQ(frame_pixel(82 + 2, 50 + 4), WHITE) << "the keyword's name";
-    EXPECT_EQ(frame_pixel(700 - 12 * 3 + 2, 50 + 4), WHITE) << "the page counter 1/2 ends at x 700";
-    EXPECT_EQ(frame_pixel(52 + 2, 138 + 4), WHITE) << "the page's first line";
+    EXPECT_EQ(presented_pixel(10, 10), KEY_DETAIL_BASE);
+    EXPECT_EQ(presented_pixel(82 + 2, 50 + 4), WHITE) << "the keyword's name";
+    EXPECT_EQ(presented_pixel(700 - 12 * 3 + 2, 50 + 4), WHITE) << "the page counter 1/2 ends at x 700";
+    EXPECT_EQ(presented_pixel(52 + 2, 138 + 4), WHITE) << "the page's first line";
 
     // Previous is no button on the first page, next none on the last.
     int px, py;
@@ -150,7 +135,7 @@ TEST(LogStory, BacklogShowsTheLogAndALinkLeadsIntoTheGlossary)
     run_game_frames(2);
     EXPECT_EQ(keyword_page, 1);
     EXPECT_EQ(keyword_detail_hover, 0) << "the last page has no next page";
-    EXPECT_EQ(frame_pixel(700 - 12 * 3 + 2, 50 + 4), WHITE) << "the counter 2/2";
+    EXPECT_EQ(presented_pixel(700 - 12 * 3 + 2, 50 + 4), WHITE) << "the counter 2/2";
     glossary_button_point(KEYWORD_DETAIL_PREVIOUS, &px, &py);
     click(px + 3, py + 3);
     run_game_frames(2);
@@ -172,18 +157,18 @@ TEST(LogStory, BacklogShowsTheLogAndALinkLeadsIntoTheGlossary)
     EXPECT_EQ(keyword_detail_open, 0);
     ASSERT_EQ(keyword_list_open, 1);
     EXPECT_EQ(keyword_category, 2);
-    EXPECT_EQ(frame_pixel(10, 10), KEY_LIST_BASE);
-    EXPECT_EQ(frame_pixel(140 + 2, 48 + 4), WHITE) << "row 0: tower";
-    EXPECT_EQ(frame_pixel(140 + 2, 48 + 42 + 4), WHITE) << "row 1: lake";
+    EXPECT_EQ(presented_pixel(10, 10), KEY_LIST_BASE);
+    EXPECT_EQ(presented_pixel(140 + 2, 48 + 4), WHITE) << "row 0: tower";
+    EXPECT_EQ(presented_pixel(140 + 2, 48 + 42 + 4), WHITE) << "row 1: lake";
     // Row 2, never met: one "?" per byte of its four-byte name (single
     // cells, with a gap at x 152 where the double-byte glyph has none).
-    EXPECT_EQ(frame_pixel(140 + 2, 48 + 84 + 4), WHITE);
-    EXPECT_EQ(frame_pixel(140 + 12, 48 + 84 + 4), KEY_LIST_BASE);
-    EXPECT_EQ(frame_pixel(140 + 3 * 12 + 2, 48 + 84 + 4), WHITE) << "the fourth \"?\"";
-    EXPECT_EQ(frame_pixel(140 + 4 * 12 + 2, 48 + 84 + 4), KEY_LIST_BASE);
+    EXPECT_EQ(presented_pixel(140 + 2, 48 + 84 + 4), WHITE);
+    EXPECT_EQ(presented_pixel(140 + 12, 48 + 84 + 4), KEY_LIST_BASE);
+    EXPECT_EQ(presented_pixel(140 + 3 * 12 + 2, 48 + 84 + 4), WHITE) << "the fourth \"?\"";
+    EXPECT_EQ(presented_pixel(140 + 4 * 12 + 2, 48 + 84 + 4), KEY_LIST_BASE);
     // Row 3, met in text only: the "new" mark (the test picture's grey) at x 108.
-    EXPECT_NEAR((int)(frame_pixel(108 + 1, 48 + 126 + 1) & 0xFF), 0x60, 2);
-    EXPECT_EQ(frame_pixel(108 + 1, 48 + 42 + 1), KEY_LIST_BASE) << "no mark once viewed";
+    EXPECT_NEAR((int)(presented_pixel(108 + 1, 48 + 126 + 1) & 0xFF), 0x60, 2);
+    EXPECT_EQ(presented_pixel(108 + 1, 48 + 42 + 1), KEY_LIST_BASE) << "no mark once viewed";
     // A row never met cannot be opened.
     click(300, 48 + 84 + 10);
     run_game_frames(2);
@@ -193,7 +178,7 @@ TEST(LogStory, BacklogShowsTheLogAndALinkLeadsIntoTheGlossary)
     run_game_frames(30);
     EXPECT_EQ(keyword_list_open, 0);
     EXPECT_EQ(message_state.shown, 1) << "the story goes on";
-    EXPECT_EQ(frame_pixel(49 + 2, 400 + 86 + 4), WHITE) << "the message window is back";
+    EXPECT_EQ(presented_pixel(49 + 2, 400 + 86 + 4), WHITE) << "the message window is back";
     EXPECT_EQ(stop_game(), 0);
 }
 
@@ -283,13 +268,13 @@ TEST(LogStory, PageModeWritesMessagesDownThePage)
     run_game_frames(10);
     ASSERT_EQ(page_record.page_mode, 1);
     ASSERT_STREQ(message_state.text, "xy");
-    EXPECT_EQ(frame_pixel(50 + 2, 52 + 4), WHITE) << "the name line";
-    EXPECT_EQ(frame_pixel(50 + 2, 89 + 4), WHITE) << "the text below it";
+    EXPECT_EQ(presented_pixel(50 + 2, 52 + 4), WHITE) << "the name line";
+    EXPECT_EQ(presented_pixel(50 + 2, 89 + 4), WHITE) << "the text below it";
     click(400, 300);
     run_game_frames(5);
     ASSERT_STREQ(message_state.text, "zz");
-    EXPECT_EQ(frame_pixel(50 + 2, 52 + 4), WHITE) << "the page keeps the first message";
-    EXPECT_EQ(frame_pixel(50 + 2, 126 + 4), WHITE) << "the second one below";
+    EXPECT_EQ(presented_pixel(50 + 2, 52 + 4), WHITE) << "the page keeps the first message";
+    EXPECT_EQ(presented_pixel(50 + 2, 126 + 4), WHITE) << "the second one below";
     EXPECT_EQ(backlog.entries[1].page_line, 2);
     EXPECT_EQ(stop_game(), 0);
 }

@@ -34,15 +34,6 @@ static const char *STORY =
     "    yield\n"
     "    jump idle\n";
 
-static uint32_t frame_pixel(int x, int y)
-{
-    std::vector<uint32_t> pixels;
-    int w = 0, h = 0;
-    if (!read_game_frame(&pixels, &w, &h) || x >= w || y >= h)
-        return 0xDEADBEEF;
-    return pixels[(size_t)y * w + x] & 0xFFFFFF;
-}
-
 static void click(int x, int y)
 {
     move_mouse(x, y);
@@ -59,13 +50,7 @@ TEST(Story, NamedMessageThenChoiceByClicks)
     install_test_game(make_test_game("story", STORY));
     ASSERT_TRUE(start_game({}, 1000));
     // Instant text without effects, the window at the bottom.
-    config_values.values[CONFIG_MSG_SPEED] = 4;
-    config_values.values[CONFIG_EFFECT_SKIP] = 1;
-    config_values.values[CONFIG_MSG_POS_X] = 0;
-    config_values.values[CONFIG_MSG_POS_Y] = 400;
-    config_values.values[CONFIG_FONT_EDGE] = 0;
-    config_values.values[CONFIG_USE_DEFAULT_FONT] = 1;
-    strcpy(config_values.FontName, "FakeMing");
+    use_instant_text_settings();
     run_game_frames(5);
 
     ASSERT_EQ(message_state.shown, 1);
@@ -79,12 +64,12 @@ TEST(Story, NamedMessageThenChoiceByClicks)
     // x 121 (4 bytes, centred on 141), y 22; line 0 at (49, 86); line 1 at
     // y 86 + 24 + 9, in the window at y 400.
     const uint32_t white = 0xFFFFFF;
-    EXPECT_EQ(frame_pixel(121 + 2, 400 + 22 + 4), white);
-    EXPECT_EQ(frame_pixel(49 + 2, 400 + 86 + 4), white);
-    EXPECT_EQ(frame_pixel(49 + 12 + 2, 400 + 86 + 4), white) << "the second character";
-    EXPECT_EQ(frame_pixel(49 + 2, 400 + 119 + 4), white) << "line 1";
-    EXPECT_NE(frame_pixel(49 + 40, 400 + 86 + 4), white) << "nothing past the line";
-    EXPECT_NE(frame_pixel(49 + 2, 300), white) << "nothing above the window";
+    EXPECT_EQ(presented_pixel(121 + 2, 400 + 22 + 4), white);
+    EXPECT_EQ(presented_pixel(49 + 2, 400 + 86 + 4), white);
+    EXPECT_EQ(presented_pixel(49 + 12 + 2, 400 + 86 + 4), white) << "the second character";
+    EXPECT_EQ(presented_pixel(49 + 2, 400 + 119 + 4), white) << "line 1";
+    EXPECT_NE(presented_pixel(49 + 40, 400 + 86 + 4), white) << "nothing past the line";
+    EXPECT_NE(presented_pixel(49 + 2, 300), white) << "nothing above the window";
 
     // A click ends the message; the choice follows.
     click(400, 500);
