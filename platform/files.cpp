@@ -14,12 +14,12 @@
 #include <unistd.h>
 #include <vector>
 
-static int ascii_lower(int c)
+int ascii_lower(int c)
 {
     return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
 }
 
-static int equal_ignoring_ascii_case(const std::string &a, const char *b)
+int equal_ignoring_ascii_case(const std::string &a, const char *b)
 {
     size_t n = strlen(b);
     if (a.size() != n)

@@ -15,6 +15,14 @@
 // matched prefix followed by the rest as given (a place to create a file).
 int resolve_game_path(const char *path, std::string *out);
 
+// The lower case of an ASCII letter; any other byte (Big5 bytes included) as
+// it is, whatever the locale.
+int ascii_lower(int c);
+
+// 1 when a and b hold the same bytes but for ASCII letter case: how file
+// names, registry value names and face names are matched.
+int equal_ignoring_ascii_case(const std::string &a, const char *b);
+
 // fopen through resolve_game_path. A read mode needs the file to exist.
 FILE *open_game_file(const char *path, const char *mode);
 

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "platform/big5.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -67,17 +68,6 @@ static struct {
 
 // Double-byte characters whose advances tell a fixed-pitch face.
 static const uint32_t PITCH_SAMPLES[] = {0x4E00, 0x4E2D, 0x6587, 0x9F8D, 0x3010, 0xFF01, 0x3002};
-
-static int ascii_equal_ignoring_case(const char *a, const char *b)
-{
-    for (; *a && *b; a++, b++) {
-        char x = (*a >= 'A' && *a <= 'Z') ? (char)(*a + 32) : *a;
-        char y = (*b >= 'A' && *b <= 'Z') ? (char)(*b + 32) : *b;
-        if (x != y)
-            return 0;
-    }
-    return *a == *b;
-}
 
 // ---- fake backend ----
 
@@ -181,7 +171,7 @@ static FaceSlot *find_face(const char *face_name)
     if (known != faces_by_name.end())
         return known->second;
     std::string family = big5_to_utf8(face_name);
-    if (ascii_equal_ignoring_case(family.c_str(), "MingLiu"))
+    if (equal_ignoring_ascii_case(family, "MingLiu"))
         family = "AR PL UMing TW";
     FcPattern *pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, (const FcChar8 *)family.c_str());

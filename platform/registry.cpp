@@ -26,26 +26,10 @@ struct RegistryKey {
     int dirty = 0;
 };
 
-static int lower_ascii(int c)
-{
-    return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-}
-
-static int same_name(const std::string &a, const char *b)
-{
-    size_t n = strlen(b);
-    if (a.size() != n)
-        return 0;
-    for (size_t i = 0; i < n; i++)
-        if (lower_ascii((unsigned char)a[i]) != lower_ascii((unsigned char)b[i]))
-            return 0;
-    return 1;
-}
-
 static RegistryValue *find_value(RegistryKey *key, const char *name)
 {
     for (RegistryValue &v : key->values)
-        if (same_name(v.name, name))
+        if (equal_ignoring_ascii_case(v.name, name))
             return &v;
     return nullptr;
 }
@@ -68,7 +52,7 @@ static int hex_digit(int c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
-    c = lower_ascii(c);
+    c = ascii_lower(c);
     if (c >= 'a' && c <= 'f')
         return c - 'a' + 10;
     return -1;

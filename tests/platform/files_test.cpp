@@ -23,6 +23,28 @@ TEST(Files, ResolverMatchesComponentsIgnoringCase)
     EXPECT_EQ(open_game_file((dir + "/missing").c_str(), "rb"), nullptr);
 }
 
+TEST(Files, NamesCompareIgnoringAsciiCaseOnly)
+{
+    struct Case {
+        std::string a;
+        const char *b;
+        int equal;
+    } cases[] = {
+        {"File.GUX", "file.gux", 1},
+        {"MingLiu", "MINGLIU", 1},
+        {"", "", 1},
+        {"abc", "abcd", 0},
+        {"abcd", "abc", 0},
+        {"a@[", "A`{", 0},          // the bytes beside the letters do not fold
+        {"\xC1\xA4", "\xE1\xA4", 0}, // nor do bytes above ASCII (Latin-1 would)
+        {std::string("ab\0c", 4), "ab", 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(equal_ignoring_ascii_case(c.a, c.b), c.equal) << c.b;
+    EXPECT_EQ(ascii_lower('Q'), 'q');
+    EXPECT_EQ(ascii_lower(0xC4), 0xC4);
+}
+
 TEST(Files, Big5TrailBackslashIsNotASeparator)
 {
     std::string dir = make_test_folder("big5");
