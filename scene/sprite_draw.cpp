@@ -3,6 +3,8 @@
 // blend through the mask; the grouped-fade test. Owns `chat_frame_mask`.
 #include "scene/sprite_draw.h"
 
+#include "archive/image_container.h"
+#include "archive/image_loader.h"
 #include "common/config_record.h"
 #include "graphics/blend.h"
 #include "graphics/filters.h"
@@ -16,6 +18,17 @@
 #include "scene/overlay_picture.h"
 
 MaskBuffer chat_frame_mask;
+
+int load_chat_frame_mask()
+{
+    free_mask_buffer(&chat_frame_mask);
+    return load_mask_buffer(select_image_archive("chatwnd.msk"), "chatwnd.msk", 1, &chat_frame_mask);
+}
+
+void free_chat_frame_mask()
+{
+    free_mask_buffer(&chat_frame_mask);
+}
 
 enum {
     FILTER_NOISE = 18,       // noise over the whole sprite, new rows every frame

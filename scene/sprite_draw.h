@@ -16,6 +16,10 @@ enum {
 // The 8-bit mask of the chat frame picture (loaded with it at game start).
 extern MaskBuffer chat_frame_mask;
 
+// Loads chat_frame_mask from "chatwnd.msk" (game start-up). 1 or 0.
+int load_chat_frame_mask();
+void free_chat_frame_mask();
+
 // Draws sprite n (layer n + 1) onto the plane; grouped (the compositor's
 // group fade) suppresses the sprite's own move fade. The overlay picture
 // bound to the sprite follows, also when the sprite is not drawn.

@@ -26,6 +26,7 @@
 #include "scene/layer_motion.h"
 #include "scene/mat_animation.h"
 #include "scene/overlay_picture.h"
+#include "scene/sprite_draw.h"
 #include "scene/ticker.h"
 #include "scene/weather.h"
 #include "screens/save_files.h"
@@ -216,6 +217,7 @@ static void release_start_up()
     destroy_ticker();
     destroy_mat_animator();
     destroy_effect_renderer();
+    free_chat_frame_mask();
     free_coloured_wave_mask();
     free_transition_buffers();
     free_weather_masks();
@@ -335,8 +337,8 @@ int32_t game_init(const char *label, int32_t from_command_line)
 
     // 10. Plane 2002 holds the tint colour of the screen effects; "chatns.gux"
     //     into 1983, "chatwnd.gux" into 1984, "fog.msk" for the coloured wave
-    //     ("chatwnd.msk" joins here with sprite drawing's chat frame).
-    if (!create_plane(PLANE_TINT_COLOUR, 800, 600) || !load_coloured_wave_mask()) {
+    //     and "chatwnd.msk" for sprite drawing's chat frame.
+    if (!create_plane(PLANE_TINT_COLOUR, 800, 600) || !load_coloured_wave_mask() || !load_chat_frame_mask()) {
         release_start_up();
         return 0;
     }
@@ -436,6 +438,7 @@ void game_shutdown()
     // 5. The window skin and the remaining masks and buffers; every layer's
     //    masks; the script.
     free_window_skin();
+    free_chat_frame_mask();
     free_coloured_wave_mask();
     free_transition_buffers();
     free_weather_masks();

@@ -14,6 +14,7 @@
 #include "platform/message_box.h"
 #include "platform/surface.h"
 #include "platform/window.h"
+#include "scene/sprite_draw.h"
 #include "screens/save_files.h"
 #include "script/script_file.h"
 #include "shell/display_scaler.h"
@@ -54,12 +55,14 @@ TEST(GameStartUp, CreatesTheFixedPlanesAndStartsTheScript)
     }
     EXPECT_STREQ(script_file.name, "START");
     EXPECT_EQ(message_state.size_percent, 100);
+    EXPECT_NE(chat_frame_mask.bytes, nullptr) << "chatwnd.msk";
     ASSERT_NE(display_scaler, nullptr);
     EXPECT_EQ(display_scaler->output_width, 800);
     run_game_frames(3);
     EXPECT_EQ(stop_game(), 0);
     EXPECT_EQ(display_scaler, nullptr);
     EXPECT_EQ(script_file.buffer, nullptr);
+    EXPECT_EQ(chat_frame_mask.bytes, nullptr);
 }
 
 // Plane 2002 is filled with blue 0x40, green 0x20, red 0 in the screen's format.

@@ -50,3 +50,31 @@ TEST(PictureEndToEnd, ABackgroundAndASpriteShowAtTheirPlaces)
     EXPECT_EQ(at(320, 400), FIXTURE_LEFT);   // below the sprite
     stop_game();
 }
+
+// Colour filter 20 puts the chat frame (plane 1984 through "chatwnd.msk", both
+// loaded at start-up) below the sprite, 28 pixels left and 40 above it; the
+// test games' chat frame is 4 x 4 of grey 0x60. The filter also recolours
+// the sprite.
+TEST(PictureEndToEnd, TheChatLookDrawsTheChatFrameBelowTheSprite)
+{
+    std::string game = make_test_game("game", "    bg 100 0 0 0 \"bg01\"\n"
+                                               "    sprite_filter 0 20\n"
+                                               "    sprite 0 300 200 0 0 0 \"chr01\"\n"
+                                               "    transition 25 300 0\n"
+                                               "idle:\n"
+                                               "    yield\n"
+                                               "    jump idle\n");
+    add_scene_archives(game);
+    install_test_game(game);
+    ASSERT_TRUE(start_game({}, 1000));
+    run_game_frames(2);
+    for (int frames = 0; transition_state.active && frames < 40;)
+        frames += run_game_frames(1);
+    ASSERT_EQ(transition_state.active, 0);
+    EXPECT_EQ(layers[1].colour_filter, 20);
+    EXPECT_EQ(presented_pixel(272, 160), 0x606060u) << "the chat frame's corner";
+    EXPECT_EQ(presented_pixel(275, 163), 0x606060u);
+    EXPECT_EQ(presented_pixel(276, 160), FIXTURE_LEFT) << "past the chat frame";
+    EXPECT_NE(presented_pixel(300, 200), FIXTURE_LEFT) << "the sprite (in the filter's colours) over it";
+    stop_game();
+}

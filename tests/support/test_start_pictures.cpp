@@ -19,9 +19,9 @@ void write_test_start_pictures(const std::string &pack_dir)
         encode_test_container({pack_dir + "/" + name + ".gux", png});
     }
     // The masks read with their pictures at start-up: the weather's, the
-    // page image's and the click-wait icon's.
-    static const char *const masks[] = {"snow", "rain", "rain3", "sun", "petal_l", "petal_m", "petal_s", "novel",
-                                        "clkwait"};
+    // page image's, the click-wait icon's and the chat frame's.
+    static const char *const masks[] = {"snow",    "rain",  "rain3",   "sun",    "petal_l",
+                                        "petal_m", "petal_s", "novel", "clkwait", "chatwnd"};
     for (const char *name : masks) {
         std::string png = src + "/" + name + "_m.png";
         write_test_png(png, solid_picture(4, 4, 1, 0xFF));
