@@ -313,8 +313,9 @@ int reset_to_title(int32_t from_screen)
     // 10.
     if (!load_script("title"))
         return 0;
-    // 11. (The dispatch's script input flag is cleared here as it is built.)
-    //     The stick pan ends with the game it was turned on in.
+    // 11. The script's input lock goes; the stick pan ends with the game it
+    //     was turned on in.
+    input_locked = 0;
     transform_centres[0] = transform_centres[2] = TransformCentre{400, 300};
     inset_panel.panel_shown = inset_panel.glide_on = inset_panel.scroll_on = 0;
     transform_mode = 0;
