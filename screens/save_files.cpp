@@ -149,9 +149,8 @@ int read_system_save()
 
 // ---------------------------------------------------------------------------
 // The slot records. Each has its byte size, one writer from the live game and
-// one reader into SlotContents that checks what it reads. Records whose
-// owners are not built yet are reserved blocks of their exact size, written
-// as zeros and not read, so that the layout stands; each names its owner.
+// one reader into SlotContents that checks what it reads; the stamp alone is
+// written and not read.
 
 struct SlotContents {
     char script_name[SLOT_SCRIPT_NAME_BYTES];

@@ -1,6 +1,5 @@
 // Frame composition: the order and conditions of everything drawn per frame.
-// The drawing of each element belongs to its own code; calls into parts that
-// are not built yet stand as comments at their place in the order.
+// The drawing of each element belongs to its own code.
 // Owns `screen_redraw`, `screen_dirty`, `menu_closing`.
 #include "script/compose.h"
 

@@ -299,7 +299,7 @@ int32_t game_init(const char *label, int32_t from_command_line)
         if (!create_plane(p.plane, p.width, p.height))
             return 0;
 
-    // 4. (The weather keeps the pictures' placement once it exists.)
+    // 4.
     if (!load_fixed_images(fixed_images_of_step_4, sizeof fixed_images_of_step_4 / sizeof fixed_images_of_step_4[0]))
         return 0;
 
