@@ -14,15 +14,12 @@
 
 TEST(PictureEndToEnd, ABackgroundAndASpriteShowAtTheirPlaces)
 {
-    std::string game = make_test_game("game", "    bg 100 0 0 0 \"bg01\"\n"
-                                               "    sprite 0 300 200 0 0 0 \"chr01\"\n"
-                                               "    transition 25 300 0\n"
-                                               "idle:\n"
-                                               "    yield\n"
-                                               "    jump idle\n");
-    add_scene_archives(game);
-    install_test_game(game);
-    ASSERT_TRUE(start_game({}, 1000));
+    ASSERT_TRUE(start_scene_script("    bg 100 0 0 0 \"bg01\"\n"
+                                   "    sprite 0 300 200 0 0 0 \"chr01\"\n"
+                                   "    transition 25 300 0\n"
+                                   "idle:\n"
+                                   "    yield\n"
+                                   "    jump idle\n"));
     ASSERT_EQ(run_game_frames(2), 2);
     ASSERT_EQ(layers[0].visible, 1);
     ASSERT_EQ(layers[1].visible, 1);
@@ -57,16 +54,13 @@ TEST(PictureEndToEnd, ABackgroundAndASpriteShowAtTheirPlaces)
 // the sprite.
 TEST(PictureEndToEnd, TheChatLookDrawsTheChatFrameBelowTheSprite)
 {
-    std::string game = make_test_game("game", "    bg 100 0 0 0 \"bg01\"\n"
-                                               "    sprite_filter 0 20\n"
-                                               "    sprite 0 300 200 0 0 0 \"chr01\"\n"
-                                               "    transition 25 300 0\n"
-                                               "idle:\n"
-                                               "    yield\n"
-                                               "    jump idle\n");
-    add_scene_archives(game);
-    install_test_game(game);
-    ASSERT_TRUE(start_game({}, 1000));
+    ASSERT_TRUE(start_scene_script("    bg 100 0 0 0 \"bg01\"\n"
+                                   "    sprite_filter 0 20\n"
+                                   "    sprite 0 300 200 0 0 0 \"chr01\"\n"
+                                   "    transition 25 300 0\n"
+                                   "idle:\n"
+                                   "    yield\n"
+                                   "    jump idle\n"));
     run_game_frames(2);
     for (int frames = 0; transition_state.active && frames < 40;)
         frames += run_game_frames(1);

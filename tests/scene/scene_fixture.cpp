@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/config_record.h"
+#include "tests/support/game_driver.h"
 #include "tests/support/test_skin.h"
 #include "tests/support/test_start_pictures.h"
 #include "tests/support/test_support.h"
@@ -77,6 +78,14 @@ void add_scene_archives(const std::string &game)
     write_test_start_pictures(chip);
     run_fixture_tool({tool_path("arc"), "pack", game + "/CHIP.ARC", chip});
     run_fixture_tool({tool_path("arc"), "pack", game + "/Chip_c.arc", chip_c});
+}
+
+int start_scene_script(const std::string &script)
+{
+    std::string game = make_test_game("game", script);
+    add_scene_archives(game);
+    install_test_game(game);
+    return start_game({}, 1000);
 }
 
 std::string make_scene_game(const std::string &name)

@@ -29,3 +29,8 @@ void add_scene_archives(const std::string &game);
 // A fresh game folder with the scene archives, made the install folder and
 // the current directory. Returns its path.
 std::string make_scene_game(const std::string &name);
+
+// Starts the real program on a test game (window skin and start-up pictures)
+// with the scene archives and the start script assembled from script.
+// 1 when the frame loop runs.
+int start_scene_script(const std::string &script);

@@ -63,10 +63,7 @@ uint32_t mixed(uint32_t old_rgb, uint32_t new_rgb, int m)
 
 void start_two_picture_game(int type, int duration)
 {
-    std::string game = make_test_game("game", script_with(type, duration));
-    add_scene_archives(game);
-    install_test_game(game);
-    ASSERT_TRUE(start_game({}, 1000));
+    ASSERT_TRUE(start_scene_script(script_with(type, duration)));
     // The first picture goes on screen at once; the second transition starts.
     for (int i = 0; i < 10 && !(transition_state.active && transition_state.type == type); i++)
         run_game_frames(1);
@@ -133,18 +130,15 @@ TEST(TransitionEndToEnd, ShatterBreaksTheOldScreenOverTheNewOne)
 
 TEST(TransitionEndToEnd, ScreenFlashHoldsTheScriptThenATintPulses)
 {
-    std::string game = make_test_game("game", "    bg 0 0 0 0 \"bg01\"\n"
-                                               "    transition 0 0 0\n"
-                                               "    yield\n"
-                                               "    screen_effect 4 1 0 0 0 0 0\n"
-                                               "    var 1 7 0 1\n"
-                                               "    tint_pulse 10 200 0 0x000000FF\n"
-                                               "idle:\n"
-                                               "    yield\n"
-                                               "    jump idle\n");
-    add_scene_archives(game);
-    install_test_game(game);
-    ASSERT_TRUE(start_game({}, 1000));
+    ASSERT_TRUE(start_scene_script("    bg 0 0 0 0 \"bg01\"\n"
+                                   "    transition 0 0 0\n"
+                                   "    yield\n"
+                                   "    screen_effect 4 1 0 0 0 0 0\n"
+                                   "    var 1 7 0 1\n"
+                                   "    tint_pulse 10 200 0 0x000000FF\n"
+                                   "idle:\n"
+                                   "    yield\n"
+                                   "    jump idle\n"));
     for (int i = 0; i < 10 && screen_effect.effect_type == SCREEN_EFFECT_NONE; i++)
         run_game_frames(1);
     ASSERT_EQ(screen_effect.effect_type, SCREEN_EFFECT_FLASH);
