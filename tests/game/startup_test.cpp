@@ -1,7 +1,7 @@
-// Game start-up and shut-down through the real program: the fixed planes,
-// plane 2002's colour in the 32- and 16-bit screen formats, the failures that
-// end the start with string 10, a start without a save folder, and the display
-// settings written at the close.
+// Game start-up and shut-down through the real program: the fixed planes and
+// masks, plane 2002's colour in the 32- and 16-bit screen formats, the
+// failures that end the start with string 10, a start without a save folder,
+// and the display settings written at the close.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -103,9 +103,15 @@ TEST(GameStartUp, FailuresEndTheStartWithString10)
     write_test_file(dir + "/gamedata.txt", "script_rotation 9\n");
     install_test_game(dir);
     expect_start_fails({});
-    // A game without its interface pictures.
+    // A game without its interface pictures, or without the chat frame's mask.
     dir = make_test_game("no-pictures");
     remove((dir + "/CHIP.ARC").c_str());
+    install_test_game(dir);
+    expect_start_fails({});
+    dir = make_test_game("no-chat-frame-mask");
+    remove((dir + "/chip/chatwnd.msk").c_str());
+    std::string err;
+    ASSERT_EQ(run_command({"arc", "pack", dir + "/CHIP.ARC", dir + "/chip"}, nullptr, &err), 0) << err;
     install_test_game(dir);
     expect_start_fails({});
     // An install folder that is not there.

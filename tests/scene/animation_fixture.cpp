@@ -16,6 +16,7 @@
 #include "scene/layer_motion.h"
 #include "scene/overlay_picture.h"
 #include "scene/parts_image.h"
+#include "scene/sprite_draw.h"
 #include "script/transition.h"
 #include "text/message_window.h"
 #include "tests/scene/scene_fixture.h"
@@ -109,6 +110,10 @@ void add_animation_archives(const std::string &game)
     encode(work, chip + "/top1.gux", {{"top1", 50, 50, 0, solid(TOP_COLOUR), ""}});
     encode(work, chip + "/top1.msk", {{"top1m", 50, 50, 1, solid(255), ""}});
     encode(work, chip + "/top2.gux", {{"top2", 50, 50, 0, solid(TOP_COLOUR), ""}});
+    encode(work, chip + "/chatwnd.gux", {{"chatwnd", 272, 288, 0, solid(CHAT_FRAME_COLOUR), ""}});
+    encode(work, chip + "/chatwnd.msk",
+           {{"chatwndm", 272, 288, 1, [](int x, int) { return x < 136 ? 255u : 0u; }, ""}});
+    encode(work, chip + "/chatns.gux", {{"chatns", 800, 600, 0, solid(CHAT_NOISE_COLOUR), ""}});
     run_fixture_tool({tool_path("arc"), "pack", game + "/CHIP.ARC", chip});
     run_fixture_tool({tool_path("arc"), "pack", game + "/Chip_a.arc", chip_a});
 }
@@ -143,6 +148,7 @@ void open_scene_test(uint32_t start_ms)
 
 void close_scene_test()
 {
+    free_chat_frame_mask();
     free_overlay_picture();
     free_face_picture();
     release_inset_panel();

@@ -1,9 +1,11 @@
 // The overlay picture among the sprites, the sprites' move fade and the
-// grouped fade of the compositor, and the parts images over their sprites.
+// grouped fade of the compositor, the parts images over their sprites and the
+// chat frame and noise looks of the sprites' colour filters.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "archive/image_loader.h"
 #include "archive/little_endian.h"
 #include "graphics/device.h"
 #include "graphics/planes.h"
@@ -163,4 +165,51 @@ TEST_F(SceneDraw, PartsImageLiesOverItsVisibleSprite)
     // Only six records exist; a missing mask is the mask's failure.
     EXPECT_EQ(load_parts_image(6, 0, 0, "apart"), LAYER_LOAD_IMAGE_FAILED);
     EXPECT_EQ(load_parts_image(1, 0, 0, "top2"), LAYER_LOAD_MASK_FAILED);
+}
+
+// Filters 19 and 20 draw the chat frame under the sprite, 28 pixels left of
+// and 40 above its corner, through the frame's mask; 19 also mixes a 220 x 220
+// square of the noise picture at alpha 64 over the sprite's corner, inside
+// and outside the sprite's mask. Here the frame covers 72..343 x 60..347 (its
+// mask keeps columns 72..207), the sprite 100..159 x 100..179, the noise
+// 100..319 x 100..319.
+TEST_F(SceneDraw, ChatFrameLiesUnderTheSpriteAndFilter19MixesNoiseOverBoth)
+{
+    ASSERT_EQ(load_image_to_plane("chatns.gux", PLANE_NOISE, 1, "CHIP.ARC", 0), 1);
+    ASSERT_EQ(load_image_to_plane("chatwnd.gux", PLANE_CHAT_FRAME, 1, "CHIP.ARC", 0), 1);
+    ASSERT_EQ(load_chat_frame_mask(), 1);
+    EXPECT_EQ(chat_frame_mask.width, 272);
+    EXPECT_EQ(chat_frame_mask.height, 288);
+    // One noise mix of every channel of a 32-bit pixel: (c x 192 + 255 x 64) / 256.
+    auto noisy = [](uint32_t pixel) {
+        uint32_t out = 0;
+        for (int shift = 0; shift < 24; shift += 8)
+            out |= ((((pixel >> shift) & 0xFF) * 192 + 0xFF * 64) >> 8) << shift;
+        return out;
+    };
+    const uint32_t frame = screen_pixel(CHAT_FRAME_COLOUR);
+    for (int filter : {0, 19, 20}) {
+        set_sprite_colour_filter(0, filter);
+        ASSERT_EQ(load_sprite_image(0, "chr02", 100, 100, 0, 0), LAYER_LOAD_OK) << filter;
+        // The sprite's own colour after the filter's tint.
+        uint32_t sprite = read_surface_pixel(plane_surface(layer_base_plane(1)), 10, 10);
+        struct Case {
+            int x, y;
+            uint32_t pixel;
+        } cases[] = {
+            {72, 60, filter ? frame : 0},                                  // the frame's corner
+            {71, 60, 0},
+            {72, 59, 0},
+            {110, 110, filter == 19 ? noisy(sprite) : sprite},             // the sprite over the frame
+            {200, 200, filter == 19 ? noisy(frame) : filter ? frame : 0}, // the frame beside the sprite
+            {207, 330, filter ? frame : 0},                                // below the noise
+            {208, 330, 0},                                                 // the frame's mask is 0 there
+            {300, 200, filter == 19 ? noisy(0) : 0},                       // also under the noise
+            {330, 330, 0},                                                 // past the noise and the frame
+        };
+        for (const Case &c : cases)
+            EXPECT_EQ(scene_pixel(c.x, c.y) & 0xFFFFFF, c.pixel & 0xFFFFFF)
+                << "filter " << filter << " at " << c.x << ", " << c.y;
+    }
+    set_sprite_colour_filter(0, 0);
 }

@@ -1,5 +1,5 @@
 // The fixed interface and weather pictures every game start loads, for test
-// games: small pictures of one colour (and the weather's masks of full ink),
+// games: small pictures of one colour (and the masks read with them, of full ink),
 // made with the project's image tool.
 #pragma once
 #include <string>
