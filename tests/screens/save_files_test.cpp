@@ -1,12 +1,16 @@
 // Save data: the system file's layout and its refusals, slot files with and
-// without a thumbnail written and loaded back, damaged slots refused before
-// the running game changes, the newest-slot rules, the quick-slot rotation
-// and the auto save.
+// without a thumbnail written and loaded back, a failed write that keeps the
+// old file, damaged slots refused before the running game changes, the
+// newest-slot rules, the quick-slot rotation and the auto save.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 
 #include "archive/little_endian.h"
@@ -314,19 +318,67 @@ TEST_F(SaveFiles, AutoSaveRotatesAndSkipsTheSamePlace)
     choice_state.shown = 0;
 }
 
+// Makes writing a file past bytes fail (EFBIG instead of the signal), also
+// for root, while it is in scope.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &old_limit);
+        old_handler = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = {bytes, old_limit.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &old_limit);
+        signal(SIGXFSZ, old_handler);
+    }
+
+  private:
+    rlimit old_limit;
+    void (*old_handler)(int);
+};
+
+// The names in a folder, sorted.
+static std::vector<std::string> folder_names(const std::string &folder)
+{
+    std::vector<std::string> names;
+    if (DIR *d = opendir(folder.c_str())) {
+        while (dirent *e = readdir(d))
+            names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 TEST_F(SaveFiles, FailedSlotWriteLeavesTheOldFile)
 {
     ASSERT_TRUE(save_game(20, 0));
     std::string path = slot_file_path(20, 0);
     std::string before = read_test_file(path);
     std::string folder = path.substr(0, path.rfind('/'));
-    chmod(folder.c_str(), 0500);
-    script_vars[5] = 1;
-    int saved = save_game(20, 0);
-    chmod(folder.c_str(), 0700);
-    if (geteuid() != 0) { // root writes anyway
-        EXPECT_FALSE(saved);
-        EXPECT_EQ(read_test_file(path), before);
+    std::vector<std::string> names = folder_names(folder);
+    // The slot cannot be written: the folder is read-only (root writes
+    // anyway), or the new file cannot grow past half of the old one's size.
+    enum { READ_ONLY_FOLDER, FILE_SIZE_LIMIT };
+    for (int cause : {READ_ONLY_FOLDER, FILE_SIZE_LIMIT}) {
+        if (cause == READ_ONLY_FOLDER && geteuid() == 0)
+            continue;
+        script_vars[5] = (int16_t)(cause + 1);
+        int saved;
+        if (cause == READ_ONLY_FOLDER) {
+            chmod(folder.c_str(), 0500);
+            saved = save_game(20, 0);
+            chmod(folder.c_str(), 0700);
+        } else {
+            FileSizeLimit limit(before.size() / 2);
+            saved = save_game(20, 0);
+        }
+        EXPECT_FALSE(saved) << cause;
+        EXPECT_EQ(read_test_file(path), before) << cause;
+        EXPECT_EQ(folder_names(folder), names) << cause; // no temporary file stays
     }
 }
 
