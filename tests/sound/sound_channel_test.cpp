@@ -1,12 +1,17 @@
 // Sound channels: the level conversions, the decoder callbacks over an
 // archive entry, loops from the loop comments, the end of a sound, fades,
 // ramps, pause, the length query and the failures, heard through the
-// capture of the mixed output and compared with a plain decode.
+// capture of the mixed output and compared with a plain decode; loops without
+// data, decoders that only fail and rings too small for a chunk, with Ogg
+// pages of tone files rewritten.
 #include "tests/sound/sound_fixture.h"
 
 #include <cmath>
 #include <cstring>
 
+#include <ogg/ogg.h>
+
+#include "archive/little_endian.h"
 #include "media/sound_system.h"
 #include "platform/clock.h"
 #include "tests/support/test_support.h"
@@ -66,6 +71,76 @@ TEST(SoundDecoderCallbacks, ReadSeekAndTellStayInsideTheEntry)
     EXPECT_EQ(ogg_seek_entry(&source, 0, 7), -1);
     EXPECT_EQ(ogg_close_entry(&source), 0);
     close_archive_entry(&entry);
+}
+
+// Ogg pages of a file: the header (27 bytes and the lacing values) and the body.
+struct OggPage {
+    std::string header, body;
+};
+
+enum { PAGE_FLAGS = 5, PAGE_GRANULE = 6, PAGE_SEQUENCE = 18, PAGE_SEGMENTS = 26, PAGE_HEADER_BYTES = 27 };
+
+static std::vector<OggPage> read_ogg_pages(const std::string &file)
+{
+    std::vector<OggPage> pages;
+    size_t at = 0;
+    while (at + PAGE_HEADER_BYTES <= file.size()) {
+        size_t segments = (uint8_t)file[at + PAGE_SEGMENTS], body = 0;
+        for (size_t i = 0; i < segments; i++)
+            body += (uint8_t)file[at + PAGE_HEADER_BYTES + i];
+        size_t header = PAGE_HEADER_BYTES + segments;
+        pages.push_back({file.substr(at, header), file.substr(at + header, body)});
+        at += header + body;
+    }
+    return pages;
+}
+
+// The pages as a file, each with its checksum made anew.
+static std::string write_ogg_pages(std::vector<OggPage> pages)
+{
+    std::string file;
+    for (OggPage &p : pages) {
+        ogg_page page = {reinterpret_cast<unsigned char *>(&p.header[0]), (long)p.header.size(),
+                         reinterpret_cast<unsigned char *>(&p.body[0]), (long)p.body.size()};
+        ogg_page_checksum_set(&page);
+        file += p.header + p.body;
+    }
+    return file;
+}
+
+// The file with the sample rate of its identification header replaced.
+static std::string with_header_rate(const std::string &file, uint32_t rate)
+{
+    std::vector<OggPage> pages = read_ogg_pages(file);
+    write_u32_le(reinterpret_cast<uint8_t *>(&pages[0].body[12]), rate); // after type, "vorbis", version, channels
+    return write_ogg_pages(pages);
+}
+
+// The file with count pages lost after its header pages: in their place pages
+// that hold only the middle of a packet, each after a gap in the page numbers
+// (the audio pages after them follow gaps too). Each is one failed read.
+static std::string with_lost_pages(const std::string &file, int count)
+{
+    std::vector<OggPage> pages = read_ogg_pages(file), out;
+    auto field = [](OggPage &p, int offset) { return reinterpret_cast<uint8_t *>(&p.header[offset]); };
+    size_t i = 0;
+    for (; i < pages.size() && read_u32_le(field(pages[i], PAGE_GRANULE)) == 0; i++) // the header pages
+        out.push_back(pages[i]);
+    uint32_t sequence = read_u32_le(field(out.back(), PAGE_SEQUENCE));
+    auto renumber = [&](OggPage p) {
+        sequence += 2;
+        write_u32_le(field(p, PAGE_SEQUENCE), sequence);
+        out.push_back(p);
+    };
+    for (int k = 0; k < count; k++) {
+        OggPage lost = {pages[i].header.substr(0, PAGE_SEGMENTS) + '\x01' + '\xFF', std::string(255, '\0')};
+        lost.header[PAGE_FLAGS] = 1;                  // continues a packet
+        memset(field(lost, PAGE_GRANULE), 0xFF, 8);   // and ends none
+        renumber(lost);
+    }
+    for (; i < pages.size(); i++)
+        renumber(pages[i]);
+    return write_ogg_pages(out);
 }
 
 namespace {
@@ -319,6 +394,83 @@ TEST_F(ChannelTest, MissingAndBrokenEntriesFail)
     EXPECT_FALSE(fade_out_channel(broken, 100));
     Capture capture = pull(100, 50);
     EXPECT_LT(rms(capture, 0, 0, capture.frames()), 1.0);
+}
+
+// The streaming thread's decoding alone, as the thread runs it and the ring
+// takes every chunk: a loop that gives no data or whose start cannot be
+// reached, and a decoder that fails 256 reads in a row, end the data (the
+// channel drains) instead of streaming for ever.
+TEST_F(ChannelTest, LoopsWithoutDataAndDecodersThatOnlyFailDrain)
+{
+    std::string one_second = read_test_file(tone("se", "second.ogg", {"440:1"}));
+    tone("se", "wholeloop.ogg", {"--comment", "LOOPSTART=0", "440:1"});
+    tone("se", "endloop.ogg", {"--comment", "LOOPSTART=44100", "440:1"});
+    tone("se", "pastloop.ogg", {"--comment", "LOOPSTART=44101", "440:1"});
+    write_test_file(install + "/se/lost200.ogg", with_lost_pages(one_second, 200));
+    write_test_file(install + "/se/lost400.ogg", with_lost_pages(one_second, 400));
+    pack();
+    const int64_t WHOLE = 176400; // the second's bytes
+    struct Case {
+        const char *entry;
+        int32_t loops;
+        int drains;
+        int64_t bytes; // decoded in all, when it drains
+    } cases[] = {
+        {"wholeloop.ogg", -1, 0, 0},    // a loop that gives data streams on
+        {"endloop.ogg", -1, 1, WHOLE},  // the loop starts at the end: no data after the jump
+        {"pastloop.ogg", -1, 1, WHOLE}, // the loop starts past the end: the seek fails
+        {"lost400.ogg", 0, 1, 0},       // 256 failed reads in a row end the data
+        {"lost200.ogg", 0, 1, WHOLE},   // fewer are skipped
+    };
+    for (const Case &t : cases) {
+        SoundChannel *c = new SoundChannel;
+        c->entry = open_archive_entry("se.arc", t.entry, install.c_str());
+        ASSERT_NE(c->entry.file, nullptr) << t.entry;
+        c->entry_start = ftello(c->entry.file);
+        c->decode_buffer = static_cast<uint8_t *>(malloc(DECODE_BUFFER_BYTES));
+        c->loops_left.store(t.loops);
+        EXPECT_TRUE(open_channel_decoder(c)) << t.entry;
+        int64_t bytes = 0;
+        for (int pass = 0; pass < 100 && c->state.load() != CHANNEL_DRAINING; pass++) {
+            decode_channel_pass(c);
+            bytes += c->chunk_size;
+            c->chunk_ready = 0;
+        }
+        EXPECT_EQ(c->state.load() == CHANNEL_DRAINING, t.drains) << t.entry;
+        if (t.drains)
+            EXPECT_EQ(bytes, t.bytes) << t.entry;
+        else
+            EXPECT_GT(bytes, 10 * WHOLE) << t.entry;
+        delete_channel(c);
+    }
+}
+
+// The ring holds five seconds; one that cannot hold the largest chunk beside
+// a step of silence (very low rates) would never play the sound's end, so the
+// stream does not open. Five seconds of mono at 5787 Hz are 57870 bytes: the
+// largest chunk (55114) and a mono silence step (2756) exactly.
+TEST_F(ChannelTest, ARingTooSmallForTheLargestChunkRefusesToOpen)
+{
+    std::string mono = read_test_file(tone("se", "mono8k.ogg", {"--channels", "1", "--rate", "8000", "440:1"}));
+    write_test_file(install + "/se/rate5787.ogg", with_header_rate(mono, 5787));
+    write_test_file(install + "/se/rate5788.ogg", with_header_rate(mono, 5788));
+    pack();
+    struct Case {
+        const char *entry;
+        int32_t rate, state;
+    } cases[] = {
+        {"mono8k.ogg", 8000, CHANNEL_STREAMING},
+        {"rate5788.ogg", 5788, CHANNEL_STREAMING},
+        {"rate5787.ogg", 5787, CHANNEL_FAILED},
+    };
+    for (const Case &t : cases) {
+        SoundChannel *c = start(t.entry, ENDLESS);
+        ASSERT_NE(c, nullptr) << t.entry;
+        EXPECT_EQ(c->state.load(), t.state) << t.entry;
+        EXPECT_EQ(c->format.rate, t.rate) << t.entry; // the stream itself opened
+        EXPECT_EQ(c->buffer != nullptr, t.state == CHANNEL_STREAMING) << t.entry;
+        stop_se(0);
+    }
 }
 
 TEST_F(ChannelTest, AReverbPresetColoursTheSound)
