@@ -2,9 +2,10 @@
 // virtual clock with injected input. The presented frames, the mixed sound,
 // the script's progress and the message boxes are checked: a full-screen
 // movie the player cannot skip, one skipped by each of the skip inputs, a
-// background movie and its stop, missing and unplayable files, a pause while
-// the window is inactive, the full-screen toggle in the middle of a movie,
-// the game clock's pause, and a background movie saved and loaded again.
+// background movie and its stop, missing and unplayable files, refused mode
+// operands, names too long for the slot record, a pause while the window is
+// inactive, the full-screen toggle in the middle of a movie, the game clock's
+// pause, and a background movie saved and loaded again.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -243,6 +244,62 @@ INSTANTIATE_TEST_SUITE_P(
                                  "--silent"},
                                 "Playing movie file has failed"}),
     [](const testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
+
+// Operands beyond the four modes are refused without a box: nothing plays and
+// the script goes on at once.
+TEST(MovieEndToEnd, ModeOperandsBeyondTheFourAreRefused)
+{
+    std::string game = movie_game("    movie 4 \"op.mpg\"\n"
+                                  "    movie -1 \"op.mpg\"\n"
+                                  "    movie 127 \"op.mpg\"\n");
+    make_movie(game + "/op.mpg", TINY);
+    begin_message_box_capture();
+    ASSERT_TRUE(start_game({}, 1000));
+    run_game_frames(1);
+    EXPECT_EQ(script_vars[DONE_VAR], 1);
+    EXPECT_EQ(movie_mode, MOVIE_MODE_NONE);
+    EXPECT_EQ(movie_request_mode, 0);
+    EXPECT_EQ(movie_stream_open(), 0);
+    EXPECT_TRUE(take_captured_message_boxes().empty());
+    stop_game();
+}
+
+// Slot files keep a scene movie's name in 13 bytes: a name of 13 bytes or
+// more plays but is not kept (cut short it would name another file).
+struct NameCase {
+    const char *name;
+    int mode;         // the operand: 2 background, 3 inset panel
+    const char *kept; // in the slot record's name
+};
+
+void PrintTo(const NameCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class MovieName : public testing::TestWithParam<NameCase> {};
+
+TEST_P(MovieName, OnlyNamesThatFitTheSlotRecordAreKept)
+{
+    const NameCase &c = GetParam();
+    std::string game = movie_game("    movie " + std::to_string(c.mode) + " \"" + c.name + "\"\n");
+    make_movie(game + "/" + c.name, TINY);
+    ASSERT_TRUE(start_game({}, 1000));
+    run_game_frames(1);
+    EXPECT_EQ(movie_mode, c.mode + 1);
+    EXPECT_EQ(movie_stream_open(), 1);
+    EXPECT_STREQ(scene_movie_name, c.kept);
+    stop_game();
+}
+
+INSTANTIATE_TEST_SUITE_P(MovieEndToEnd, MovieName,
+                         testing::Values(NameCase{"bg_45678.mpg", 2, "bg_45678.mpg"},
+                                         NameCase{"bg_456789.mpg", 2, ""}, NameCase{"in_45678.mpg", 3, "in_45678.mpg"},
+                                         NameCase{"in_456789.mpg", 3, ""}),
+                         [](const testing::TestParamInfo<NameCase> &info) {
+                             std::string name = info.param.name;
+                             return name.substr(0, name.find('.'));
+                         });
 
 TEST(MovieEndToEnd, AnInactiveWindowPausesTheMovieAndActivationResumesIt)
 {

@@ -1,8 +1,8 @@
 // The sound instructions run by the interpreter from scripts in ryk's text
 // form: music with its remix, stop and position, effects with their waits,
 // volumes, fades and stops, the voices with lip-sync operands and skipping,
-// refused slots and kinds, and what abort and the status instruction do with
-// the sounds.
+// refused slots, kinds and names too long, and what abort and the status
+// instruction do with the sounds.
 #include "tests/sound/sound_fixture.h"
 
 #include <cstring>
@@ -275,6 +275,34 @@ TEST_F(InstructionTest, SlotsAndKindsBeyondTheGamesAreRefused)
     frame();
     EXPECT_EQ(script_vars[10], 1);
     EXPECT_TRUE(take_captured_message_boxes().empty());
+}
+
+// An effect's name must fit the slot's 20 bytes with its extension. One that
+// does not is missing: its box shows it cut to 19 bytes, nothing plays and the
+// slot is free again.
+TEST_F(InstructionTest, EffectNamesTooLongForTheSlotAreMissing)
+{
+    load("S", "se 0 1 0 0 0 10 0 0 0 \"abcdefghijklmno\"\n"
+              "se 1 1 0 0 0 10 0 0 0 \"abcdefghijklmnop\"\n"
+              "se 2 1 0 0 0 10 0 0 0 \"click.ogg.abcdefghijklm\"\n"
+              "yield\n");
+    frame();
+    struct Case {
+        const char *shown; // in the box and the slot
+        int in_use;
+    } cases[] = {
+        {"abcdefghijklmno.ogg", 1}, // 19 bytes fit (but no archive holds so long a name)
+        {"abcdefghijklmnop", 0},    // 16 and ".ogg" do not
+        {"click.ogg.abcdefghi", 0}, // a name with its own extension is cut too
+    };
+    std::vector<CapturedMessageBox> boxes = take_captured_message_boxes();
+    ASSERT_EQ(boxes.size(), 3u);
+    for (int k = 0; k < 3; k++) {
+        EXPECT_EQ(boxes[k].text, missing_box(cases[k].shown)) << k;
+        EXPECT_STREQ(se_slots[k].name, cases[k].shown) << k;
+        EXPECT_EQ(se_slots[k].in_use, cases[k].in_use) << k;
+        EXPECT_EQ(get_slot_channel(k), nullptr) << k;
+    }
 }
 
 TEST_F(InstructionTest, VoicesTakeLipSyncOperandsFromVariablesAndSkipKeepsTheBank)
