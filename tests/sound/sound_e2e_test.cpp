@@ -4,11 +4,7 @@
 // it going. The music is made with oggtone and arc, the script with ryk.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "common/config_record.h"
 #include "media/sound_system.h"
@@ -46,29 +42,21 @@ std::string make_sound_game(int deactive_play)
     write_registry_value(key, "DeactivePlay", REGISTRY_BINARY, &flag, sizeof flag);
     close_registry_key(key);
     disk_file = make_test_folder("disk") + "/out.raw";
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", disk_file.c_str(), 1);
+    use_disk_audio(disk_file);
     return game;
 }
 
 // What the driver has written so far, as stereo frames.
 Capture written()
 {
-    std::string data = read_test_file(disk_file);
-    Capture capture;
-    capture.samples.resize(data.size() / 2);
-    memcpy(capture.samples.data(), data.data(), capture.samples.size() * 2);
-    return capture;
+    return read_disk_audio(disk_file);
 }
 
 // Runs frames while real time passes (the driver writes at the pace of a
 // sound card) until the file holds at least frames frames.
 void play_until(size_t frames)
 {
-    for (int i = 0; i < 400 && written().frames() < frames; i++) {
-        run_game_frames(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    play_until_written(disk_file, frames);
 }
 
 } // namespace

@@ -68,33 +68,6 @@ std::vector<int16_t> decode_tone_file(const std::string &path, int *channels, in
     return pcm;
 }
 
-double tone_amplitude(const Capture &capture, int side, size_t from, size_t count, double hz)
-{
-    double w = 2 * M_PI * hz / 44100.0;
-    double coefficient = 2 * cos(w);
-    double s1 = 0, s2 = 0;
-    for (size_t i = 0; i < count && from + i < capture.frames(); i++) {
-        double x = capture.samples[2 * (from + i) + (size_t)side] / 32768.0;
-        double s = x + coefficient * s1 - s2;
-        s2 = s1;
-        s1 = s;
-    }
-    // |X|^2 of a sine of amplitude A over N samples is (A N / 2)^2.
-    double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
-    return 2.0 * sqrt(power > 0 ? power : 0) / (double)count;
-}
-
-double rms(const Capture &capture, int side, size_t from, size_t count)
-{
-    double sum = 0;
-    size_t n = 0;
-    for (size_t i = 0; i < count && from + i < capture.frames(); i++, n++) {
-        double x = capture.samples[2 * (from + i) + (size_t)side];
-        sum += x * x;
-    }
-    return n ? sqrt(sum / (double)n) : 0.0;
-}
-
 void SoundTest::SetUp()
 {
     install = make_test_folder("install" + std::to_string(fixture_count++));

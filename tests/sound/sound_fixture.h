@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "media/sound_channel.h"
+#include "tests/support/audio_capture.h"
 
 // Runs oggtone (args after the output path); fails the test when it fails.
 void make_tone_file(const std::string &path, const std::vector<std::string> &args);
@@ -20,21 +21,6 @@ void pack_sound_archive(const std::string &archive, const std::string &folder);
 
 // The whole file decoded as 16-bit PCM (interleaved as stored).
 std::vector<int16_t> decode_tone_file(const std::string &path, int *channels = nullptr, int *rate = nullptr);
-
-// Stereo frames of the mixed output.
-struct Capture {
-    std::vector<int16_t> samples; // interleaved left, right
-    size_t frames() const { return samples.size() / 2; }
-    int16_t left(size_t f) const { return samples[2 * f]; }
-    int16_t right(size_t f) const { return samples[2 * f + 1]; }
-};
-
-// Amplitude (full scale 1) of the tone of frequency hz in frames [from, from +
-// count) of one side (0 left, 1 right), by the Goertzel filter; near 0 when
-// the sound holds no such tone.
-double tone_amplitude(const Capture &capture, int side, size_t from, size_t count, double hz);
-// Root mean square of one side over frames [from, from + count).
-double rms(const Capture &capture, int side, size_t from, size_t count);
 
 class SoundTest : public testing::Test {
 protected:
@@ -74,9 +60,3 @@ protected:
     int32_t frame(uint32_t elapsed_ms = 15);
     std::string previous_directory;
 };
-
-// Frames of a duration at 44.1 kHz.
-inline size_t frames_of_ms(double ms)
-{
-    return (size_t)(ms * 44.1 + 0.5);
-}

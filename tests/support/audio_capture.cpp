@@ -1,0 +1,61 @@
+// The measures over captured sound and the disk driver's file.
+#include "tests/support/audio_capture.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "tests/support/game_driver.h"
+#include "tests/support/test_support.h"
+
+double tone_amplitude(const Capture &capture, int side, size_t from, size_t count, double hz)
+{
+    double w = 2 * M_PI * hz / 44100.0;
+    double coefficient = 2 * cos(w);
+    double s1 = 0, s2 = 0;
+    for (size_t i = 0; i < count && from + i < capture.frames(); i++) {
+        double x = capture.samples[2 * (from + i) + (size_t)side] / 32768.0;
+        double s = x + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    // |X|^2 of a sine of amplitude A over N samples is (A N / 2)^2.
+    double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+    return 2.0 * sqrt(power > 0 ? power : 0) / (double)count;
+}
+
+double rms(const Capture &capture, int side, size_t from, size_t count)
+{
+    double sum = 0;
+    size_t n = 0;
+    for (size_t i = 0; i < count && from + i < capture.frames(); i++, n++) {
+        double x = capture.samples[2 * (from + i) + (size_t)side];
+        sum += x * x;
+    }
+    return n ? sqrt(sum / (double)n) : 0.0;
+}
+
+void use_disk_audio(const std::string &path)
+{
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+}
+
+Capture read_disk_audio(const std::string &path)
+{
+    std::string data = read_test_file(path);
+    Capture capture;
+    capture.samples.resize(data.size() / 2);
+    memcpy(capture.samples.data(), data.data(), capture.samples.size() * 2);
+    return capture;
+}
+
+void play_until_written(const std::string &path, size_t frames)
+{
+    for (int i = 0; i < 400 && read_disk_audio(path).frames() < frames; i++) {
+        run_game_frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
