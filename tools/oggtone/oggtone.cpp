@@ -3,10 +3,14 @@
 // length; comments such as LOOPSTART and LOOPLENGTH are written as given.
 //
 //   oggtone OUT.ogg [--rate HZ] [--channels 1|2] [--quality Q] [--left]
-//           [--comment KEY=VALUE]... FREQ:SECONDS[:AMPLITUDE]...
+//           [--fade MS] [--comment KEY=VALUE]... FREQ:SECONDS[:AMPLITUDE]...
 //
-// FREQ 0 is silence; AMPLITUDE is 0..1 of full scale (default 0.5). --left
-// puts the tone on the left channel only. Exit status 0, or 1 with a one-line
+// FREQ is in Hz or a note name (A4 is 440 Hz, equal temperament): a letter
+// C, D, E, F, G, A or B, an optional '#' (sharp) or 'b' (flat) and an octave
+// 0..8, such as C#5 or Bb3. FREQ 0 is silence; AMPLITUDE is 0..1 of full scale (default 0.5). --left
+// puts the tone on the left channel only. --fade MS rises each tone from
+// silence over its first MS and falls back over its last MS (at most half
+// the tone each), so that notes in a row sound apart without clicks. Exit status 0, or 1 with a one-line
 // message on standard error.
 #include <vorbis/vorbisenc.h>
 
@@ -29,6 +33,7 @@ struct ToneOptions {
     int channels = 2;
     float quality = 0.5f;
     int left_only = 0;
+    double fade_ms = 0;
     std::vector<std::string> comments;
     std::vector<Segment> segments;
 };
@@ -39,13 +44,39 @@ static int fail(const char *message, const char *detail)
     return 1;
 }
 
+// A note name at text (C4 .. B4 the octave from middle C) as its frequency;
+// *end is the byte after it. 0 when text holds no note name.
+static int parse_note(const char *text, double *frequency, const char **end)
+{
+    static const char letters[] = "CDEFGAB";
+    static const int semitones[] = {0, 2, 4, 5, 7, 9, 11};
+    const char *letter = text[0] ? strchr(letters, text[0]) : nullptr;
+    if (!letter)
+        return 0;
+    int semitone = semitones[letter - letters];
+    const char *at = text + 1;
+    if (*at == '#' || *at == 'b')
+        semitone += *at++ == '#' ? 1 : -1;
+    if (*at < '0' || *at > '8')
+        return 0;
+    // The note's number counts semitones from C0; A4 is 57 of them.
+    int note = 12 * (*at - '0') + semitone;
+    *frequency = 440.0 * pow(2.0, (note - 57) / 12.0);
+    *end = at + 1;
+    return 1;
+}
+
 static int parse_segment(const char *text, Segment *out)
 {
+    const char *after = nullptr;
     char *end = nullptr;
-    out->frequency = strtod(text, &end);
-    if (end == text || *end != ':' || out->frequency < 0)
+    if (!parse_note(text, &out->frequency, &after)) {
+        out->frequency = strtod(text, &end);
+        after = end;
+    }
+    if (after == text || *after != ':' || out->frequency < 0)
         return 0;
-    const char *at = end + 1;
+    const char *at = after + 1;
     out->seconds = strtod(at, &end);
     if (end == at || out->seconds < 0 || out->seconds > 600)
         return 0;
@@ -80,6 +111,14 @@ static int parse_options(int argc, char **argv, ToneOptions *options, const char
             }
             options->comments.push_back(value);
             i++;
+        } else if (!strcmp(arg, "--fade") && value) {
+            char *end = nullptr;
+            options->fade_ms = strtod(value, &end);
+            if (end == value || *end != '\0' || options->fade_ms < 0 || options->fade_ms > 10000) {
+                *error = "the fade is 0..10000 ms";
+                return 0;
+            }
+            i++;
         } else if (!strcmp(arg, "--left")) {
             options->left_only = 1;
         } else if (arg[0] == '-' && arg[1] == '-') {
@@ -107,17 +146,31 @@ static int parse_options(int argc, char **argv, ToneOptions *options, const char
     return 1;
 }
 
+// The level of frame i of a tone of frames frames under a fade of fade
+// frames at each end: a straight rise and fall, 1 between them.
+static double fade_level(long i, long frames, long fade)
+{
+    if (fade > frames / 2)
+        fade = frames / 2;
+    if (fade <= 0)
+        return 1.0;
+    long edge = i < frames - 1 - i ? i : frames - 1 - i;
+    return edge < fade ? (double)edge / (double)fade : 1.0;
+}
+
 // The samples of every segment, one float per channel and frame. The phase
 // runs on across segments so that a change of tone does not click.
 static std::vector<float> generate_tones(const ToneOptions &options)
 {
     std::vector<float> samples;
     double phase = 0;
+    const long fade = lround(options.fade_ms * (double)options.rate / 1000.0);
     for (const Segment &segment : options.segments) {
         long frames = lround(segment.seconds * (double)options.rate);
         double step = 2 * M_PI * segment.frequency / (double)options.rate;
         for (long i = 0; i < frames; i++) {
-            float value = segment.frequency > 0 ? (float)(segment.amplitude * sin(phase)) : 0.0f;
+            double level = segment.amplitude * fade_level(i, frames, fade);
+            float value = segment.frequency > 0 ? (float)(level * sin(phase)) : 0.0f;
             phase += step;
             samples.push_back(value);
             if (options.channels == 2)
