@@ -887,7 +887,7 @@ void draw_keyword_detail()
     for (Look look : {LOOK_NORMAL, LOOK_HOVERED})
         for (int id = 5; id <= 6; id++) {
             Box b = keyword_detail_button(id);
-            set.add(ButtonImage(b.w(), b.h(), id == 5 ? "◀" : "▶", look, 14), b.x0, b.y0);
+            set.add(ButtonImage(b.w(), b.h(), id == 5 ? "←" : "→", look, 14), b.x0, b.y0);
         }
     set.write("key_d.gux", "key_d.msk");
     IdMap hits;
