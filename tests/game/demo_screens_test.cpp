@@ -3,7 +3,9 @@
 // click, the load screen loads it back after its question (the saved scene's
 // background and sprite on screen again), the config screen
 // changes a setting, the shortcut menu leads back to the game, and the
-// window-close question is answered no, then yes. Each screen is checked in
+// window-close question is answered no, then yes; the backlog logs the
+// voiced line with its voice, and the story's glossary link in it opens the
+// keyword's detail, whose own link turns it to another keyword. Each screen is checked in
 // the presented frame against the demo's own pictures.
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include <string>
 
 #include "common/config_record.h"
+#include "media/voice.h"
 #include "platform/big5.h"
 #include "platform/registry.h"
 #include "screens/config_screen.h"
@@ -22,9 +25,14 @@
 #include "screens/shortcut_menu.h"
 #include "screens/yesno_dialog.h"
 #include "script/script_file.h"
+#include "script/sound_instructions.h"
 #include "shell/config.h"
 #include "tests/game/demo_frames.h"
 #include "tests/support/game_driver.h"
+#include "text/backlog.h"
+#include "text/keyword_windows.h"
+#include "text/keywords.h"
+#include "text/link_hotspots.h"
 #include "text/message_state.h"
 
 namespace {
@@ -37,7 +45,12 @@ enum { SETTLE_FRAMES = 40 };
 enum {
     SLOT_SHEET_X = 32, SLOT_SHEET_Y = 102, // item 1's cell at the sheet's (0, 0)
     DIALOG_X = 191, DIALOG_Y = 180,
+    DETAIL_BACK_X = 76, DETAIL_BACK_Y = 548, // the detail's "back to the game"
+    DETAIL_NEXT_X = 670, DETAIL_NEXT_Y = 506, // the middle of its "next page"
 };
+// The glossary's keywords (demo/tips.txt): the story links the other shore,
+// whose second page links the ferry.
+enum { SHORE_KEYWORD = 1, FERRY_KEYWORD = 2 };
 // Where the first scene shows Ali (its sprite instruction).
 enum { ALI_X = 250, ALI_Y = 80 };
 const int DIALOG_YES[2] = {DIALOG_X + 129, DIALOG_Y + 184}, DIALOG_NO[2] = {DIALOG_X + 289, DIALOG_Y + 184};
@@ -208,6 +221,73 @@ TEST_F(DemoScreens, SaveLoadConfigMenuAndTheCloseQuestion)
     click(1, DIALOG_YES[0], DIALOG_YES[1]);
     EXPECT_FALSE(game_running());
     EXPECT_EQ(game_exit_code(), 0);
+}
+
+// The centre of the first glossary link drawn on the current screen, or
+// (-1, -1) when none is.
+void first_link_centre(int *x, int *y)
+{
+    *x = *y = -1;
+    if (link_hotspots.count > 0) {
+        const Rect &r = link_hotspots.items[0].rect;
+        *x = (r.left + r.right) / 2;
+        *y = (r.top + r.bottom) / 2;
+    }
+}
+
+// The keyword detail of keyword is up at page: its "back" button, and its
+// name and page counter drawn as text in the frame.
+void expect_detail(int keyword, int page, int pages)
+{
+    ASSERT_TRUE(keyword_detail_open);
+    EXPECT_EQ(keyword_current, keyword);
+    EXPECT_EQ(keyword_state[keyword], 2) << "viewed";
+    EXPECT_EQ(keyword_page, page);
+    EXPECT_EQ(keyword_page_total, pages);
+    move_mouse(400, 300);
+    settle();
+    EXPECT_TRUE(frame_shows("key_d_1", 12, 20, DETAIL_BACK_X + 12, DETAIL_BACK_Y + 20));
+    DemoFrame frame;
+    ASSERT_TRUE(read_demo_frame(&frame));
+    EXPECT_GT(count_text_pixels(frame, 82, 50, 82 + 48, 50 + 24), 20) << "the name";
+    EXPECT_GT(count_text_pixels(frame, 700 - 36, 50, 700, 50 + 24), 10) << "the page counter";
+}
+
+TEST_F(DemoScreens, TheStorysLinkLeadsFromTheBacklogIntoTheGlossary)
+{
+    ASSERT_TRUE(start_game());
+    // The voiced line before it: its voice played and is logged.
+    ASSERT_TRUE(play_to_message("你也聽見了嗎"));
+    EXPECT_TRUE(voice_slots[0].playing);
+    EXPECT_STREQ(last_voice_name, "ali_0012.ogg");
+    ASSERT_TRUE(play_to_message("聽說只有在霧最濃的早晨"));
+    const BacklogEntry &voiced = backlog.entries[(backlog.write_index + BACKLOG_ENTRY_COUNT - 2) % BACKLOG_ENTRY_COUNT];
+    EXPECT_TRUE(voiced.has_voice);
+    EXPECT_STREQ(voiced.voice, "ali_0012.ogg");
+    EXPECT_EQ(keyword_state[SHORE_KEYWORD], 1) << "met in the text";
+
+    // The backlog by its key; the logged message's link opens the detail.
+    tap_key(SDL_SCANCODE_PAGEUP);
+    ASSERT_TRUE(backlog.open);
+    int x, y;
+    first_link_centre(&x, &y);
+    ASSERT_GE(x, 0) << "the logged message's link is drawn";
+    click(1, x, y);
+    EXPECT_FALSE(backlog.open);
+    expect_detail(SHORE_KEYWORD, 0, 2);
+
+    // The next page holds a link to the ferry, which turns the detail to it.
+    click(1, DETAIL_NEXT_X, DETAIL_NEXT_Y);
+    EXPECT_EQ(keyword_page, 1);
+    first_link_centre(&x, &y);
+    ASSERT_GE(x, 0) << "the page's link is drawn";
+    click(1, x, y);
+    expect_detail(FERRY_KEYWORD, 0, 1);
+
+    // Back to the game: the story waits at the same message.
+    click(1, DETAIL_BACK_X + 12, DETAIL_BACK_Y + 20);
+    EXPECT_FALSE(keyword_detail_open);
+    EXPECT_TRUE(message_begins_with("聽說只有在霧最濃的早晨"));
 }
 
 } // namespace
