@@ -51,6 +51,7 @@ struct PlatformFont {
 
 static int fake_fonts_on;
 static int glyph_render_count;
+static int face_open_count;
 static FT_Library ft_library;
 static int fontconfig_ready;
 static std::vector<FaceSlot *> loaded_faces;
@@ -138,6 +139,7 @@ static FaceSlot *open_face_file(const std::string &file, int index)
     FT_Face face;
     if (FT_New_Face(ft_library, file.c_str(), index, &face) != 0)
         return nullptr;
+    face_open_count++;
     if (!FT_IS_SCALABLE(face) || FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) {
         FT_Done_Face(face);
         return nullptr;
@@ -459,3 +461,13 @@ void use_fake_fonts(int on)
 
 int platform_glyph_render_count() { return glyph_render_count; }
 void reset_platform_glyph_render_count() { glyph_render_count = 0; }
+
+int platform_face_open_count() { return face_open_count; }
+void reset_platform_face_open_count() { face_open_count = 0; }
+
+std::string get_platform_font_family(PlatformFont *font)
+{
+    if (!font || !font->face || !font->face->face->family_name)
+        return std::string();
+    return font->face->face->family_name;
+}

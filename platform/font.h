@@ -86,3 +86,12 @@ void use_fake_fonts(int on);
 // (both backends), so tests can see what the cache saved.
 int platform_glyph_render_count();
 void reset_platform_glyph_render_count();
+
+// Face files the FreeType backend opened since the last reset (a face already
+// loaded is not opened again), so tests can see that each is opened once.
+int platform_face_open_count();
+void reset_platform_face_open_count();
+
+// The family name (UTF-8) of the FreeType face a font draws with; empty for a
+// fake or null font.
+std::string get_platform_font_family(PlatformFont *font);

@@ -167,3 +167,48 @@ TEST_F(FontsTest, FreeTypeBackendSizesLikeGdi)
     destroy_platform_font(big);
     shut_down_fonts();
 }
+
+// "MingLiu" in any case is UMing's TW face, and a face file is opened once:
+// not again for another size, weight, handle or name of the same face, nor by
+// the face list. Skipped without UMing.
+TEST_F(FontsTest, FreeTypeOpensEachFaceOnceAndMingLiuIsUMingTW)
+{
+    use_fake_fonts(0);
+    int installed = 0;
+    for (const PlatformFace &f : list_platform_faces())
+        installed |= f.name == "AR PL UMing TW";
+    shut_down_fonts();
+    if (!installed)
+        GTEST_SKIP() << "AR PL UMing TW is not installed";
+    reset_platform_face_open_count();
+
+    struct Request {
+        const char *face;
+        int cell_width, cell_height, weight;
+    };
+    const Request requests[] = {{"MingLiu", 12, 24, 700},        {"MingLiu", 12, 24, 400},
+                                {"MingLiu", 24, 48, 700},        {"mingliu", 10, 24, 700},
+                                {"MINGLIU", 12, 24, 700},        {"AR PL UMing TW", 14, 28, 400}};
+    for (int round = 0; round < 3; round++)
+        for (const Request &r : requests) {
+            SCOPED_TRACE(std::string(r.face) + " " + std::to_string(r.cell_width) + "x" +
+                         std::to_string(r.cell_height));
+            PlatformFont *font = create_platform_font(r.face, r.cell_width, r.cell_height, r.weight, 1);
+            ASSERT_NE(font, nullptr);
+            EXPECT_EQ(get_platform_font_family(font), "AR PL UMing TW");
+            GlyphMetrics g;
+            EXPECT_GT(get_platform_glyph(font, 0xA4A4, &g, nullptr, 0), 0);
+            destroy_platform_font(font);
+            EXPECT_EQ(platform_face_open_count(), 1);
+        }
+
+    // The face list opens each of its other faces at most once (two names of
+    // one file and index share it) and UMing TW not again.
+    int listed = (int)list_platform_faces().size();
+    int opened = platform_face_open_count();
+    EXPECT_GE(opened, 1);
+    EXPECT_LE(opened, listed);
+    list_platform_faces();
+    EXPECT_EQ(platform_face_open_count(), opened);
+    shut_down_fonts();
+}
