@@ -11,11 +11,15 @@
 #include "common/script_vars.h"
 #include "media/sound_system.h"
 #include "media/voice.h"
+#include "platform/clock.h"
+#include "platform/font.h"
 #include "platform/message_box.h"
 #include "script/script_file.h"
 #include "script/sound_instructions.h"
 #include "script/vm.h"
+#include "text/fonts.h"
 #include "text/message_state.h"
+#include "text/reveal.h"
 
 namespace {
 
@@ -345,6 +349,42 @@ TEST_F(InstructionTest, VoicesTakeLipSyncOperandsFromVariablesAndSkipKeepsTheBan
     EXPECT_EQ(voice_bank, 0);
     frame();
     EXPECT_EQ(voice_bank, 1);
+}
+
+// A "%V" message reveals over the length of the voice before it: 2 x a
+// hundredth of the stream's bytes, 70560 for 20 s of 44.1 kHz stereo. The
+// value passes 16 bits (cut to 16 bits it would be 5024, and the whole text
+// would stand after 5 s); variable 993, the scripts' 16-bit mirror, holds at
+// its bound.
+TEST_F(InstructionTest, AVoiceTimedRevealLongerThanSixteenBitsKeepsItsLength)
+{
+    use_fake_fonts(1); // the message is laid out without the system's faces
+    tone("voice", "ali_020.ogg", {"0:20"});
+    pack();
+    load("V", "voice 0 -1 0 0 0 0 \"ali_020\"\n"
+              "message 1 0 15 \"%Vabcdefghij\"\n"
+              "end\n");
+    frame();
+    const MessageState &m = message_state;
+    ASSERT_STREQ(m.text, "abcdefghij");
+    ASSERT_EQ(m.voice_reveal, 1);
+    EXPECT_EQ(m.voice_reveal_ms, 70560);
+    EXPECT_EQ(read_script_var(993), 32767);
+
+    // Ten bytes over 70.56 s: one at the start, one more each 7.056 s.
+    struct RevealPoint {
+        uint32_t after_ms;
+        int shown;
+    };
+    const RevealPoint points[] = {{0, 1}, {5024, 1}, {35280, 6}, {60000, 9}, {70559, 10}, {70560, 10}, {90000, 10}};
+    for (const RevealPoint &p : points) {
+        SCOPED_TRACE(p.after_ms);
+        advance_virtual_clock(p.after_ms - (get_clock_ms() - (uint32_t)m.voice_reveal_start));
+        EXPECT_EQ(reveal_text(m.text, (uint32_t)m.voice_reveal_ms, (uint32_t)m.voice_reveal_start, 15), p.shown);
+    }
+    message_state = MessageState{};
+    free_glyph_caches();
+    use_fake_fonts(0);
 }
 
 TEST_F(InstructionTest, AbortStopsTheScriptsEffectsAndVoicesAndStatusSeesTheSample)
