@@ -15,6 +15,7 @@
 #include "platform/big5.h"
 #include "platform/files.h"
 #include "scene/mask_rect.h"
+#include "scene/screen_effect.h"
 #include "script/frame_timers.h"
 #include "screens/yesno_dialog.h"
 #include "shell/config.h"
@@ -193,6 +194,22 @@ Rect grow_by_font_edge(Rect r)
     return r;
 }
 
+// A skin frame over plane dst at (x, y) at the window alpha. While the window
+// jitter runs it is blended twice, moved right and then left by the effect's
+// ticks, at a half and then three quarters of that alpha: the window shakes
+// with a ghost of itself.
+static void blend_window_frame(int dst_plane, int frame, int x, int y)
+{
+    int alpha = window_alpha();
+    if (screen_effect.effect_type != SCREEN_EFFECT_WINDOW_JITTER) {
+        blend_skin_frame(dst_plane, frame, x, y, alpha);
+        return;
+    }
+    int shift = screen_effect.ticks;
+    blend_skin_frame(dst_plane, frame, x + shift, y, alpha / 2);
+    blend_skin_frame(dst_plane, frame, x - shift, y, alpha * 3 / 4);
+}
+
 // Plane 4: the scene under the window with frame 0 over it.
 static void rebuild_window_background()
 {
@@ -201,7 +218,7 @@ static void rebuild_window_background()
         return;
     Rect src = {origin.x, origin.y, origin.x + WINDOW_WIDTH, origin.y + WINDOW_HEIGHT};
     blit_surface(plane_surface(WINDOW_BASE_PLANE), 0, 0, plane_surface(1), &src, 0);
-    blend_skin_frame(WINDOW_BASE_PLANE, 0, 0, 0, window_alpha());
+    blend_window_frame(WINDOW_BASE_PLANE, 0, 0, 0);
 }
 
 // Plane 2 from plane 4, with the name plate for a named message.
@@ -210,7 +227,7 @@ static void start_window_composite(int has_name)
     blit_surface(plane_surface(WINDOW_COMPOSITE_PLANE), 0, 0, plane_surface(WINDOW_BASE_PLANE), nullptr, 0);
     if (has_name && frame_exists(SKIN_NAME_PLATE_FRAME)) {
         const SkinFrame &f = window_skin.frames[SKIN_NAME_PLATE_FRAME];
-        blend_skin_frame(WINDOW_COMPOSITE_PLANE, SKIN_NAME_PLATE_FRAME, f.x, f.y, window_alpha());
+        blend_window_frame(WINDOW_COMPOSITE_PLANE, SKIN_NAME_PLATE_FRAME, f.x, f.y);
     }
 }
 

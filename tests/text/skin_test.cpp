@@ -6,6 +6,7 @@
 #include "graphics/planes.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "scene/screen_effect.h"
 #include "shell/config.h"
 #include "tests/support/archive_fixtures.h"
 #include "tests/support/test_skin.h"
@@ -68,6 +69,31 @@ protected:
         std::string err;
         ASSERT_EQ(run_command({"arc", "pack", dir + "/CHIP.ARC", dir + "/pack"}, nullptr, &err), 0) << err;
     }
+    // A message of name and text shown at once, its window's background to
+    // be built on the next draw.
+    static void show_at_once(const char *name, const char *text)
+    {
+        config_values.values[CONFIG_EFFECT_SKIP] = 1;
+        config_values.values[CONFIG_MSG_SPEED] = 4;
+        reset_message_for_text(text);
+        message_state.has_name = 1;
+        strcpy(message_state.name, name);
+        parse_ruby(message_state.text, 0);
+        parse_message_codes(15, message_state.text, 0, 0);
+        layout_message_text();
+        message_state.shown = message_state.waiting = message_state.full_redraw = 1;
+        show_message_window();
+    }
+    // The blue byte of a screen pixel.
+    static int scene_blue(int x, int y) { return (int)(read_surface_pixel(plane_surface(1), x, y) & 0xFF); }
+    // One channel of a skin frame of full mask blended at alpha (the mask
+    // scaled by alpha / 256, then m + 1 of 256).
+    static int blended(int under, int over, int alpha)
+    {
+        int m = 255 * alpha >> 8;
+        int a = m ? m + 1 : 0;
+        return (under * (256 - a) + over * a) >> 8;
+    }
 };
 
 TEST_F(SkinTest, LoadsFramesMasksHitMapAndBars)
@@ -128,4 +154,46 @@ TEST_F(SkinTest, WindowShowsTheSkinAndTheNamePlate)
     draw_face_picture();
     EXPECT_EQ(face_picture.drawn, 1);
     EXPECT_EQ(read_surface_pixel(plane_surface(1), 10, 400 + 100) & 0xFF, 0xC0u) << "the face at (x - 47, y + 8)";
+}
+
+// While the window jitter runs, frame 0 and the name plate are blended twice,
+// moved right and then left by the effect's ticks, at a half and then three
+// quarters of the window alpha; at the edges one blend shows alone.
+TEST_F(SkinTest, WindowJitterBlendsTheBaseAndThePlateTwice)
+{
+    make_skin();
+    ASSERT_EQ(load_window_skin(0), 1);
+    const int white = 0xFF, base = 0x30, plate = 0x90, ticks = 3;
+    const int half = 255 / 2, three_quarters = 255 * 3 / 4;
+    const int base_twice = blended(blended(white, base, half), base, three_quarters);
+    struct Case {
+        int jitter;
+        int x, y; // in the window
+        int expected;
+        const char *what;
+    };
+    const Case cases[] = {
+        {0, 400, 150, blended(white, base, 255), "frame 0 once at the window alpha"},
+        {0, 100, 12, blended(blended(white, base, 255), plate, 255), "the plate once"},
+        {1, 400, 150, base_twice, "frame 0 twice"},
+        {1, 1, 150, blended(white, base, three_quarters), "the left edge: only the blend moved left"},
+        {1, 798, 150, blended(white, base, half), "the right edge: only the blend moved right"},
+        {1, 100, 12, blended(blended(base_twice, plate, half), plate, three_quarters), "the plate twice"},
+        {1, 18, 12, blended(base_twice, plate, three_quarters), "left of the plate: moved left only"},
+        {1, 221, 12, blended(base_twice, plate, half), "right of the plate: moved right only"},
+    };
+    for (int jitter : {0, 1}) {
+        screen_effect = ScreenEffect{};
+        if (jitter) {
+            screen_effect.effect_type = SCREEN_EFFECT_WINDOW_JITTER;
+            screen_effect.ticks = ticks;
+        }
+        show_at_once("N", "ab");
+        fill_plane(1, 0x00FFFFFF);
+        draw_message_window(1, 0, 15);
+        for (const Case &c : cases)
+            if (c.jitter == jitter)
+                EXPECT_EQ(scene_blue(c.x, 400 + c.y), c.expected) << c.what;
+    }
+    screen_effect = ScreenEffect{};
 }
