@@ -10,10 +10,12 @@
 #include "text/draw_text.h"
 #include "text/fonts.h"
 #include "shell/config.h"
+#include "text/backlog.h"
 #include "text/message_state.h"
 #include "text/message_window.h"
 #include "text/read_flags.h"
 #include "text/text_links.h"
+#include "text/window_buttons.h"
 
 MaskBuffer choice_coverage;
 
@@ -106,14 +108,23 @@ static void compose_choice_area(int redraw_texts)
         blit_surface(plane_surface(CHOICE_AREA_PLANE), 0, 0, plane_surface(CHOICE_TEXT_PLANE), nullptr, 1);
 }
 
-void draw_choice_window(int frames, int redraw_texts, int /*redraw_window*/)
+// The newest log entry when it is a message (the one the bottom window keeps
+// showing behind the choice), else null.
+static const BacklogEntry *newest_logged_message()
+{
+    int newest = newest_backlog_entry();
+    return newest >= 0 && !backlog.entries[newest].is_choice ? &backlog.entries[newest] : nullptr;
+}
+
+void draw_choice_window(int frames, int redraw_texts, int redraw_window)
 {
     if (!choice_coverage.bytes)
         return; // made with the window's buffers at game start-up
     // 1.
     if (choice_fade.running) {
         step_choice_fade(frames);
-        if (!message_window_state.visible && choice_state.shown)
+        int newest = newest_backlog_entry();
+        if (!message_window_state.visible && choice_state.shown && (newest < 0 || !backlog.entries[newest].is_choice))
             show_message_window();
     }
     // 2.
@@ -129,12 +140,22 @@ void draw_choice_window(int frames, int redraw_texts, int /*redraw_window*/)
         Rect all = {0, 0, CHOICE_AREA_WIDTH, CHOICE_AREA_HEIGHT};
         blit_surface(plane_surface(1), CHOICE_AREA_X, CHOICE_AREA_Y, plane_surface(CHOICE_AREA_PLANE), &all, 0);
     }
-    // 5-6. The last message stays behind the choice.
-    if (!message_window_state.fading && plane_surface(WINDOW_COMPOSITE_PLANE)) {
-        WindowPoint origin = get_message_window_position();
-        Rect all = {0, 0, 800, 200};
-        blit_surface(plane_surface(1), origin.x, origin.y, plane_surface(WINDOW_COMPOSITE_PLANE), &all, 0);
+    // The window's own fade draws it while it runs: plane 2 copied under the
+    // fade would show the whole window at once.
+    if (message_window_state.fading || !plane_surface(WINDOW_COMPOSITE_PLANE))
+        return;
+    // 5.
+    const BacklogEntry *logged = newest_logged_message();
+    if (logged && choice_state.window_dirty) {
+        draw_window_from_log_entry(logged, redraw_window);
+        choice_state.window_dirty = 0;
     }
+    // 6.
+    WindowPoint origin = get_message_window_position();
+    Rect all = {0, 0, 800, 200};
+    blit_surface(plane_surface(1), origin.x, origin.y, plane_surface(WINDOW_COMPOSITE_PLANE), &all, 0);
+    update_window_buttons();
+    step_window_button_timers(frames);
 }
 
 int hit_test_choice_window(int x, int y)

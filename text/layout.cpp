@@ -140,13 +140,12 @@ int measure_layout_line(const char *text, int line, int *width, int *height, con
     return bytes;
 }
 
-int layout_char_x(int line, int k)
+int layout_char_x_in(const char *text, const uint32_t *words, int line, int k)
 {
-    const MessageState &s = message_state;
-    int length = (int)strnlen(s.text, MESSAGE_TEXT_BYTES - 1);
+    int length = (int)strnlen(text, MESSAGE_TEXT_BYTES - 1);
     int x = 0;
     for (int i = 0; i < length && k > 0; i++) {
-        uint32_t w = s.layout[i];
+        uint32_t w = words[i];
         int size = layout_word_size(w);
         if (layout_word_line(w) != line || size == 0)
             continue;
@@ -155,3 +154,5 @@ int layout_char_x(int line, int k)
     }
     return x;
 }
+
+int layout_char_x(int line, int k) { return layout_char_x_in(message_state.text, message_state.layout, line, k); }

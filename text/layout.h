@@ -33,6 +33,7 @@ void get_font_metrics(int cell_width, int cell_height, const char *face, FontMet
 // text; returns its bytes, newline-marker bytes included.
 int measure_layout_line(const char *text, int line, int *width, int *height, const uint32_t *words);
 
-// x offset in the bottom window of the k-th sized byte of a line of
-// message_state.
+// x offset in the bottom window of the k-th sized byte of a line of a
+// laid-out text (one word per byte), and of message_state.
+int layout_char_x_in(const char *text, const uint32_t *words, int line, int k);
 int layout_char_x(int line, int k);

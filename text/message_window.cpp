@@ -294,78 +294,103 @@ int draw_window_line(const char *text, const int16_t *links, const uint32_t *wor
     return largest_offset;
 }
 
+// What the line drawer reads: the current message, or a logged one drawn
+// behind a choice. One layout word and one colour byte per text byte.
+struct WindowText {
+    const char *text;
+    const uint32_t *layout;
+    const uint8_t *colour;
+    const int16_t *link;
+    const RubyTable *ruby;
+    const int32_t *align; // lines 0..2
+    int text_colour;
+    int special_font;
+};
+
+static WindowText current_message_text()
+{
+    const MessageState &m = message_state;
+    return {m.text, m.layout, m.colour, m.link, &m.ruby, m.line_align, m.text_colour, m.special_font};
+}
+
 // Line tops of the window: 86 + the heights (plus 9) of the lines before.
-static int window_line_top(int line)
+static int window_line_top(const WindowText &t, int line)
 {
     int top = 86;
     for (int k = 0; k < line && top < WINDOW_HEIGHT; k++) {
         int w, h;
-        measure_layout_line(message_state.text, k & 7, &w, &h, message_state.layout);
+        measure_layout_line(t.text, k & 7, &w, &h, t.layout);
         top += h + 9;
     }
     return top;
 }
 
-// Ruby entries whose last base byte lies in [first, end), 9 pixels above.
-static void draw_piece_ruby(int first, int end, int line, int x0, int top, int blend_now)
+// Ruby entries whose last base byte lies in [first, end), 9 pixels above;
+// the piece starts `cells` bytes into its line.
+static void draw_piece_ruby(const WindowText &t, int first, int end, int line, int cells, int x0, int top,
+                            int blend_now)
 {
-    const MessageState &m = message_state;
-    int line_first = first - m.line_cells;
-    for (int k = 0; k < m.ruby.count && k < RUBY_ENTRY_LIMIT; k++) {
-        const RubyEntry &e = m.ruby.entries[k];
+    int line_first = first - cells;
+    for (int k = 0; k < t.ruby->count && k < RUBY_ENTRY_LIMIT; k++) {
+        const RubyEntry &e = t.ruby->entries[k];
         int last = e.basePos + e.baseBytes - 1;
         if (last < first || last >= end || e.basePos < line_first)
             continue;
         int base_width = 0;
-        for (int b = e.basePos; b <= last && b < MESSAGE_TEXT_BYTES; b++)
-            base_width += (int)(layout_word_size(m.layout[b]) * 0.12);
+        for (int b = e.basePos; b <= last; b++)
+            base_width += (int)(layout_word_size(t.layout[b]) * 0.12);
         Rect r;
-        int x = x0 + layout_char_x(line & 7, e.basePos - line_first);
-        draw_ruby(&r, WINDOW_TEXT_PLANE, m.text_colour, x, top - 9, e.rubyChars, base_width, e.ruby,
+        int x = x0 + layout_char_x_in(t.text, t.layout, line & 7, e.basePos - line_first);
+        draw_ruby(&r, WINDOW_TEXT_PLANE, t.text_colour, x, top - 9, e.rubyChars, base_width, e.ruby,
                   message_coverage.bytes, WINDOW_WIDTH);
         if (blend_now && smooth_text_enabled && r.right > r.left)
             blend_text_rect(r);
     }
 }
 
-// Draws the bytes revealed in this frame, piece by piece.
-static void draw_revealed_pieces(int from, int to, int instant)
+// Draws bytes [from, to) of a text piece by piece into plane 3 and the
+// coverage, from line *line_at, *cells_at bytes into it, which move on. With
+// fade_in (the current message) each piece is queued for its fade-in and,
+// with smooth text outside a plain redraw, blended over plane 2 at once.
+static void draw_text_pieces(const WindowText &t, int from, int to, int32_t *line_at, int32_t *cells_at,
+                             int fade_in, int instant)
 {
-    MessageState &m = message_state;
-    const int length = (int)strnlen(m.text, MESSAGE_TEXT_BYTES - 1);
+    const int length = (int)strnlen(t.text, MESSAGE_TEXT_BYTES - 1);
     int p = from;
     while (p < to && p < length) {
-        int line = m.current_line;
+        int line = *line_at;
         int width, height;
-        int line_bytes = measure_layout_line(m.text, line & 7, &width, &height, m.layout);
-        int room = line_bytes - m.line_cells;
+        int line_bytes = measure_layout_line(t.text, line & 7, &width, &height, t.layout);
+        int room = line_bytes - *cells_at;
         if (room <= 0)
             room = to - p; // past the lines the words can tell apart
         int end = p;
         int marker = 0;
         while (end < to && end - p < room) {
-            if (m.text[end] == '\\' && end + 1 < length && m.text[end + 1] == 'n') {
+            if (t.text[end] == '\\' && end + 1 < length && t.text[end + 1] == 'n') {
                 if (end == p) {
                     end += 2;
                     marker = 1;
                 }
                 break;
             }
-            int step = (int)big5_char_bytes(m.text + end, (size_t)(length - end));
+            int step = (int)big5_char_bytes(t.text + end, (size_t)(length - end));
             if (end > p && end + step - p > room)
                 break;
             end += step;
         }
-        int top = window_line_top(line);
+        int top = window_line_top(t, line);
         if (!marker && top < WINDOW_HEIGHT) {
-            int align = m.line_align[line < 3 ? line : 2];
+            int align = t.align[line < 3 ? line : 2];
             int x0 = line_start_x(align, width);
-            int blend_now = smooth_text_enabled && !plain_redraw_requested;
-            draw_piece_ruby(p, end, line, x0, top, blend_now);
+            int blend_now = fade_in && smooth_text_enabled && !plain_redraw_requested;
+            draw_piece_ruby(t, p, end, line, *cells_at, x0, top, blend_now);
             Rect r;
-            draw_window_line(m.text + p, m.link + p, m.layout + p, end - p, x0 + layout_char_x(line & 7, m.line_cells),
-                             top, m.text_colour, message_coverage.bytes, m.colour + p, m.special_font, &r);
-            if (r.right > r.left) {
+            draw_window_line(t.text + p, t.link + p, t.layout + p, end - p,
+                             x0 + layout_char_x_in(t.text, t.layout, line & 7, *cells_at), top, t.text_colour,
+                             message_coverage.bytes, t.colour + p, t.special_font, &r);
+            if (fade_in && r.right > r.left) {
+                const MessageState &m = message_state;
                 r = grow_by_font_edge(r);
                 int group = end < MESSAGE_TEXT_BYTES ? m.group[end] : 0;
                 queue_glyph_fade(get_message_speed(), {r.left, r.top, r.right, r.bottom}, instant,
@@ -375,13 +400,65 @@ static void draw_revealed_pieces(int from, int to, int instant)
                     blend_text_rect(r);
             }
         }
-        m.line_cells += end - p;
-        if (m.line_cells >= line_bytes || marker) {
-            m.current_line++;
-            m.line_cells = 0;
+        *cells_at += end - p;
+        if (*cells_at >= line_bytes || marker) {
+            ++*line_at;
+            *cells_at = 0;
         }
         p = end;
     }
+}
+
+// Draws the bytes of the current message revealed in this frame.
+static void draw_revealed_pieces(int from, int to, int instant)
+{
+    MessageState &m = message_state;
+    draw_text_pieces(current_message_text(), from, to, &m.current_line, &m.line_cells, 1, instant);
+}
+
+// Width of the text area blended behind a choice: 636 at 100 %, else 12 and
+// as many cells of the current size as the 1248 half-cells of a line hold.
+static int logged_text_width()
+{
+    int s = message_state.size_percent;
+    int half_cell = (int)(s * 0.24);
+    int cells = 1248 / (half_cell > 1 ? half_cell : 1);
+    return 12 + cells * (int)(s * 0.12);
+}
+
+void draw_window_from_log_entry(const BacklogEntry *e, int redraw_text)
+{
+    rebuild_window_background();
+    start_window_composite(e->has_name);
+    if (redraw_text) {
+        clear_window_text();
+        if (e->has_name) {
+            const char *name = e->name;
+            draw_text(WINDOW_TEXT_PLANE, e->name_colour, name_x((int)strlen(name)), 22, 10, 24,
+                      get_message_face(e->special_font), name, message_coverage.bytes, nullptr);
+        }
+        // The entry keeps layout words and colours for its first bytes only:
+        // its text is drawn up to there, whole characters.
+        char text[BACKLOG_CELL_BYTES + 1];
+        int length = (int)strnlen(e->text, sizeof e->text - 1), n = 0;
+        while (n < length) {
+            int step = (int)big5_char_bytes(e->text + n, (size_t)(length - n));
+            if (n + step > BACKLOG_CELL_BYTES)
+                break;
+            n += step;
+        }
+        memcpy(text, e->text, (size_t)n);
+        text[n] = '\0';
+        WindowText t = {text, e->layout, e->colour, e->link, &e->ruby, e->align, e->text_colour, e->special_font};
+        int32_t line = 0, cells = 0;
+        draw_text_pieces(t, 0, n, &line, &cells, 0, 1);
+    }
+    Rect area = {41, 22, 41 + logged_text_width(), 22 + 178};
+    if (smooth_text_enabled)
+        blend_text_rect(area);
+    else if (clip_rect(&area, WINDOW_WIDTH, WINDOW_HEIGHT))
+        blit_surface(plane_surface(WINDOW_COMPOSITE_PLANE), area.left, area.top, plane_surface(WINDOW_TEXT_PLANE),
+                     &area, 1);
 }
 
 int start_message_frame(int frames, int forced, int page_fade, int32_t *reveal_counter)

@@ -92,6 +92,13 @@ int start_message_frame(int frames, int forced, int page_fade, int32_t *reveal_c
 void finish_message_frame(int composite_plane, int x, int y, int width, int height, int frames, uint32_t elapsed);
 void redraw_message_text(int keep);
 
+// The bottom window behind a choice, in plane 2, from a logged message: the
+// background and the name plate as for a message; with redraw_text, plane 3
+// and the coverage drawn again with the entry's name and lines; then the text
+// area of plane 3 over plane 2.
+struct BacklogEntry;
+void draw_window_from_log_entry(const BacklogEntry *e, int redraw_text);
+
 // Draws one line piece of len bytes into plane 3 and the coverage; returns
 // the largest y offset used, *rect the area drawn.
 int draw_window_line(const char *text, const int16_t *links, const uint32_t *words, int len, int x, int y,

@@ -77,6 +77,9 @@ TEST(Story, NamedMessageThenChoiceByClicks)
     ASSERT_EQ(choice_state.shown, 1);
     EXPECT_EQ(choice_state.enabled_count, 2);
     EXPECT_STREQ(message_state.text, "ab\\ncd") << "the message stays behind the choice";
+    EXPECT_EQ(presented_pixel(121 + 2, 400 + 22 + 4), white) << "its name, drawn again from the log";
+    EXPECT_EQ(presented_pixel(49 + 12 + 2, 400 + 86 + 4), white) << "line 0 behind the choice";
+    EXPECT_EQ(presented_pixel(49 + 2, 400 + 119 + 4), white) << "line 1 behind the choice";
 
     // Two bars at y 67 and 133 of the area at (78, 118); the texts centred.
     int second_bar_y = CHOICE_AREA_Y + choice_bar_y(2, 1);

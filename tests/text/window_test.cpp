@@ -8,6 +8,7 @@
 #include "graphics/planes.h"
 #include "platform/clock.h"
 #include "shell/config.h"
+#include "text/backlog.h"
 #include "text/choice_state.h"
 #include "text/choice_window.h"
 #include "text/draw_text.h"
@@ -173,6 +174,97 @@ TEST_F(WindowTest, ChoiceItemsShowInTheirColours)
                                text_colours_top[12][0]);
     EXPECT_EQ(hit_test_choice_window(400, CHOICE_AREA_Y + 133 + 5), 1);
     EXPECT_EQ(hit_test_choice_window(400, CHOICE_AREA_Y + 10), -1);
+}
+
+// Behind a choice the bottom window shows the newest logged message (not the
+// message state): rebuilt when window_dirty is set, its text drawn again only
+// with the redraw flag, nothing rebuilt while the newest entry is a choice or
+// the log is empty, and nothing copied while the window fades. The choice's
+// fade shows a hidden window unless a choice was logged last.
+TEST_F(WindowTest, BottomWindowBehindAChoiceShowsTheNewestLoggedMessage)
+{
+    config_values.values[CONFIG_EFFECT_SKIP] = 1;
+    clear_backlog();
+    show("NAME", ZH "a\\n" WEN);
+    record_backlog(BACKLOG_MESSAGE, nullptr, 0, 0, 0);
+    show(nullptr, "q"); // the message state differs from the log
+    choice_state.shown = 1;
+    choice_state.count = choice_state.enabled_count = 1;
+    choice_state.items[0].enabled = 1;
+    strcpy(choice_state.items[0].text, "go");
+    choice_state.items_dirty = choice_state.window_dirty = 1;
+
+    const uint32_t white = 0xFFFFFF, back = 0x102040, other = 0x204010;
+    struct Spot {
+        int x, y; // in the window
+        const char *what;
+    };
+    const Spot text_spots[] = {{121 + 1, 22 + 1, "the name at x 121, y 22"},
+                               {49 + 1, 86 + 1, "line 0 at (49, 86)"},
+                               {49 + 24 + 1, 86 + 1, "the single byte after the pair"},
+                               {49 + 1, 86 + 24 + 9 + 1, "line 1 at y 86 + 24 + 9"}};
+    auto draw = [&](uint32_t scene_colour, int redraw_window) {
+        fill_plane(1, scene_colour);
+        draw_choice_window(1, 1, redraw_window);
+    };
+    auto expect_text = [&](uint32_t colour, const char *when) {
+        for (const Spot &s : text_spots)
+            EXPECT_EQ(scene(s.x, 400 + s.y), colour) << s.what << " " << when;
+    };
+
+    draw(0x00402010, 1);
+    expect_text(white, "after the first draw");
+    EXPECT_EQ(scene(48, 400 + 90), back) << "the scene shows through a window without skin";
+    EXPECT_EQ(choice_state.window_dirty, 0);
+    draw(0x00102040, 1);
+    expect_text(white, "copied again on the next frame");
+    EXPECT_EQ(scene(48, 400 + 90), back) << "the background as built";
+
+    // Without the redraw flag the text plane stays: the old text over the
+    // background built anew.
+    clear_backlog();
+    show(nullptr, "x");
+    record_backlog(BACKLOG_MESSAGE, nullptr, 0, 0, 0);
+    choice_state.window_dirty = 1;
+    draw(0x00104020, 0);
+    expect_text(white, "the text plane kept");
+    EXPECT_EQ(scene(48, 400 + 90), other);
+    choice_state.window_dirty = 1;
+    draw(0x00104020, 1);
+    EXPECT_EQ(scene(49 + 1, 400 + 86 + 1), white) << "the new entry's text";
+    EXPECT_EQ(scene(121 + 1, 400 + 22 + 1), other) << "an entry without a name";
+
+    // A choice logged last, or an empty log: plane 2 stays as it is.
+    record_backlog(BACKLOG_CHOICE, nullptr, 0, 0, 0);
+    choice_state.window_dirty = 1;
+    draw(0x00402010, 1);
+    EXPECT_EQ(choice_state.window_dirty, 1);
+    EXPECT_EQ(scene(48, 400 + 90), other) << "the window as last built";
+    clear_backlog();
+    draw(0x00402010, 1);
+    EXPECT_EQ(choice_state.window_dirty, 1);
+
+    // While the window fades its fade draws it: nothing is copied.
+    message_window_state.fading = 1;
+    draw(0x00402010, 1);
+    EXPECT_EQ(scene(49 + 1, 400 + 86 + 1), back);
+    message_window_state.fading = 0;
+
+    // The choice's fade shows the window only for a logged message.
+    config_values.values[CONFIG_EFFECT_SKIP] = 0;
+    record_backlog(BACKLOG_CHOICE, nullptr, 0, 0, 0);
+    message_window_state.visible = 0;
+    choice_fade = {1, 1, 1};
+    draw(0x00402010, 1);
+    EXPECT_EQ(message_window_state.visible, 0) << "a choice logged last";
+    show(nullptr, "x");
+    message_window_state = MessageWindowState{};
+    record_backlog(BACKLOG_MESSAGE, nullptr, 0, 0, 0);
+    message_state = MessageState{};
+    choice_fade = {1, 1, 1};
+    draw(0x00402010, 1);
+    EXPECT_EQ(message_window_state.visible, 1) << "a message logged last";
+    clear_backlog();
 }
 
 TEST(ChoiceRecord, SaveLayoutRoundTripsAndRefusesBadItems)
