@@ -1054,6 +1054,10 @@ int load_game(int32_t slot, int32_t is_auto)
     if (message_coverage.bytes)
         memset(message_coverage.bytes, 0, (size_t)message_coverage.width * message_coverage.height);
     redraw_message_text(0);
+    // A choice's bars and the window behind it are still those of the game
+    // before: both are drawn again from the records read.
+    if (choice_state.shown)
+        choice_state.items_dirty = choice_state.window_dirty = 1;
     // 9. Layers 0..6 are rebuilt from their records; the running animation
     //    tracks restart at frame 0 500 ms later and keep their saved
     //    placements (restore_layer does both).

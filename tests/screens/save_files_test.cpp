@@ -14,6 +14,7 @@
 #include <fcntl.h>
 
 #include "archive/little_endian.h"
+#include "common/config_record.h"
 #include "common/script_vars.h"
 #include "graphics/planes.h"
 #include "platform/clock.h"
@@ -28,7 +29,13 @@
 #include "tests/screens/screen_fixture.h"
 #include "tests/support/test_skin.h"
 #include "tests/support/test_support.h"
+#include "platform/font.h"
+#include "text/backlog.h"
 #include "text/choice_state.h"
+#include "text/choice_window.h"
+#include "text/fonts.h"
+#include "text/layout.h"
+#include "text/markup.h"
 #include "text/keywords.h"
 #include "text/message_state.h"
 #include "text/message_window.h"
@@ -419,5 +426,76 @@ TEST_F(SaveFiles, SlotBringsBackItsSkinAndFace)
     ASSERT_TRUE(load_game(4, 0));
     EXPECT_EQ(window_skin.number, 1);
     free_face_picture();
+    free_window_skin();
+}
+
+// A slot saved with a choice on screen: after loading, the item bars and
+// texts and the logged message behind them are drawn again from the slot's
+// records, not left from the game played before the load.
+TEST_F(SaveFiles, SlotLoadedWithAChoiceDrawsItsItemsAndTheLoggedMessageAgain)
+{
+    write_test_skin(dir + "/chip");
+    pack_chip_archive(dir, {});
+    ASSERT_TRUE(load_window_skin(0));
+    for (int p : {2, 3, 4})
+        ASSERT_EQ(create_plane(p, 800, 200), 1);
+    ASSERT_EQ(create_plane(CHOICE_AREA_PLANE, CHOICE_AREA_WIDTH, CHOICE_AREA_HEIGHT), 1);
+    ASSERT_EQ(create_plane(CHOICE_TEXT_PLANE, CHOICE_AREA_WIDTH, CHOICE_AREA_HEIGHT), 1);
+    ASSERT_EQ(create_message_window_buffers(), 1);
+    use_fake_fonts(1);
+    config_values.values[CONFIG_USE_DEFAULT_FONT] = 1;
+    config_values.values[CONFIG_MSG_ALPHA] = 11;
+    config_values.values[CONFIG_MSG_POS_Y] = 400;
+    message_window_home = {0, 400};
+    strcpy(config_values.FontName, "FakeMing");
+    create_standard_glyph_caches();
+    clear_backlog();
+
+    // A game with a logged message and a choice on screen, drawn, then saved;
+    // another one drawn over it before the load.
+    auto play = [](const char *name, const char *text, const char *item) {
+        clear_backlog();
+        reset_message_for_text(text);
+        message_state.has_name = name != nullptr;
+        strcpy(message_state.name, name ? name : "");
+        message_state.name_colour = message_state.text_colour = 15;
+        parse_ruby(message_state.text, 0);
+        parse_message_codes(15, message_state.text, 0, 0);
+        layout_message_text();
+        record_backlog(BACKLOG_MESSAGE, nullptr, 0, 0, 0);
+        choice_state = ChoiceState{};
+        choice_state.shown = 1;
+        choice_state.count = choice_state.enabled_count = 1;
+        choice_state.items[0].enabled = 1;
+        choice_state.items[0].type = 6;
+        strcpy(choice_state.items[0].text, item);
+        choice_state.items_dirty = choice_state.window_dirty = 1;
+        fill_plane(1, 0);
+        draw_choice_window(1, 1, 1);
+        ASSERT_EQ(choice_state.items_dirty, 0);
+        ASSERT_EQ(choice_state.window_dirty, 0);
+    };
+    play("N", "ab", "yes");
+    ASSERT_TRUE(save_game(6, 0));
+    play(nullptr, "z", "x");
+
+    ASSERT_TRUE(load_game(6, 0));
+    EXPECT_EQ(choice_state.items_dirty, 1);
+    EXPECT_EQ(choice_state.window_dirty, 1);
+    fill_plane(1, 0);
+    draw_choice_window(1, 1, 1);
+    const uint32_t white = 0xFFFFFF;
+    // "yes" centred on 332 in the bar at y 99 of the area; "x" would start
+    // 12 pixels further right.
+    EXPECT_EQ(pixel(1, CHOICE_AREA_X + choice_text_x(3) + 1, CHOICE_AREA_Y + choice_bar_y(1, 0) + 22 + 1) & white,
+              white);
+    EXPECT_EQ(pixel(1, name_x(1) + 1, 400 + 22 + 1) & white, white) << "the logged name";
+    EXPECT_EQ(pixel(1, 49 + 12 + 1, 400 + 86 + 1) & white, white) << "the logged text's second byte";
+
+    clear_backlog();
+    choice_state = ChoiceState{};
+    message_state = MessageState{};
+    use_fake_fonts(0);
+    free_message_window_buffers();
     free_window_skin();
 }
