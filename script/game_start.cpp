@@ -46,6 +46,7 @@
 #include "text/choice_state.h"
 #include "text/fonts.h"
 #include "text/glossary_texts.h"
+#include "text/keyword_windows.h"
 #include "text/keywords.h"
 #include "text/link_hotspots.h"
 #include "text/message_state.h"
@@ -254,7 +255,7 @@ static void zero_game_state()
     memset(key_repeat, 0, sizeof key_repeat);
     memset(se_slots, 0, sizeof se_slots);
     clear_backlog();
-    // Both glossary windows join here as they are built.
+    zero_keyword_windows();
     free_script_rule_mask();
     memset(parts_image_flags, 0, sizeof parts_image_flags);
     top_image = TopImage{};
