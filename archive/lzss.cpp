@@ -50,8 +50,20 @@ static inline void copy_reference_exact(uint8_t *out, size_t written, size_t dis
 // names the byte this far back (4096 for the position just written over).
 static inline size_t reference_distance(size_t written, unsigned position)
 {
-    size_t distance = (written + 1 - position) & (LZSS_RING_SIZE - 1);
-    return distance == 0 ? (size_t)LZSS_RING_SIZE : distance;
+    return ((written - position) & (LZSS_RING_SIZE - 1)) + 1;
+}
+
+// Decodes the reference whose two bytes are at item into out at written, in
+// wide moves (far from the output's end, with the ring filled once); returns
+// its length, or 0 for the end reference.
+static inline size_t copy_reference_fast(const uint8_t *item, uint8_t *out, size_t written)
+{
+    unsigned value = ((unsigned)item[0] << 8) | item[1];
+    if (value < 16)
+        return 0; // ring position 0
+    size_t length = (value & 15) + 2;
+    copy_reference_wide(out + written, reference_distance(written, value >> 4), length);
+    return length;
 }
 
 int decode_lzss(const uint8_t *packed, size_t packed_size, uint8_t *out, size_t out_size, size_t *produced)
@@ -65,6 +77,21 @@ int decode_lzss(const uint8_t *packed, size_t packed_size, uint8_t *out, size_t 
         // at once, references in wide moves.
         if (packed_size - in >= FAST_INPUT && out_size - written >= FAST_OUTPUT && written >= LZSS_RING_SIZE) {
             unsigned flags = packed[in++];
+            if (flags == 0) {
+                // Eight references, the common group of a detailed picture.
+#pragma GCC unroll 8
+                for (int k = 0; k < 8; k++) {
+                    size_t length = copy_reference_fast(packed + in + 2 * k, out, written);
+                    if (length == 0) {
+                        *produced = written;
+                        return 1;
+                    }
+                    written += length;
+                }
+                in += 16;
+                *produced = written;
+                continue;
+            }
             unsigned items = 8;
             while (items > 0) {
                 if (flags & 1) {
@@ -77,15 +104,12 @@ int decode_lzss(const uint8_t *packed, size_t packed_size, uint8_t *out, size_t 
                     items -= run;
                     continue;
                 }
-                unsigned b0 = packed[in], b1 = packed[in + 1];
-                in += 2;
-                unsigned position = (b0 << 4) | (b1 >> 4);
-                if (position == 0) {
+                size_t length = copy_reference_fast(packed + in, out, written);
+                if (length == 0) {
                     *produced = written;
                     return 1;
                 }
-                size_t length = (b1 & 15) + 2;
-                copy_reference_wide(out + written, reference_distance(written, position), length);
+                in += 2;
                 written += length;
                 flags >>= 1;
                 items--;
