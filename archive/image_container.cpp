@@ -8,21 +8,17 @@
 #include "archive/lzss.h"
 #include "archive/png_image.h"
 #include "common/game_data.h"
+#include "platform/files.h"
 
 #include <cstdlib>
 #include <cstring>
-
-static int lower_ascii(int c)
-{
-    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
-}
 
 // Compares the first count characters without regard to ASCII case (a
 // shorter text differs at its terminator).
 static int equal_prefix_ignoring_case(const char *a, const char *b, size_t count)
 {
     for (size_t i = 0; i < count; i++) {
-        if (lower_ascii((uint8_t)a[i]) != lower_ascii((uint8_t)b[i]))
+        if (ascii_lower((uint8_t)a[i]) != ascii_lower((uint8_t)b[i]))
             return 0;
         if (a[i] == '\0')
             return 1;
@@ -73,7 +69,7 @@ const char *select_image_archive(const char *name)
     if (!is_gux)
         return "CHIP.ARC";
     const char *dot = strchr(name, '.');
-    int large = dot > name && lower_ascii((uint8_t)dot[-1]) == 'l';
+    int large = dot > name && ascii_lower((uint8_t)dot[-1]) == 'l';
     // 5. A group-A character's large image.
     for (const char *prefix : game_data.character_prefixes_a)
         if (large && equal_prefix_ignoring_case(name, prefix, 3))

@@ -849,21 +849,6 @@ void scan_save_slots()
 // ---------------------------------------------------------------------------
 // The auto save
 
-static int same_name_ignoring_case(const char *a, const char *b)
-{
-    for (;; a++, b++) {
-        unsigned char x = (unsigned char)*a, y = (unsigned char)*b;
-        if (x >= 'A' && x <= 'Z')
-            x = (unsigned char)(x + 32);
-        if (y >= 'A' && y <= 'Z')
-            y = (unsigned char)(y + 32);
-        if (x != y)
-            return 0;
-        if (!x)
-            return 1;
-    }
-}
-
 void run_auto_save()
 {
     // 1.
@@ -890,7 +875,7 @@ void run_auto_save()
     if (newest >= 1) {
         char name[SLOT_SCRIPT_NAME_BYTES] = "";
         int32_t pc = -1;
-        if (read_auto_slot_header(newest, name, &pc) && same_name_ignoring_case(name, script_file.name) &&
+        if (read_auto_slot_header(newest, name, &pc) && equal_ignoring_ascii_case(name, script_file.name) &&
             pc == (int32_t)script_file.pc) {
             auto_save_requested = 0;
             return;
