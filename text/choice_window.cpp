@@ -108,23 +108,20 @@ static void compose_choice_area(int redraw_texts)
         blit_surface(plane_surface(CHOICE_AREA_PLANE), 0, 0, plane_surface(CHOICE_TEXT_PLANE), nullptr, 1);
 }
 
-// The newest log entry when it is a message (the one the bottom window keeps
-// showing behind the choice), else null.
-static const BacklogEntry *newest_logged_message()
-{
-    int newest = newest_backlog_entry();
-    return newest >= 0 && !backlog.entries[newest].is_choice ? &backlog.entries[newest] : nullptr;
-}
-
 void draw_choice_window(int frames, int redraw_texts, int redraw_window)
 {
     if (!choice_coverage.bytes)
         return; // made with the window's buffers at game start-up
+    // The newest log entry: a logged message is what the bottom window keeps
+    // showing behind the choice.
+    int index = newest_backlog_entry();
+    const BacklogEntry *newest = index >= 0 ? &backlog.entries[index] : nullptr;
+    const int after_choice = newest && newest->is_choice;
+    const BacklogEntry *logged = after_choice ? nullptr : newest;
     // 1.
     if (choice_fade.running) {
         step_choice_fade(frames);
-        int newest = newest_backlog_entry();
-        if (!message_window_state.visible && choice_state.shown && (newest < 0 || !backlog.entries[newest].is_choice))
+        if (!message_window_state.visible && choice_state.shown && !after_choice)
             show_message_window();
     }
     // 2.
@@ -145,7 +142,6 @@ void draw_choice_window(int frames, int redraw_texts, int redraw_window)
     if (message_window_state.fading || !plane_surface(WINDOW_COMPOSITE_PLANE))
         return;
     // 5.
-    const BacklogEntry *logged = newest_logged_message();
     if (logged && choice_state.window_dirty) {
         draw_window_from_log_entry(logged, redraw_window);
         choice_state.window_dirty = 0;

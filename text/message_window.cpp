@@ -440,13 +440,8 @@ void draw_window_from_log_entry(const BacklogEntry *e, int redraw_text)
         // The entry keeps layout words and colours for its first bytes only:
         // its text is drawn up to there, whole characters.
         char text[BACKLOG_CELL_BYTES + 1];
-        int length = (int)strnlen(e->text, sizeof e->text - 1), n = 0;
-        while (n < length) {
-            int step = (int)big5_char_bytes(e->text + n, (size_t)(length - n));
-            if (n + step > BACKLOG_CELL_BYTES)
-                break;
-            n += step;
-        }
+        size_t length = strnlen(e->text, sizeof e->text - 1);
+        int n = (int)big5_fit_length(e->text, length, BACKLOG_CELL_BYTES);
         memcpy(text, e->text, (size_t)n);
         text[n] = '\0';
         WindowText t = {text, e->layout, e->colour, e->link, &e->ruby, e->align, e->text_colour, e->special_font};
