@@ -454,9 +454,9 @@ void set_layer_zoom_animation(int layer, int zoom_x_percent, int zoom_y_percent,
     l.zoom_fade = (int16_t)fade_mode;
     l.zoom_fade_ms = fade_ms;
     l.zoom_delay = delay;
-    // 3. The background comes into view, as a move of it does.
-    if (layer == 0)
-        l.visible = 1;
+    // 3. The background comes into view whichever layer zooms; a hidden
+    // sprite stays hidden and drops out when the slot runs.
+    layers[0].visible = 1;
     if (ms == 0)
         l.zoom_on = 0;
 }

@@ -272,6 +272,22 @@ TEST_F(LayerMotion, WholeTurnAtOneToOneEndsTheTransform)
     EXPECT_EQ(layer_zoom_timer.running, 0);
 }
 
+TEST_F(LayerMotion, SpriteZoomBringsTheBackgroundIntoView)
+{
+    layers[0].visible = 0;
+    layers[2].visible = 0;
+    set_layer_zoom_animation(1, 150, 150, 0, 0, 1000, 0, 0, 0);
+    EXPECT_EQ(layers[0].visible, 1);
+    EXPECT_EQ(layers[1].visible, 1);
+    EXPECT_EQ(layers[2].visible, 0);
+    // Also with no time given, when nothing is prepared.
+    layers[0].visible = 0;
+    set_layer_zoom_animation(2, 150, 150, 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(layers[0].visible, 1);
+    EXPECT_EQ(layers[2].visible, 0);
+    EXPECT_EQ(layers[2].zoom_on, 0);
+}
+
 TEST_F(LayerMotion, SpriteTransformGeometry)
 {
     // About the middle of its top edge: 150 % of 100 x 200 at (300, 200).
