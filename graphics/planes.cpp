@@ -49,14 +49,13 @@ int create_plane(int plane, int width, int height)
     // 1. Planes exist only on a created device.
     if (!graphics_device.back_buffer || !valid_plane(plane))
         return 0;
-    // 2. Same size: keep it whole; another size: start again.
+    // 2. Same size: keep it whole; another size: start again, forgetting the
+    // image it was loaded from, which a reload could not fit into it.
     Surface *old = graphics_device.planes[plane];
     if (old) {
         if (old->width == width && old->height == height)
             return 1;
-        destroy_surface(old);
-        graphics_device.planes[plane] = nullptr;
-        plane_info_table[plane].allocated = 0;
+        release_plane(plane);
     }
     // 3. Every plane is a CPU surface in the screen format (new surfaces are black).
     Surface *surface = create_surface(width, height, &graphics_device.surface_format);

@@ -141,6 +141,25 @@ TEST(CreatePlane, SameSizeKeepsTheImageAnotherSizeStartsBlack)
     close_test_device();
 }
 
+TEST(CreatePlane, AnotherSizeForgetsTheImageItWasLoadedFrom)
+{
+    open_test_device(&FORMAT_XRGB8888);
+    auto image = solid_colour_planes(4, 4, 10, 20, 30);
+    ASSERT_EQ(create_plane(52, 4, 4), 1);
+    ASSERT_EQ(upload_plane_image(image.data(), 52, 4, 4, 1, "", "gone.gux", 0), 1);
+    ASSERT_EQ(create_plane(52, 4, 4), 1);
+    EXPECT_STREQ(plane_source_table[52].name, "gone.gux");
+    ASSERT_EQ(create_plane(52, 6, 2), 1);
+    EXPECT_STREQ(plane_source_table[52].name, "");
+    // A re-created device rebuilds the plane at its new size, drawn by its owner.
+    release_device();
+    ASSERT_EQ(create_windowed_device(nullptr, 1), 1);
+    ASSERT_NE(plane_surface(52), nullptr);
+    EXPECT_EQ(plane_surface(52)->width, 6);
+    EXPECT_EQ(read_surface_pixel(plane_surface(52), 5, 1), 0u);
+    close_test_device();
+}
+
 TEST(CreatePlane, AfterReleaseReloadDoesNotBringThePlaneBack)
 {
     open_test_device(&FORMAT_XRGB8888);
