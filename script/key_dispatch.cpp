@@ -474,7 +474,10 @@ static int open_story_modes(const FrameKeys &k, uint32_t now)
             auto_mode.timing = 1;
         }
     }
-    // The quick save, and the quick load with its question.
+    // The quick save, and the quick load with its question; like the screens
+    // they wait for a voice-timed reveal to end.
+    if (m.voice_reveal)
+        return 0;
     if ((k.key_pressed(KEY_F8) || k.button_pressed(7)) && !save_load_locked && quick_save())
         play_system_sound(SOUND_QUICK_SAVE);
     if ((k.key_pressed(KEY_F9) || k.button_pressed(6)) && !config_values.values[CONFIG_DISABLE_QUICK] &&

@@ -20,6 +20,7 @@
 #include "screens/save_files.h"
 #include "screens/save_load_screen.h"
 #include "screens/shortcut_menu.h"
+#include "screens/system_requests.h"
 #include "screens/yesno_dialog.h"
 #include "shell/config.h"
 #include "shell/cursor.h"
@@ -657,4 +658,40 @@ TEST_F(Dispatch, QuickSaveKeyRotatesTheQuickSlots)
     tap(KEY_F8);
     EXPECT_EQ(newest_quick_slot(), 102);
     save_load_locked = 0;
+}
+
+// While a voice times the reveal the quick save and the quick load wait for
+// it, by key and by pad button, as the screens' keys do; auto mode does not.
+TEST_F(Dispatch, QuickKeysWaitForAVoiceTimedReveal)
+{
+    ASSERT_TRUE(setup_save_folder());
+    load("START", "idle:\n    yield\n    jump idle\n");
+    show_message(1);
+    message_state.voice_reveal = 1;
+    const int before = newest_quick_slot(), next = next_quick_slot();
+    const uint32_t pad_7 = 1u << 11, pad_6 = 1u << 10;
+    for (uint32_t pad_bits : {0u, pad_7}) {
+        advance_virtual_clock(1000);
+        tap(pad_bits ? 0u : (uint32_t)KEY_F8, pad_bits);
+        EXPECT_EQ(newest_quick_slot(), before) << pad_bits;
+    }
+    tap(KEY_F6);
+    EXPECT_EQ(auto_mode.on, 1);
+    tap(KEY_F6);
+    // Once the reveal is over the save goes ahead; the load then still waits
+    // for the next voice-timed reveal to end.
+    message_state.voice_reveal = 0;
+    advance_virtual_clock(1000);
+    tap(KEY_F8);
+    EXPECT_EQ(newest_quick_slot(), next);
+    message_state.voice_reveal = 1;
+    for (uint32_t pad_bits : {0u, pad_6}) {
+        tap(pad_bits ? 0u : (uint32_t)KEY_F9, pad_bits);
+        EXPECT_EQ(system_requests.load, 0) << pad_bits;
+    }
+    message_state.voice_reveal = 0;
+    tap(0, pad_6);
+    EXPECT_EQ(system_requests.load, 1);
+    EXPECT_EQ(system_requests.load_slot, next);
+    system_requests = SystemRequests{};
 }
