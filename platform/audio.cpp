@@ -195,6 +195,12 @@ static SDL_AudioDeviceID open_output_device(const SDL_AudioSpec *want)
     return id;
 }
 
+// Devices opened since the last reset (window thread only).
+static int device_open_count;
+
+int audio_device_open_count() { return device_open_count; }
+void reset_audio_device_open_count() { device_open_count = 0; }
+
 AudioDevice *create_audio_device()
 {
     AudioDevice *device = new (std::nothrow) AudioDevice;
@@ -202,8 +208,10 @@ AudioDevice *create_audio_device()
         return nullptr;
     device->sdl_id = 0;
     device->watching = 0;
-    if (capture_mode.load())
+    if (capture_mode.load()) {
+        device_open_count++;
         return device;
+    }
     SDL_AudioSpec want;
     SDL_zero(want);
     want.freq = AUDIO_DEVICE_RATE;
@@ -226,6 +234,7 @@ AudioDevice *create_audio_device()
         return nullptr;
     }
     SDL_PauseAudioDevice(device->sdl_id, 0);
+    device_open_count++;
     return device;
 }
 

@@ -39,6 +39,11 @@ enum {
 // be opened (SDL's audio could not start or refused the format).
 AudioDevice *create_audio_device();
 
+// Devices opened since the last reset, so tests can see when the sound
+// system was made again.
+int audio_device_open_count();
+void reset_audio_device_open_count();
+
 // Stops the mixer and frees the device and every buffer still made from it.
 void destroy_audio_device(AudioDevice *device);
 

@@ -389,17 +389,41 @@ static int set_value(int setting, int value)
     return 1;
 }
 
+// Settings whose defaults are stored as they stand: under the input lock
+// the screen shows another value than the one kept, and the sound settings'
+// effects follow once, after all the defaults are in.
+static int default_stored_as_is(int setting)
+{
+    switch (setting) {
+    case CONFIG_EFFECT_SKIP:
+    case CONFIG_MSG_SPEED:
+    case CONFIG_DEACTIVE_PLAY:
+    case CONFIG_BGM_MUTE:
+    case CONFIG_SE_MUTE:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
 // The defaults of every control that has one, and the rest of the defaults.
 static int restore_defaults()
 {
     const int recreate = !current_value(CONFIG_DEACTIVE_PLAY);
     const int music_was_muted = config_values.values[CONFIG_BGM_MUTE] != 0;
     const int effects_were_muted = config_values.values[CONFIG_SE_MUTE] != 0;
-    int changed = set_value(SETTING_DISPLAY, 0);
-    for (const ConfigControl &c : config_controls)
-        if (c.fallback != NO_DEFAULT && c.setting != SETTING_DISPLAY)
-            changed |= set_value(c.setting, c.fallback);
     int32_t *v = config_values.values;
+    int changed = set_value(SETTING_DISPLAY, 0);
+    for (const ConfigControl &c : config_controls) {
+        if (c.fallback == NO_DEFAULT || c.setting == SETTING_DISPLAY)
+            continue;
+        if (default_stored_as_is(c.setting)) {
+            changed |= v[c.setting] != c.fallback;
+            v[c.setting] = c.fallback;
+        } else {
+            changed |= set_value(c.setting, c.fallback);
+        }
+    }
     v[CONFIG_DISABLE_QUICK] = 0;
     for (int i = CONFIG_VOICE_VOLUME; i <= CONFIG_OTHER_VOICE_VOLUME; i++)
         v[i] = 1000;

@@ -10,6 +10,8 @@
 #include "common/script_vars.h"
 #include "graphics/device.h"
 #include "graphics/planes.h"
+#include "media/sound_system.h"
+#include "platform/audio.h"
 #include "screens/clock_pause.h"
 #include "screens/config_screen.h"
 #include "screens/yesno_dialog.h"
@@ -148,6 +150,38 @@ TEST_F(Config, DefaultsRestoreEveryValue)
     EXPECT_EQ(v[CONFIG_VOICE_VOLUME + 2], 1000);
     EXPECT_EQ(v[CONFIG_OTHER_VOICE_VOLUME], 1000);
     EXPECT_STREQ(config_values.FontName, load_string_resource(STRING_DEFAULT_FONT));
+}
+
+// The defaults are the stored values, also of the settings the input lock
+// shows otherwise; the sound system is made again once, and only when
+// DeactivePlay was off or taken as off.
+TEST_F(Config, DefaultsUnderTheInputLockAndOneNewSoundSystem)
+{
+    begin_audio_capture();
+    ASSERT_TRUE(create_sound_system(nullptr, 0));
+    struct {
+        int locked, deactive_play, recreated;
+    } cases[] = {{0, 0, 1}, {0, 1, 0}, {1, 1, 1}, {1, 0, 1}};
+    int32_t *v = config_values.values;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "locked " << c.locked << ", DeactivePlay " << c.deactive_play);
+        open(2);
+        v[CONFIG_EFFECT_SKIP] = 2;
+        v[CONFIG_MSG_SPEED] = 4;
+        v[CONFIG_DEACTIVE_PLAY] = c.deactive_play;
+        input_locked = c.locked;
+        reset_audio_device_open_count();
+        click(107);
+        EXPECT_EQ(v[CONFIG_EFFECT_SKIP], 0);
+        EXPECT_EQ(v[CONFIG_MSG_SPEED], 2);
+        EXPECT_EQ(v[CONFIG_DEACTIVE_PLAY], 1);
+        EXPECT_EQ(audio_device_open_count(), c.recreated);
+        EXPECT_TRUE(sound_channels_available());
+        input_locked = 0;
+        close_config_screen(0);
+    }
+    free_sound_system();
+    end_audio_capture();
 }
 
 TEST_F(Config, TitleContextHasNoBackAndTitleLeavesWithoutAQuestion)
