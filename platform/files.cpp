@@ -158,9 +158,61 @@ int write_file_atomically(const std::string &native_path, const void *data, size
         chmod(templ.data(), 0644);
     if (ok && rename(templ.data(), native_path.c_str()) != 0)
         ok = 0;
-    if (!ok)
+    if (!ok) {
         unlink(templ.data());
-    return ok;
+        return 0;
+    }
+    // The rename lasts only once the folder is on disk too. The new file is in
+    // place by now, so a folder that cannot be synced is not a failed write.
+    size_t slash = native_path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native_path.substr(0, slash);
+    int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return 1;
+}
+
+// The name write_file_atomically gives its temporary: the kept file's name,
+// ".tmp-" and mkstemp's six letters or digits. 1 with the kept name's length.
+static int is_write_temporary(const char *name, size_t *base_length)
+{
+    static const char MARK[] = ".tmp-";
+    const size_t mark = sizeof MARK - 1, suffix = 6;
+    size_t n = strlen(name);
+    if (n <= mark + suffix || memcmp(name + n - suffix - mark, MARK, mark) != 0)
+        return 0;
+    for (size_t i = n - suffix; i < n; i++) {
+        unsigned char c = (unsigned char)name[i];
+        if (!(c >= '0' && c <= '9') && !(c >= 'A' && c <= 'Z') && !(c >= 'a' && c <= 'z'))
+            return 0;
+    }
+    *base_length = n - suffix - mark;
+    return 1;
+}
+
+int remove_write_temporaries(const std::string &native_folder, int (*is_kept_file)(const char *name))
+{
+    DIR *dir = opendir(native_folder.c_str());
+    if (!dir)
+        return 0;
+    std::vector<std::string> stale;
+    while (dirent *e = readdir(dir)) {
+        size_t base = 0;
+        if (!is_write_temporary(e->d_name, &base))
+            continue;
+        std::string kept(e->d_name, base);
+        std::string path = native_folder + "/" + e->d_name;
+        struct stat st;
+        if (is_kept_file(kept.c_str()) && lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            stale.push_back(path);
+    }
+    closedir(dir);
+    int removed = 0;
+    for (const std::string &path : stale)
+        removed += unlink(path.c_str()) == 0;
+    return removed;
 }
 
 int read_whole_file(const std::string &native_path, std::string *data)

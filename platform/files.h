@@ -33,7 +33,14 @@ int is_plain_file_name(const char *name);
 
 // Writes data to a temporary file beside native_path, flushes and syncs it and
 // renames it over native_path. Returns 1, or 0 with the old file left whole.
+// The folder is synced after the rename, so that the new file outlasts a crash.
 int write_file_atomically(const std::string &native_path, const void *data, size_t size);
+
+// Removes what write_file_atomically leaves when the program is killed while
+// it writes: the regular files of native_folder named like its temporaries
+// ("<name>.tmp-" and six letters or digits) whose <name> is_kept_file accepts.
+// Returns how many were removed.
+int remove_write_temporaries(const std::string &native_folder, int (*is_kept_file)(const char *name));
 
 // Reads a whole file on disk (a native path). Returns 1, or 0 when it cannot be read.
 int read_whole_file(const std::string &native_path, std::string *data);

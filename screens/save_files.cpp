@@ -102,6 +102,31 @@ static std::string slot_native_path(int32_t slot, int32_t is_auto)
     return native_path(path);
 }
 
+// The names the save files are written under: "save000", and "save" with
+// three digits or "asave" with one, then "." and the extension (any letter
+// case: the resolver writes beside an existing file of another case).
+static int is_save_file_name(const char *name)
+{
+    std::string n(name);
+    if (equal_ignoring_ascii_case(n, "save000"))
+        return 1;
+    size_t digits = n.size() >= 5 && equal_ignoring_ascii_case(n.substr(0, 5), "asave") ? 1 : 3;
+    size_t prefix = digits == 1 ? 5 : 4;
+    if (n.size() < prefix + digits + 1 || (digits == 3 && !equal_ignoring_ascii_case(n.substr(0, 4), "save")))
+        return 0;
+    for (size_t i = prefix; i < prefix + digits; i++)
+        if (n[i] < '0' || n[i] > '9')
+            return 0;
+    return n[prefix + digits] == '.' && equal_ignoring_ascii_case(n.substr(prefix + digits + 1), save_file_extension);
+}
+
+int remove_save_temporaries()
+{
+    if (!save_folder[0])
+        return 0;
+    return remove_write_temporaries(native_path(save_folder), is_save_file_name);
+}
+
 // ---------------------------------------------------------------------------
 // The system file
 

@@ -115,6 +115,11 @@ void drop_scene_thumbnail();
 // scene's thumbnail, then save_game into the next quick slot. 1 when saved.
 int quick_save();
 
+// Game start-up, once the save folder is set up: the temporaries of save
+// files whose writing was cut short (the program killed) are removed. Returns
+// how many.
+int remove_save_temporaries();
+
 // Game start-up, after read_system_save: the save/load screen's page of the
 // newest normal slot and the quick-saved flag.
 void scan_save_slots();

@@ -286,6 +286,7 @@ int32_t game_init(const char *label, int32_t from_command_line)
     if (!setup_save_folder())
         fprintf(stderr, "No save folder can be made under the data folder \"%s\": games are not saved or loaded\n",
                 get_data_home().c_str());
+    remove_save_temporaries();
 
     // 2. Plane 0, the frame texture, at the back-buffer size.
     DisplaySettings display;

@@ -97,6 +97,39 @@ void close_settings_key(RegistryKey *key)
         close_registry_key(key);
 }
 
+// The files of the game's two settings keys, the only ones of their folder
+// whose temporaries the game removes (other programs may keep theirs there).
+static const char *const settings_subpaths[] = {CONFIG_KEY_SUBPATH, DISPLAY_KEY_SUBPATH};
+
+static std::string settings_key_file(const char *subpath)
+{
+    char path[512];
+    settings_key_path(subpath, path, sizeof path);
+    return get_registry_key_file(path);
+}
+
+static int is_settings_file_name(const char *name)
+{
+    for (const char *subpath : settings_subpaths) {
+        std::string file = settings_key_file(subpath);
+        if (equal_ignoring_ascii_case(file.substr(file.rfind('/') + 1), name))
+            return 1;
+    }
+    return 0;
+}
+
+int remove_settings_temporaries()
+{
+    int removed = 0;
+    for (const char *subpath : settings_subpaths) {
+        std::string file = settings_key_file(subpath);
+        size_t slash = file.rfind('/');
+        if (slash != std::string::npos && slash > 0)
+            removed += remove_write_temporaries(file.substr(0, slash), is_settings_file_name);
+    }
+    return removed;
+}
+
 // Without a stored position the window starts centred on the Adapter monitor
 // (the window system adds its frame outside the client area).
 static void centre_window_position()

@@ -45,6 +45,10 @@ void settings_key_path(const char *subpath, char *out, unsigned size);
 RegistryKey *open_settings_key(const char *subpath);
 void close_settings_key(RegistryKey *key);
 
+// Removes the temporaries that writes of the two settings keys' files left
+// when the program was killed mid-write. Returns how many.
+int remove_settings_temporaries();
+
 // MsgSpeed (2 while the script locks input).
 int get_message_speed();
 

@@ -231,6 +231,8 @@ int start_program(const char *command_line, int *exit_code)
     // 1. Single instance: a second start raises the first one's window.
     if (acquire_instance_lock(window_title) == INSTANCE_SECOND)
         return 0;
+    // Only the one instance may remove what its killed writes left.
+    remove_settings_temporaries();
 
     // 2. A malformed option ends the program without a message.
     if (parse_command_line(command_line, &start_options) < 0) {

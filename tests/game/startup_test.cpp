@@ -11,6 +11,7 @@
 
 #include "graphics/device.h"
 #include "graphics/planes.h"
+#include "platform/files.h"
 #include "platform/message_box.h"
 #include "platform/surface.h"
 #include "platform/window.h"
@@ -154,6 +155,36 @@ TEST(GameStartUp, WithoutASaveFolderTheGameRunsAndSavesNothing)
         EXPECT_EQ(stop_game(), 0);
     }
     setenv("XDG_DATA_HOME", original.c_str(), 1);
+}
+
+// What writes killed mid-way left in the save folder and beside the settings
+// files is gone after a start; files that only look alike stay.
+TEST(GameStartUp, AStartRemovesTheTemporariesOfKilledWrites)
+{
+    install_test_game(make_test_game("game"));
+    const std::string saves = test_root() + "/data/Varnholt/sorvane";
+    const std::string settings = test_root() + "/config/Varnholt";
+    make_directories(saves);
+    const struct {
+        std::string path;
+        int removed;
+    } files[] = {
+        {saves + "/save000.tmp-Qw3rty", 1},
+        {saves + "/save012.sorvaneSave-Varnholt.tmp-a1B2c3", 1},
+        {saves + "/ASAVE2.sorvaneSave-Varnholt.tmp-000000", 1},
+        {saves + "/save012.sorvaneSave-Varnholt", 0},
+        {saves + "/notes.txt.tmp-abcdef", 0},
+        {saves + "/save12.sorvaneSave-Varnholt.tmp-abcdef", 0},
+        {settings + "/sorvane_c.ini.tmp-xYz123", 1},
+        {settings + "/sorvane_c_Disp.ini.tmp-xYz123", 1},
+        {settings + "/another_game.ini.tmp-xYz123", 0},
+    };
+    for (const auto &f : files)
+        write_test_file(f.path, "stale");
+    ASSERT_TRUE(start_game());
+    for (const auto &f : files)
+        EXPECT_EQ(std::ifstream(f.path).good(), !f.removed) << f.path;
+    EXPECT_EQ(stop_game(), 0);
 }
 
 TEST(GameStartUp, ShutDownWritesTheWindowModeAndZoom)

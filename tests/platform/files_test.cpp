@@ -1,6 +1,10 @@
 // The path resolver, plain-name check, atomic writes and Big5 handling.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstring>
+
 #include "platform/big5.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -76,6 +80,41 @@ TEST(Files, AtomicWriteReplacesWholeFile)
     EXPECT_EQ(read_test_file(path), "newer");
     // A folder that does not exist fails and leaves nothing behind.
     EXPECT_FALSE(write_file_atomically(dir + "/no/such", "x", 1));
+}
+
+static int is_kept_slot(const char *name)
+{
+    return strcmp(name, "slot") == 0 || strcmp(name, "save000") == 0;
+}
+
+TEST(Files, OnlyTemporariesOfKeptFilesAreRemoved)
+{
+    std::string dir = make_test_folder("temporaries");
+    struct {
+        const char *name;
+        int removed;
+    } cases[] = {
+        {"slot.tmp-Ab12Cd", 1},
+        {"save000.tmp-zzzzzz", 1},
+        {"slot.tmp-Ab12C", 0},     // five letters: not mkstemp's
+        {"slot.tmp-Ab12Cde", 0},   // seven
+        {"slot.tmp-Ab_2Cd", 0},    // not a letter or digit
+        {"slot.tmp-Ab12Cd.x", 0},
+        {"other.tmp-Ab12Cd", 0},   // a file the caller does not keep
+        {"slot", 0},
+        {".tmp-Ab12Cd", 0},
+    };
+    for (auto &c : cases)
+        write_test_file(dir + "/" + c.name, "x");
+    // A folder and a link of the temporaries' name are not the writer's.
+    make_directory(dir + "/save000.tmp-Folder");
+    ASSERT_EQ(symlink((dir + "/slot").c_str(), (dir + "/slot.tmp-Linked").c_str()), 0);
+    EXPECT_EQ(remove_write_temporaries(dir, is_kept_slot), 2);
+    for (auto &c : cases)
+        EXPECT_EQ(access((dir + "/" + c.name).c_str(), F_OK) != 0, c.removed) << c.name;
+    EXPECT_EQ(access((dir + "/save000.tmp-Folder").c_str(), F_OK), 0);
+    EXPECT_EQ(access((dir + "/slot.tmp-Linked").c_str(), F_OK), 0);
+    EXPECT_EQ(remove_write_temporaries(dir + "/none", is_kept_slot), 0);
 }
 
 TEST(Big5, ClassifierAndConversion)

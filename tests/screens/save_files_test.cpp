@@ -6,6 +6,8 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -387,6 +389,44 @@ TEST_F(SaveFiles, FailedSlotWriteLeavesTheOldFile)
         EXPECT_EQ(read_test_file(path), before) << cause;
         EXPECT_EQ(folder_names(folder), names) << cause; // no temporary file stays
     }
+}
+
+// A child process saves the same slot over and over and is killed at moments
+// spread over a few saves: the slot is always the one before or the one the
+// save makes, whole, and what a killed write left beside it is removed as the
+// next start removes it.
+TEST_F(SaveFiles, AKilledSaveLeavesTheOldOrTheNewSlotWhole)
+{
+    script_vars[5] = 1;
+    ASSERT_TRUE(save_game(31, 0));
+    const std::string new_slot = read_test_file(slot_file_path(31, 0));
+    script_vars[5] = 0;
+    ASSERT_TRUE(save_game(30, 0));
+    const std::string path = slot_file_path(30, 0);
+    const std::string old_slot = read_test_file(path);
+    ASSERT_NE(old_slot, new_slot);
+    const std::string folder = path.substr(0, path.rfind('/'));
+    std::vector<std::string> names = folder_names(folder);
+    script_vars[5] = 1;
+    int left_behind = 0;
+    for (int round = 0; round < 16; round++) {
+        write_test_file(path, old_slot);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (;;)
+                save_game(30, 0);
+        }
+        usleep(300 + 700 * round);
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        std::string kept = read_test_file(path);
+        EXPECT_TRUE(kept == old_slot || kept == new_slot) << "round " << round << ", " << kept.size() << " bytes";
+        left_behind += remove_save_temporaries();
+        EXPECT_EQ(folder_names(folder), names) << round;
+    }
+    RecordProperty("temporaries_left_by_kills", left_behind);
 }
 
 TEST_F(SaveFiles, SlotBringsBackItsSkinAndFace)
