@@ -166,11 +166,26 @@ static void redraw_text_over_effect()
     message_state.full_redraw = 1;
 }
 
+// The choice window's two redraw flags as steps 7.2-7.4 leave them for its
+// drawing: 1 while no effect touched it.
+struct ChoiceRedraw {
+    int texts = 1, window = 1;
+};
+
+// An effect drew over a part of the choice window: that part is built again
+// over the new scene, and its old flag tells whether its text must be drawn
+// again too or only blended over once more.
+static void touch_choice_part(int32_t *dirty, int *remembered)
+{
+    *remembered = *dirty;
+    *dirty = 1;
+}
+
 // Steps 7.1-7.5: the effects over plane 1. redrawn tells whether plane 1 got
 // a new scene this frame (the text then goes over it again). Returns 1 when a
 // screen effect with repeats left runs while variable 996 keeps the window
 // (the windows then wait as on any timed thing).
-static int draw_effects(int capped, uint32_t elapsed, int redrawn)
+static int draw_effects(int capped, uint32_t elapsed, int redrawn, ChoiceRedraw *choice)
 {
     // 7.1
     if (fairy_effect && fairy_effect->running) {
@@ -179,16 +194,20 @@ static int draw_effects(int capped, uint32_t elapsed, int redrawn)
     }
     if (draw_weather(capped))
         redrawn = 1;
-    // 7.2 (The choice window is redrawn whole every frame: its two redraw
-    //     flags stay set.)
+    // 7.2
     WindowRects rects = window_rects();
     int message_shown = message_state.shown;
     int kept_window = script_vars[VAR_KEEP_WINDOW] && message_window_state.visible;
     if (mat_animator) {
         int bits = draw_mat_animations(&rects.window, &rects.choice, &rects.face);
         if (message_shown || choice_state.shown || kept_window) {
-            if ((bits & 1) && (message_shown || kept_window))
-                redraw_text_over_effect();
+            if (bits & 1) {
+                if (message_shown || kept_window)
+                    redraw_text_over_effect();
+                touch_choice_part(&choice_state.window_dirty, &choice->window);
+            }
+            if ((bits & 2) && choice_state.shown)
+                touch_choice_part(&choice_state.items_dirty, &choice->texts);
             if (bits & 4)
                 face_picture.drawn = 0;
         }
@@ -199,6 +218,10 @@ static int draw_effects(int capped, uint32_t elapsed, int redrawn)
         int bits = draw_ticker(&rects.window, &rects.choice, &rects.face);
         if ((bits & 1) && message_shown)
             redraw_text_over_effect();
+        if ((bits & 1) && choice_state.shown)
+            touch_choice_part(&choice_state.window_dirty, &choice->window);
+        if ((bits & 2) && choice_state.shown)
+            touch_choice_part(&choice_state.items_dirty, &choice->texts);
         if (bits & 4)
             face_picture.drawn = 0;
     }
@@ -209,6 +232,8 @@ static int draw_effects(int capped, uint32_t elapsed, int redrawn)
         advance_counter(&crosshairs[i].move, elapsed);
     }
     if (redrawn || drew) {
+        choice->texts = choice_state.items_dirty;
+        choice->window = choice_state.window_dirty;
         redraw_text_over_effect();
         face_picture.drawn = 0;
     }
@@ -264,10 +289,15 @@ static void draw_message_text(int frames, int forced, uint32_t elapsed)
 // a window the script keeps up (variable 996), the window beside a motion
 // that lets the script go on, and the choice fade are drawn; otherwise the
 // choice window, the message text, the face picture and the click-wait icon.
-static void draw_story_windows(int frames, int capped, uint32_t elapsed, int effect_waits)
+// scene_runs is 0 over a full-screen movie, which holds the transition, the
+// motions and the inset panel where they stand: they keep nothing waiting.
+static void draw_story_windows(int frames, int capped, uint32_t elapsed, int effect_waits, int scene_runs,
+                               ChoiceRedraw choice)
 {
     const MotionTimer &a = layer_move_timer, &b = layer_zoom_timer;
-    int timed_wait = transition_state.active || a.running || b.running || inset_panel.glide_on || effect_waits ||
+    int transition = scene_runs && transition_state.active;
+    int motion_a = scene_runs && a.running, motion_b = scene_runs && b.running;
+    int timed_wait = transition || motion_a || motion_b || (scene_runs && inset_panel.glide_on) || effect_waits ||
                      script_wait.active || vm_timer.waiting || any_script_se_wait_set();
     if (timed_wait) {
         int drawn = 0;
@@ -282,7 +312,7 @@ static void draw_story_windows(int frames, int capped, uint32_t elapsed, int eff
                 if (!page_record.page_mode)
                     draw_face_picture();
             }
-        } else if (!drawn && !transition_state.active && ((a.running && a.no_wait) || (b.running && b.no_wait))) {
+        } else if (!drawn && !transition && ((motion_a && a.no_wait) || (motion_b && b.no_wait))) {
             plain_redraw_requested = 1;
             draw_message_text(frames, 0, elapsed);
             draw_face_picture();
@@ -292,20 +322,22 @@ static void draw_story_windows(int frames, int capped, uint32_t elapsed, int eff
             draw_choice_window(frames, 1, 1);
         return;
     }
-    draw_choice_window(capped, 1, 1);
+    draw_choice_window(capped, choice.texts, choice.window);
     draw_message_text(capped, 0, elapsed);
     draw_face_picture();
     draw_click_wait_icon();
 }
 
 // Step 7: the effects and windows over plane 1 (redrawn: plane 1 got a new
-// scene this frame).
-static void draw_story_overlays(int frames, int capped, uint32_t elapsed, int redrawn, int32_t skip_held)
+// scene this frame; scene_runs: 0 over a full-screen movie).
+static void draw_story_overlays(int frames, int capped, uint32_t elapsed, int redrawn, int scene_runs,
+                                int32_t skip_held)
 {
     // 7.1-7.5
-    int effect_waits = draw_effects(capped, elapsed, redrawn);
+    ChoiceRedraw choice;
+    int effect_waits = draw_effects(capped, elapsed, redrawn, &choice);
     // 7.6
-    draw_story_windows(frames, capped, elapsed, effect_waits);
+    draw_story_windows(frames, capped, elapsed, effect_waits, scene_runs, choice);
     // 7.7
     draw_mode_indicators(elapsed, skip_held);
     draw_captions(elapsed);
@@ -453,7 +485,7 @@ static void compose_story(int frames, int capped, uint32_t elapsed, uint32_t now
     }
     // 6.6
     advance_fog_timers(elapsed);
-    draw_story_overlays(frames, capped, elapsed, redrawn, skip_held);
+    draw_story_overlays(frames, capped, elapsed, redrawn, 1, skip_held);
 }
 
 void compose_frame(uint32_t elapsed, uint32_t now, int32_t skip_held)
@@ -475,7 +507,7 @@ void compose_frame(uint32_t elapsed, uint32_t now, int32_t skip_held)
     //       transition, motion or inset activity.
     if (movie_mode == MOVIE_MODE_FULL_SCREEN || movie_mode == MOVIE_MODE_SKIPPABLE) {
         compose_full_screen_movie(script_vars[VAR_MOVIE_NO_REWIND]);
-        draw_story_overlays(frames, capped, elapsed, 0, skip_held);
+        draw_story_overlays(frames, capped, elapsed, 0, 0, skip_held);
     } else if (!compose_screens()) {
         compose_story(frames, capped, elapsed, now, scene_movie, skip_held);
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/script_vars.h"
+#include "platform/font.h"
 #include "scene/caption_label.h"
 #include "scene/crosshair.h"
 #include "scene/fog_effect.h"
@@ -20,6 +21,8 @@
 #include "tests/effects/effects_fixture.h"
 #include "tests/support/game_driver.h"
 #include "tests/support/test_support.h"
+#include "text/choice_state.h"
+#include "text/choice_window.h"
 
 static const char *const effects_script = R"(    var 1 991 0 1
     crosshair 0 200 150
@@ -116,5 +119,69 @@ TEST_F(EffectsEndToEnd, EffectsShowAndComeBackWithAQuickLoad)
     EXPECT_STREQ(mat_animator->slots[0]->name, "spark");
     EXPECT_EQ(chapter_title_label.active, 0) << "a load stops the captions";
     expect_effects_shown();
+    stop_game();
+}
+
+// An effect animation that changes its picture behind a shown choice: the part
+// of the choice it touched is built again over the new picture, with its item
+// texts kept, and so is the window behind the choice.
+static const char *const choice_script = R"(    mat_load 0 "flash"
+    mat_start 0 0 100 130 0 0
+    mat_start 1 0 700 560 0 0
+    message 1 0 15 "ab%K"
+    choice 2
+        item 10 "left" 0 1 6 left
+        item 11 "right" 0 1 6 left
+    end
+left:
+idle:
+    yield
+    jump idle
+)";
+
+static int is_red(uint32_t rgb)
+{
+    return (rgb >> 16) >= 0xF0 && (rgb & 0xFFFF) <= 0x1010;
+}
+
+static int is_blue(uint32_t rgb)
+{
+    return (rgb & 0xFF) >= 0xF0 && (rgb >> 8) <= 0x1010;
+}
+
+TEST_F(EffectsEndToEnd, AnAnimationBehindAChoiceShowsThroughIt)
+{
+    use_fake_fonts(1);
+    std::string game = make_test_game("game", choice_script);
+    std::string effect = make_test_folder("effect");
+    // Red for 300 ms, then blue for good.
+    write_test_file(effect + "/flash.gux", make_container({{10, 10, [](int, int) { return 0xFF0000u; }},
+                                                           {10, 10, [](int, int) { return 0x0000FFu; }}},
+                                                          0));
+    write_test_file(effect + "/flash.mat", make_mat_file("loops 1\nend_mode 2\nframe 0 300\nframe 1 300\n"));
+    std::string err;
+    ASSERT_EQ(run_command({"arc", "pack", game + "/effect.arc", effect}, nullptr, &err), 0) << err;
+    install_test_game(game);
+    ASSERT_TRUE(start_game({}, 1000));
+    use_instant_text_settings();
+    ASSERT_EQ(run_game_frames(3), 3);
+    press_mouse_button(1, 400, 500);
+    run_game_frames(1);
+    release_mouse_button(1, 400, 500);
+    ASSERT_EQ(run_game_frames(3), 3);
+    ASSERT_EQ(choice_state.shown, 1);
+    read_frame();
+    EXPECT_TRUE(is_red(at(105, 135))) << "the first picture inside the choice area, above its bars";
+    EXPECT_TRUE(is_red(at(705, 565))) << "the first picture under the window";
+    // The animation turns blue: the choice and the window show it.
+    ASSERT_EQ(run_game_frames(30), 30);
+    read_frame();
+    EXPECT_TRUE(is_blue(at(105, 135))) << std::hex << at(105, 135);
+    EXPECT_TRUE(is_blue(at(705, 565))) << std::hex << at(705, 565);
+    // The items' texts (full-ink fake glyphs in white) stay on their bars:
+    // "left" is 4 bytes wide from x 332 - 24 of the area, 22 rows into its bar.
+    int bar_top = CHOICE_AREA_Y + choice_bar_y(2, 0);
+    EXPECT_EQ(at(CHOICE_AREA_X + 332 - 24 + 2, bar_top + 22 + 4), 0xFFFFFFu);
+    EXPECT_EQ(at(CHOICE_AREA_X + 332 - 30 + 2, bar_top + 22 + 4 + 66), 0xFFFFFFu) << "\"right\"";
     stop_game();
 }

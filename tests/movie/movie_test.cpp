@@ -14,8 +14,12 @@
 #include "media/sound_system.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
+#include "scene/layer_motion.h"
+#include "script/compose.h"
+#include "script/transition.h"
 #include "tests/movie/movie_fixture.h"
 #include "tests/support/test_support.h"
+#include "text/message_window.h"
 
 namespace {
 
@@ -103,6 +107,35 @@ TEST_F(MovieTest, FramesFollowTheClockAndAFullScreenMovieClosesAtItsEnd)
     EXPECT_EQ(movie_stream_open(), 0);
     EXPECT_EQ(movie_time, 405 * MOVIE_TIME_UNITS_PER_MS);
     EXPECT_EQ(pass(15), 0); // nothing more without a stream
+}
+
+// Under a full-screen movie a transition and a motion that stand still keep
+// nothing waiting: the windows are drawn as on any frame, so the window's
+// fade-out over a long pass goes on by the capped frames (8 of 13).
+TEST_F(MovieTest, AFullScreenMovieDrawsTheWindowsAsWhenNothingMoves)
+{
+    play(movie("op.mpg", {"--size", "800x600", "--frames", "50", "--silent"}), MOVIE_MODE_FULL_SCREEN);
+    reset_transition_state();
+    reset_layer_motions();
+    message_window_state = MessageWindowState{};
+    ASSERT_EQ(create_message_window_buffers(), 1);
+    for (int held = 0; held < 3; held++) {
+        transition_state.active = held == 0;
+        layer_move_timer.running = held == 1;
+        layer_zoom_timer.running = held == 2;
+        message_window_state.fading = 1;
+        message_window_state.fade_in = 0;
+        message_window_state.fade_step = 1;
+        advance_virtual_clock(200);
+        compose_frame(200, get_clock_ms(), 0);
+        EXPECT_EQ(message_window_state.fading, 1) << held;
+        EXPECT_EQ(message_window_state.fade_step, 1 + 8) << held;
+        EXPECT_GE(frame_in(PLANE_COMPOSITION), 0) << "the movie's frame";
+    }
+    reset_transition_state();
+    reset_layer_motions();
+    message_window_state = MessageWindowState{};
+    free_message_window_buffers();
 }
 
 TEST_F(MovieTest, TheSameSizeIsCopiedAndAnyOtherStretched)
