@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -109,7 +110,7 @@ static int read_exactly_at(int fd, void *buffer, size_t count, uint64_t offset)
     return 1;
 }
 
-int read_archive_table(int fd, uint64_t file_size, ArchiveTable *table)
+static int read_checked_tables(int fd, uint64_t file_size, ArchiveTable *table)
 {
     table->groups.clear();
     table->records.clear();
@@ -136,7 +137,7 @@ int read_archive_table(int fd, uint64_t file_size, ArchiveTable *table)
         group.table_offset = read_u32_le(p + 8);
         group.first_record = (uint32_t)total_records;
         total_records += group.file_count;
-        if (total_records * ARCHIVE_RECORD_BYTES > file_size)
+        if (total_records * ARCHIVE_RECORD_BYTES > file_size || total_records > ARCHIVE_MAX_RECORDS)
             return 0;
         if (group.table_offset + (uint64_t)group.file_count * ARCHIVE_RECORD_BYTES > file_size)
             return 0;
@@ -162,6 +163,22 @@ int read_archive_table(int fd, uint64_t file_size, ArchiveTable *table)
         }
     }
     return 1;
+}
+
+int read_archive_table(int fd, uint64_t file_size, ArchiveTable *table)
+{
+    // The tables are bounded, but they are outside input all the same.
+    int ok = 0;
+    try {
+        ok = read_checked_tables(fd, file_size, table);
+    } catch (const std::bad_alloc &) {
+        ok = 0;
+    }
+    if (!ok) {
+        table->groups.clear();
+        table->records.clear();
+    }
+    return ok;
 }
 
 int find_archive_record(const ArchiveTable *table, const char *entry_name)
@@ -299,8 +316,9 @@ static CachedArchive *get_cached_archive(const std::string &native_path)
     if (it != archive_cache.end() && same_file(it->second.identity, now))
         return &it->second;
 
-    int fd = open(native_path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    int fd = -1;
+    uint64_t size = 0;
+    if (open_checked_descriptor(native_path, ARCHIVE_MAX_BYTES, &fd, &size) != FILE_CHECK_OK)
         return nullptr;
     CachedArchive fresh;
     fresh.fd = fd;
@@ -361,7 +379,7 @@ ArchiveEntry open_archive_entry(const char *archive_name, const char *entry_name
         return entry;
     if (!archive_name) {
         if (is_plain_file_name(entry_name))
-            entry.file = open_game_file(entry_name, "rb");
+            entry.file = open_game_file(entry_name, ARCHIVE_ENTRY_MAX_BYTES);
         return entry;
     }
     if (!is_plain_file_name(archive_name))

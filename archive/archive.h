@@ -32,7 +32,15 @@ FILE *open_install_archive_entry(const char *archive_name, const char *entry_nam
 
 // On-disk records of the format (little-endian, packed): a u32 group_count,
 // group_count group records of 12 bytes, anywhere the 21-byte entry tables.
+// Nothing of an archive lies past its last entry's 32-bit offset and 32-bit
+// size, so a larger file is no archive; a loose file stands for one entry and
+// is bounded as an entry's size is. The tables of one archive hold at most
+// ARCHIVE_MAX_RECORDS entries (read whole, they stay a few tens of MB).
+constexpr uint64_t ARCHIVE_MAX_BYTES = 2ull * UINT32_MAX;
+constexpr uint64_t ARCHIVE_ENTRY_MAX_BYTES = UINT32_MAX;
+
 enum {
+    ARCHIVE_MAX_RECORDS = 1 << 20,
     ARCHIVE_GROUP_BYTES = 12,
     ARCHIVE_RECORD_BYTES = 21,
     ARCHIVE_EXT_BYTES = 4,   // up to 3 characters and the terminator
@@ -69,7 +77,8 @@ void build_archive_key(const ArchiveRecord *record, const ArchiveGroup *group, c
 
 // Reads the tables of the archive open as fd (file_size bytes) and checks
 // them: every record inside the file, every text terminated, the counts
-// bounded by the file's size. 1, or 0 for a damaged archive.
+// bounded by the file's size and by ARCHIVE_MAX_RECORDS. 1, or 0 for a
+// damaged archive (also when the tables cannot be allocated).
 int read_archive_table(int fd, uint64_t file_size, ArchiveTable *table);
 
 // The lookup of entry_name: the first group whose ext equals the text after

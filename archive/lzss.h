@@ -13,6 +13,13 @@ enum {
     LZSS_MATCH_MAX = 17,
 };
 
+// The longest stream that decodes to length bytes: every item a literal, a
+// flag byte for each eight items, the two-byte end reference last.
+constexpr uint64_t lzss_packed_bound(uint64_t length)
+{
+    return length + length / 8 + 3;
+}
+
 // Decodes the stream of packed_size bytes at packed into out, which holds
 // out_size bytes; stores the number of bytes written in *produced. Returns 1
 // when the stream ended with its end reference; 0 when it is damaged: it runs

@@ -139,17 +139,14 @@ int parse_game_data(const std::string &text, GameData *data, std::string *error)
 
 int load_game_data(const char *path, std::string *error)
 {
-    FILE *f = open_game_file(path, "rb");
-    if (!f)
+    std::string native;
+    if (!resolve_game_path(path, &native))
         return 1;
     std::string text;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-        text.append(buffer, n);
-    int read_error = ferror(f);
-    fclose(f);
-    if (read_error) {
+    int check = read_checked_file(native, GAME_DATA_MAX_BYTES, &text);
+    if (check == FILE_CHECK_MISSING)
+        return 1;
+    if (check != FILE_CHECK_OK) {
         if (error)
             *error = std::string("game data: cannot read ") + path;
         return 0;

@@ -20,6 +20,7 @@
 #include <string>
 
 enum {
+    GAME_DATA_MAX_BYTES = 4 << 20, // a few lines of names; anything larger is no game data file
     GAME_NAME_BYTES = 17, // names of up to 16 bytes with their NUL
     ENDING_SCRIPT_COUNT = 4,
     SPEAKER_COUNT = 6,
@@ -46,6 +47,7 @@ void reset_game_data(GameData *data);
 int parse_game_data(const std::string &text, GameData *data, std::string *error);
 
 // Reads the game data file at path (an engine path, through the resolver) into
-// game_data. A missing file keeps the defaults and returns 1; a malformed one
-// returns 0 and keeps the defaults.
+// game_data. A missing file keeps the defaults and returns 1; a malformed one,
+// or one that is no regular file of at most GAME_DATA_MAX_BYTES, returns 0 and
+// keeps the defaults.
 int load_game_data(const char *path, std::string *error);

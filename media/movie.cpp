@@ -9,8 +9,6 @@
 #include <cstring>
 #include <string>
 
-#include <sys/stat.h>
-
 #include "common/config_record.h"
 #include "common/script_vars.h"
 #include "graphics/device.h"
@@ -193,17 +191,6 @@ static void halt_stream(MovieStream *s)
     movie_time = ms_to_movie_time(s->held_ms);
 }
 
-// The movie file through the resolver; only a regular file (not a folder,
-// a device or a pipe) is a movie.
-static FILE *open_regular_file(const char *path)
-{
-    std::string native;
-    struct stat st;
-    if (!resolve_game_path(path, &native) || stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return nullptr;
-    return fopen(native.c_str(), "rb");
-}
-
 int open_movie(const char *path, int reopen)
 {
     // 2. The name: the one kept for reopening, or the path given.
@@ -216,7 +203,7 @@ int open_movie(const char *path, int reopen)
     int with_audio = !config_values.values[CONFIG_MOVIE_MUTE] && sound_device() != nullptr;
     // 3. The file; a failure closes everything.
     close_movie();
-    MovieDecoder *decoder = open_movie_decoder(open_regular_file(name), with_audio);
+    MovieDecoder *decoder = open_movie_decoder(open_game_file(name, MOVIE_FILE_MAX_BYTES), with_audio);
     if (!decoder)
         return 0;
     // 5.-6.

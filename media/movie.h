@@ -17,6 +17,10 @@ enum MovieMode {
     MOVIE_MODE_INSET = 4,       // into plane 2034, looping
 };
 
+// Movies are streamed, never held whole: the bound only refuses what no game
+// ships.
+constexpr uint64_t MOVIE_FILE_MAX_BYTES = 16ull << 30;
+
 enum {
     MOVIE_FILE_CAPACITY = 260,
     PLANE_INSET_PANEL = 2034,

@@ -63,8 +63,9 @@ int load_pan_table()
     if (!resolve_game_path(path, &native))
         return 1;
     std::string data;
-    if (!read_whole_file(native, &data))
-        return 1;
+    int check = read_checked_file(native, PAN_FILE_MAX_BYTES, &data);
+    if (check != FILE_CHECK_OK)
+        return check == FILE_CHECK_MISSING;
     return parse_pan_table(reinterpret_cast<const uint8_t *>(data.data()), data.size(), &pan_table);
 }
 

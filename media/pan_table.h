@@ -13,6 +13,7 @@ enum {
     PAN_RECORD_BYTES = 32,
     PAN_IMAGE_BYTES = 13,
     PAN_PREFIX_BYTES = 15,
+    PAN_FILE_MAX_BYTES = 4 << 20, // 131,071 records, far more than a game's sprites
 };
 
 struct PanRecord {
@@ -37,7 +38,8 @@ int parse_pan_table(const uint8_t *data, size_t size, PanTable *out);
 void clear_pan_table(PanTable *table);
 
 // pan_table from InstallDir's "pan.dat". A missing file gives an empty table
-// (1); a damaged one too, with 0 returned.
+// (1); a damaged one (or no regular file of at most PAN_FILE_MAX_BYTES) too,
+// with 0 returned.
 int load_pan_table();
 void free_pan_table();
 

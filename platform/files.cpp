@@ -1,4 +1,5 @@
-// The case-insensitive path resolver, atomic writes and the XDG folders.
+// The case-insensitive path resolver, the checked open of files to read,
+// atomic writes and the XDG folders.
 #include "platform/files.h"
 
 #include "platform/big5.h"
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <new>
 #include <unistd.h>
 #include <vector>
 
@@ -100,13 +102,106 @@ int resolve_game_path(const char *path, std::string *out)
     return found && path_exists(result);
 }
 
-FILE *open_game_file(const char *path, const char *mode)
+// ENOENT and ENOTDIR say that nothing is there; every other failure is a
+// file that is there and cannot be read.
+static int check_of_failure(int error)
+{
+    return error == ENOENT || error == ENOTDIR ? FILE_CHECK_MISSING : FILE_CHECK_DAMAGED;
+}
+
+static int is_checked_kind(const struct stat &st, uint64_t max_bytes)
+{
+    return S_ISREG(st.st_mode) && st.st_size >= 0 && (uint64_t)st.st_size <= max_bytes;
+}
+
+int open_checked_descriptor(const std::string &native_path, uint64_t max_bytes, int *fd, uint64_t *size)
+{
+    *fd = -1;
+    *size = 0;
+    // A look first, so that a device is never opened at all.
+    struct stat st;
+    if (stat(native_path.c_str(), &st) != 0)
+        return check_of_failure(errno);
+    if (!is_checked_kind(st, max_bytes))
+        return FILE_CHECK_DAMAGED;
+    // The name may stand for a FIFO by now: the open does not wait, and what
+    // was opened is checked again.
+    int opened = open(native_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (opened < 0)
+        return check_of_failure(errno);
+    int flags = fcntl(opened, F_GETFL);
+    if (fstat(opened, &st) != 0 || !is_checked_kind(st, max_bytes) || flags < 0 ||
+        fcntl(opened, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(opened);
+        return FILE_CHECK_DAMAGED;
+    }
+    *fd = opened;
+    *size = (uint64_t)st.st_size;
+    return FILE_CHECK_OK;
+}
+
+FILE *open_checked_file(const std::string &native_path, uint64_t max_bytes, uint64_t *size, int *check)
+{
+    int fd = -1;
+    uint64_t bytes = 0;
+    int result = open_checked_descriptor(native_path, max_bytes, &fd, &bytes);
+    FILE *f = nullptr;
+    if (result == FILE_CHECK_OK) {
+        f = fdopen(fd, "rb");
+        if (!f) {
+            close(fd);
+            result = FILE_CHECK_DAMAGED;
+        }
+    }
+    if (check)
+        *check = result;
+    if (size)
+        *size = f ? bytes : 0;
+    return f;
+}
+
+int read_checked_file(const std::string &native_path, uint64_t max_bytes, std::string *data)
+{
+    data->clear();
+    int fd = -1;
+    uint64_t size = 0;
+    int result = open_checked_descriptor(native_path, max_bytes, &fd, &size);
+    if (result != FILE_CHECK_OK)
+        return result;
+    try {
+        data->reserve((size_t)size);
+        char buffer[65536];
+        for (;;) {
+            ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n == 0)
+                break;
+            // A read error, or a file that grew past its bound while read.
+            if (n < 0 || (uint64_t)n > max_bytes - data->size()) {
+                result = FILE_CHECK_DAMAGED;
+                break;
+            }
+            data->append(buffer, (size_t)n);
+        }
+    } catch (const std::bad_alloc &) {
+        result = FILE_CHECK_DAMAGED;
+    }
+    close(fd);
+    if (result != FILE_CHECK_OK)
+        std::string().swap(*data);
+    return result;
+}
+
+FILE *open_game_file(const char *path, uint64_t max_bytes, int *check)
 {
     std::string native;
-    int exists = resolve_game_path(path, &native);
-    if (!exists && mode[0] == 'r')
+    if (!resolve_game_path(path, &native)) {
+        if (check)
+            *check = FILE_CHECK_MISSING;
         return nullptr;
-    return fopen(native.c_str(), mode);
+    }
+    return open_checked_file(native, max_bytes, nullptr, check);
 }
 
 int is_plain_file_name(const char *name)
@@ -213,21 +308,6 @@ int remove_write_temporaries(const std::string &native_folder, int (*is_kept_fil
     for (const std::string &path : stale)
         removed += unlink(path.c_str()) == 0;
     return removed;
-}
-
-int read_whole_file(const std::string &native_path, std::string *data)
-{
-    FILE *f = fopen(native_path.c_str(), "rb");
-    if (!f)
-        return 0;
-    data->clear();
-    char buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-        data->append(buffer, n);
-    int ok = !ferror(f);
-    fclose(f);
-    return ok;
 }
 
 int make_directory(const std::string &native_path)

@@ -1,10 +1,12 @@
 // Files and folders: the one resolver every game file open goes through (what
 // the case-insensitive Windows file system with backslash separators gave the
-// design), atomic writes for the files the engine keeps, and the XDG folders
-// that stand in for the registry's and the Saved Games folder's places.
+// design), the one check every game, data and save file read passes, atomic
+// writes for the files the engine keeps, and the XDG folders that stand in for
+// the registry's and the Saved Games folder's places.
 // Engine-side paths are Big5 text; on disk names are UTF-8 (converted here).
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -23,8 +25,35 @@ int ascii_lower(int c);
 // names, registry value names and face names are matched.
 int equal_ignoring_ascii_case(const std::string &a, const char *b);
 
-// fopen through resolve_game_path. A read mode needs the file to exist.
-FILE *open_game_file(const char *path, const char *mode);
+// What the check of a file to read found.
+enum FileCheck {
+    FILE_CHECK_DAMAGED = -1, // something is there, but no readable regular file within its bound
+    FILE_CHECK_MISSING = 0,  // nothing is there (a link to nothing included)
+    FILE_CHECK_OK = 1,
+};
+
+// The one check every game, data and save file read goes through (the tools'
+// inputs too): native_path must name a regular file (links followed) of at
+// most max_bytes. A folder, device or FIFO is refused without being read and
+// never blocks the caller: it is looked at before the open, the open does not
+// wait, and the opened descriptor is checked again. Returns FILE_CHECK_OK with
+// *fd (read-only, close-on-exec, blocking reads) and *size, else another
+// FileCheck with *fd -1.
+int open_checked_descriptor(const std::string &native_path, uint64_t max_bytes, int *fd, uint64_t *size);
+
+// open_checked_descriptor as a buffered stream for reading ("rb"); null unless
+// the check passed. *check (when given) receives the FileCheck, *size (when
+// given) the file's size.
+FILE *open_checked_file(const std::string &native_path, uint64_t max_bytes, uint64_t *size, int *check);
+
+// The whole checked file into *data. Never more than max_bytes are read, even
+// of a file that grows meanwhile, and an allocation that fails counts as a
+// damaged file. Returns the FileCheck; *data is empty unless FILE_CHECK_OK.
+int read_checked_file(const std::string &native_path, uint64_t max_bytes, std::string *data);
+
+// open_checked_file of an engine path through resolve_game_path (a path that
+// does not resolve is missing).
+FILE *open_game_file(const char *path, uint64_t max_bytes, int *check = nullptr);
 
 // 1 when name is a plain file name: not empty, not "." or "..", and without
 // '/', '\' (outside Big5 pairs) or ':'. Names from scripts and save files must
@@ -41,9 +70,6 @@ int write_file_atomically(const std::string &native_path, const void *data, size
 // ("<name>.tmp-" and six letters or digits) whose <name> is_kept_file accepts.
 // Returns how many were removed.
 int remove_write_temporaries(const std::string &native_folder, int (*is_kept_file)(const char *name));
-
-// Reads a whole file on disk (a native path). Returns 1, or 0 when it cannot be read.
-int read_whole_file(const std::string &native_path, std::string *data);
 
 // Creates a folder on disk (a native path); an existing folder is fine. 1 or 0.
 int make_directory(const std::string &native_path);

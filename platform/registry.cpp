@@ -148,7 +148,12 @@ RegistryKey *open_registry_key(const char *key_path, int create)
     RegistryKey *key = new RegistryKey;
     key->path = path;
     key->key_path = key_path;
-    FILE *f = fopen(path.c_str(), "r");
+    int check = FILE_CHECK_MISSING;
+    FILE *f = open_checked_file(path, SETTINGS_FILE_MAX_BYTES, nullptr, &check);
+    if (check == FILE_CHECK_DAMAGED) {
+        delete key;
+        return nullptr;
+    }
     if (!f) {
         if (!create) {
             delete key;
@@ -174,7 +179,7 @@ int registry_key_exists(const char *key_path)
     std::string path = get_registry_key_file(key_path);
     if (path.empty())
         return 0;
-    FILE *f = fopen(path.c_str(), "r");
+    FILE *f = open_checked_file(path, SETTINGS_FILE_MAX_BYTES, nullptr, nullptr);
     if (!f)
         return 0;
     fclose(f);

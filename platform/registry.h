@@ -13,6 +13,8 @@
 #include <string>
 
 enum {
+    // A key holds a few dozen short values; a larger file is no key of ours.
+    SETTINGS_FILE_MAX_BYTES = 1 << 20,
     REGISTRY_SZ = 1,
     REGISTRY_BINARY = 3,
     REGISTRY_DWORD = 4,
@@ -28,10 +30,11 @@ enum {
 struct RegistryKey;
 
 // Opens the key; with create, a missing key is made (its file is written at
-// close). Returns null when the key is missing (without create) or unreadable.
+// close). Returns null when the key is missing (without create) or unreadable
+// (also when its file is no regular file of at most SETTINGS_FILE_MAX_BYTES).
 RegistryKey *open_registry_key(const char *key_path, int create);
 
-// 1 when the key exists.
+// 1 when the key exists and its file passes the check of open_registry_key.
 int registry_key_exists(const char *key_path);
 
 // RegQueryValueEx: the type into *type (may be null) and, when data is not

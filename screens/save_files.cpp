@@ -139,6 +139,7 @@ enum {
 static_assert(SYS_READ_FLAGS == SYS_VARS + 2 * (SCRIPT_VAR_COUNT - PLAY_VAR_COUNT));
 static_assert((int)SYS_KEYWORDS == (int)SYS_READ_FLAGS + (int)READ_FLAGS_SAVE_BYTES);
 static_assert((int)SYSTEM_SAVE_BYTES == (int)SYS_KEYWORDS + (int)KEYWORD_COUNT);
+static_assert(SLOT_FILE_MAX_BYTES == THUMBNAIL_HEADER_BYTES + lzss_packed_bound(THUMBNAIL_BYTES) + SLOT_RECORDS_BYTES);
 
 int write_system_save()
 {
@@ -160,7 +161,8 @@ int write_system_save()
 int read_system_save()
 {
     std::string data;
-    if (!save_folder[0] || !read_whole_file(system_save_path(), &data) || data.size() != SYSTEM_SAVE_BYTES)
+    if (!save_folder[0] || read_checked_file(system_save_path(), SYSTEM_SAVE_BYTES, &data) != FILE_CHECK_OK ||
+        data.size() != SYSTEM_SAVE_BYTES)
         return 0;
     const uint8_t *bytes = reinterpret_cast<const uint8_t *>(data.data());
     // Every field takes any value: the size is the whole check.
@@ -642,7 +644,7 @@ static int encode_thumbnail(std::string *out)
 int load_slot_thumbnail(int32_t slot, int32_t is_auto, int plane)
 {
     std::string path = slot_native_path(slot, is_auto);
-    FILE *f = path.empty() ? nullptr : fopen(path.c_str(), "rb");
+    FILE *f = path.empty() ? nullptr : open_checked_file(path, SLOT_FILE_MAX_BYTES, nullptr, nullptr);
     if (!f)
         return 0;
     uint8_t head[THUMBNAIL_HEADER_BYTES];
@@ -759,7 +761,7 @@ int save_game(int32_t slot, int32_t is_auto)
 static FILE *open_slot_records(int32_t slot, int32_t is_auto)
 {
     std::string path = slot_native_path(slot, is_auto);
-    FILE *f = path.empty() ? nullptr : fopen(path.c_str(), "rb");
+    FILE *f = path.empty() ? nullptr : open_checked_file(path, SLOT_FILE_MAX_BYTES, nullptr, nullptr);
     if (!f)
         return nullptr;
     uint8_t head[THUMBNAIL_HEADER_BYTES];
@@ -1030,7 +1032,7 @@ int load_game(int32_t slot, int32_t is_auto)
     //    the running game is touched.
     std::string data;
     std::string path = slot_native_path(slot, is_auto);
-    if (path.empty() || !read_whole_file(path, &data))
+    if (path.empty() || read_checked_file(path, SLOT_FILE_MAX_BYTES, &data) != FILE_CHECK_OK)
         return 0;
     SlotContents *c = static_cast<SlotContents *>(calloc(1, sizeof(SlotContents)));
     // 3. (the thumbnail is skipped by the records' offset) 5.-6.

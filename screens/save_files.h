@@ -19,6 +19,9 @@ enum {
     THUMBNAIL_HEADER_BYTES = 32,    // the container header with its one entry
     SLOT_RECORD_COUNT = 41,
     SLOT_RECORDS_BYTES = 2034745,   // the records after the thumbnail
+    // The largest slot file: the thumbnail at its longest packed form, then
+    // the records (equal to 32 + 19,605 + 2,034,745).
+    SLOT_FILE_MAX_BYTES = 2054382,
     SLOT_SCRIPT_NAME_BYTES = 17,
     CHAPTER_TITLE_BYTES = 120,      // the last bytes of every slot file
     SCENE_MOVIE_NAME_BYTES = 13,

@@ -103,7 +103,7 @@ int read_slot_caption(int32_t slot, int32_t is_auto, char out[SLOT_CAPTION_BYTES
     if (!save_folder[0] || !make_slot_path(slot, is_auto, path, sizeof path))
         return 0;
     resolve_game_path(path, &native);
-    FILE *f = fopen(native.c_str(), "rb");
+    FILE *f = open_checked_file(native, SLOT_FILE_MAX_BYTES, nullptr, nullptr);
     if (!f)
         return 0;
     int ok = fseek(f, -CHAPTER_TITLE_BYTES, SEEK_END) == 0 &&

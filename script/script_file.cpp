@@ -8,7 +8,6 @@
 #include <cstring>
 #include <strings.h>
 #include <string>
-#include <sys/stat.h>
 
 #include "archive/archive.h"
 #include "archive/little_endian.h"
@@ -49,14 +48,10 @@ static FILE *open_script_source(const char *entry_name, uint32_t *size)
     if (resolve_game_path(entry_name, &native)) {
         // A loose file that exists but cannot be read fails the load.
         script_file.from_patch = 0;
-        FILE *f = fopen(native.c_str(), "rb");
-        struct stat st;
-        if (f && (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || (uint64_t)st.st_size > UINT32_MAX)) {
-            fclose(f);
-            f = nullptr;
-        }
+        uint64_t bytes = 0;
+        FILE *f = open_checked_file(native, SCRIPT_FILE_MAX_BYTES, &bytes, nullptr);
         if (f)
-            *size = (uint32_t)st.st_size;
+            *size = (uint32_t)bytes;
         return f;
     }
     script_file.from_patch = 1;
@@ -98,7 +93,7 @@ int load_script(const char *name)
 
     // 4. Body, then the two trailer words. Files too short for the trailer
     //    and short reads fail.
-    if (size < SCRIPT_TRAILER_BYTES || size - SCRIPT_TRAILER_BYTES > INT32_MAX) {
+    if (size < SCRIPT_TRAILER_BYTES || size > SCRIPT_FILE_MAX_BYTES) {
         fclose(f);
         return 0;
     }

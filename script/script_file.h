@@ -9,6 +9,9 @@ enum {
     SCRIPT_NAME_BYTES = 20,    // the name field, NUL included
     SCRIPT_NAME_MAX = 16,      // longest script name (slot files keep 17 bytes)
     SCRIPT_TRAILER_BYTES = 8,  // two u32 words behind the body
+    // The largest stored script, loose or in an archive: far beyond any
+    // story's, and small enough to hold whole.
+    SCRIPT_FILE_MAX_BYTES = 16 << 20,
     CALL_STACK_DEPTH = 8,
     CALL_STACK_BYTES = 228,    // the stored form in slot files
 };

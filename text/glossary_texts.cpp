@@ -91,9 +91,13 @@ int load_tips_file()
              config_values.InstallDir, "tips.dat");
     std::string native;
     std::string data;
-    if (!resolve_game_path(path, &native) || !read_whole_file(native, &data))
+    if (!resolve_game_path(path, &native))
         return 0;
-    if (!parse_tips_file(reinterpret_cast<const uint8_t *>(data.data()), data.size(), &keyword_texts)) {
+    int check = read_checked_file(native, TIPS_FILE_MAX_BYTES, &data);
+    if (check == FILE_CHECK_MISSING)
+        return 0;
+    if (check != FILE_CHECK_OK ||
+        !parse_tips_file(reinterpret_cast<const uint8_t *>(data.data()), data.size(), &keyword_texts)) {
         fprintf(stderr, "tips.dat: the glossary file is damaged; the glossary stays empty\n");
         return 0;
     }

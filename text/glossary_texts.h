@@ -12,6 +12,7 @@ enum {
     KEYWORD_CATEGORY_COUNT = 10,
     KEYWORD_PAGE_BYTES = 1024, // a tokenised page holds at most 1023 bytes
     TIPS_TABLE_BYTES = 4 * KEYWORD_COUNT,
+    TIPS_FILE_MAX_BYTES = 4 << 20, // 257 keywords' names and pages fit many times over
 };
 
 struct KeywordTexts {
@@ -39,8 +40,9 @@ struct KeywordPage {
 int parse_tips_file(const uint8_t *bytes, size_t size, KeywordTexts *out);
 
 // Reads "%s\\tips.dat" of the install folder into keyword_texts (game
-// start-up). A missing file gives an empty glossary; a damaged one too, with
-// a line on standard error. 1 when the glossary has texts.
+// start-up). A missing file gives an empty glossary; a damaged one (or one
+// that is no regular file of at most TIPS_FILE_MAX_BYTES) too, with a line on
+// standard error. 1 when the glossary has texts.
 int load_tips_file();
 
 // Frees what *texts holds and empties it.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "tools/tool_source.h"
 
 struct PackListTool {
     const char *name;
@@ -30,10 +31,11 @@ inline int tool_fail(const std::string &message)
     return 1;
 }
 
-// The whole file at path into *data: 1, or 0 after "cannot read PATH".
-inline int read_tool_input(const char *path, std::string *data)
+// The whole file at path, a regular file of at most max_bytes, into *data:
+// 1, or 0 after "cannot read PATH".
+inline int read_tool_input(const char *path, uint64_t max_bytes, std::string *data)
 {
-    if (read_whole_file(path, data))
+    if (read_checked_file(path, max_bytes, data) == FILE_CHECK_OK)
         return 1;
     tool_fail(std::string("cannot read ") + path);
     return 0;

@@ -11,6 +11,10 @@
 #include "platform/random.h"
 #include "tests/support/test_support.h"
 
+#include <cctype>
+#include <sys/stat.h>
+#include <unistd.h>
+
 TEST(Files, ResolverMatchesComponentsIgnoringCase)
 {
     std::string dir = make_test_folder("resolve");
@@ -21,10 +25,63 @@ TEST(Files, ResolverMatchesComponentsIgnoringCase)
     EXPECT_EQ(native, dir + "/Data/Sub/File.GUX");
     EXPECT_FALSE(resolve_game_path((dir + "/data/none/new.txt").c_str(), &native));
     EXPECT_EQ(native, dir + "/Data/none/new.txt");
-    FILE *f = open_game_file((dir + "/DATA/sub/FILE.gux").c_str(), "rb");
+    FILE *f = open_game_file((dir + "/DATA/sub/FILE.gux").c_str(), 1);
     ASSERT_NE(f, nullptr);
     fclose(f);
-    EXPECT_EQ(open_game_file((dir + "/missing").c_str(), "rb"), nullptr);
+    EXPECT_EQ(open_game_file((dir + "/missing").c_str(), 1), nullptr);
+}
+
+// What the checked open makes of each kind of file: only a regular file
+// within its bound is read, and nothing blocks (a FIFO without a writer would
+// hold a plain open for ever).
+TEST(Files, CheckedOpenTakesOnlyRegularFilesWithinTheirBound)
+{
+    std::string dir = make_test_folder("checked");
+    write_test_file(dir + "/ten", "0123456789");
+    make_directory(dir + "/folder");
+    ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", (dir + "/zero").c_str()), 0);
+    ASSERT_EQ(symlink((dir + "/gone").c_str(), (dir + "/dangling").c_str()), 0);
+    ASSERT_EQ(symlink((dir + "/fifo").c_str(), (dir + "/to-fifo").c_str()), 0);
+    ASSERT_EQ(symlink((dir + "/ten").c_str(), (dir + "/to-ten").c_str()), 0);
+    struct Case {
+        const char *name;
+        uint64_t bound;
+        int check;
+    } cases[] = {
+        {"ten", 10, FILE_CHECK_OK},           {"ten", 9, FILE_CHECK_DAMAGED},
+        {"to-ten", 10, FILE_CHECK_OK},        {"absent", 10, FILE_CHECK_MISSING},
+        {"dangling", 10, FILE_CHECK_MISSING}, {"ten/below", 10, FILE_CHECK_MISSING},
+        {"folder", 1 << 20, FILE_CHECK_DAMAGED}, {"fifo", 1 << 20, FILE_CHECK_DAMAGED},
+        {"to-fifo", 1 << 20, FILE_CHECK_DAMAGED}, {"zero", UINT64_MAX, FILE_CHECK_DAMAGED},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " within " + std::to_string(c.bound));
+        std::string path = dir + "/" + c.name;
+        std::string data = "left over";
+        EXPECT_EQ(read_checked_file(path, c.bound, &data), c.check);
+        EXPECT_EQ(data, c.check == FILE_CHECK_OK ? "0123456789" : "");
+        int check = 99;
+        uint64_t size = 99;
+        FILE *f = open_checked_file(path, c.bound, &size, &check);
+        EXPECT_EQ(check, c.check);
+        EXPECT_EQ(f != nullptr, c.check == FILE_CHECK_OK);
+        EXPECT_EQ(size, c.check == FILE_CHECK_OK ? 10u : 0u);
+        if (f) {
+            char text[16] = {};
+            EXPECT_EQ(fread(text, 1, sizeof text, f), 10u);
+            fclose(f);
+        }
+        // The same through the resolver, the name in another case.
+        std::string upper = dir + "/" + c.name;
+        for (size_t i = dir.size(); i < upper.size(); i++)
+            upper[i] = (char)toupper((unsigned char)upper[i]);
+        check = 99;
+        f = open_game_file(upper.c_str(), c.bound, &check);
+        EXPECT_EQ(check, c.check);
+        if (f)
+            fclose(f);
+    }
 }
 
 TEST(Files, NamesCompareIgnoringAsciiCaseOnly)

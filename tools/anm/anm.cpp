@@ -21,7 +21,9 @@
 #include <vector>
 
 #include "archive/little_endian.h"
+#include "platform/files.h"
 #include "scene/layer_animation.h"
+#include "tools/tool_source.h"
 
 static void fail(const char *format, ...)
 {
@@ -36,15 +38,9 @@ static void fail(const char *format, ...)
 
 static std::string read_text(const char *path)
 {
-    FILE *f = fopen(path, "rb");
-    if (!f)
-        fail("cannot open %s", path);
     std::string text;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-        text.append(buffer, n);
-    fclose(f);
+    if (read_checked_file(path, TOOL_SOURCE_MAX_BYTES, &text) != FILE_CHECK_OK)
+        fail("cannot open %s", path);
     return text;
 }
 

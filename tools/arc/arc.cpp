@@ -20,7 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,6 +80,8 @@ static std::vector<PackFile> collect_pack_files(const std::string &dir)
         files.push_back(f);
     }
     closedir(d);
+    if (files.size() > ARCHIVE_MAX_RECORDS)
+        fail("more than %d files do not go into one archive", (int)ARCHIVE_MAX_RECORDS);
     return files;
 }
 
@@ -153,7 +154,7 @@ static void pack_archive(const std::string &out, const std::string &dir)
     std::vector<uint8_t> buffer(1 << 16);
     for (const std::vector<PackFile> &g : groups) {
         for (const PackFile &f : g) {
-            FILE *in = fopen((dir + "/" + f.disk_name).c_str(), "rb");
+            FILE *in = open_checked_file(dir + "/" + f.disk_name, ARCHIVE_ENTRY_MAX_BYTES, nullptr, nullptr);
             if (!in) {
                 unlink(temp.data());
                 fail("cannot read %s", f.disk_name.c_str());
@@ -181,11 +182,11 @@ static void pack_archive(const std::string &out, const std::string &dir)
 
 static int open_archive_file(const std::string &path, ArchiveTable *table)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    int fd = -1;
+    uint64_t size = 0;
+    if (open_checked_descriptor(path, ARCHIVE_MAX_BYTES, &fd, &size) != FILE_CHECK_OK)
         fail("cannot open %s", path.c_str());
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !read_archive_table(fd, (uint64_t)st.st_size, table))
+    if (!read_archive_table(fd, size, table))
         fail("%s is not an archive or is damaged", path.c_str());
     return fd;
 }

@@ -8,6 +8,7 @@
 // PNGs (palette and indices as they are) or 8-bit grey ones (the values as
 // indices, a grey palette); --dovf takes any PNG as RGBA.
 // Exit status 0 on success, 1 with a one-line message on standard error.
+#include "archive/archive.h"
 #include "archive/image_container.h"
 #include "archive/lzss.h"
 #include "platform/files.h"
@@ -76,7 +77,7 @@ static void parse_image_argument(const char *argument, SourceImage *image)
 static void read_source_png(SourceImage *image, EncodeMode mode)
 {
     png_file_being_read = image->path.c_str();
-    FILE *f = fopen(image->path.c_str(), "rb");
+    FILE *f = open_checked_file(image->path, ARCHIVE_ENTRY_MAX_BYTES, nullptr, nullptr);
     if (!f)
         fail("cannot read %s", image->path.c_str());
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_failed, png_warned);
@@ -221,7 +222,7 @@ static void write_png(const std::string &path, int width, int height, int type, 
 static void decode_container(const char *in_path, const std::string &dir)
 {
     ImageContainer c = {};
-    c.entry.file = fopen(in_path, "rb");
+    c.entry.file = open_checked_file(in_path, ARCHIVE_ENTRY_MAX_BYTES, nullptr, nullptr);
     if (!c.entry.file)
         fail("cannot read %s", in_path);
     if (!read_image_container(&c))

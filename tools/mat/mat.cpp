@@ -19,8 +19,10 @@
 #include <cstring>
 #include <string>
 
+#include "archive/archive.h"
 #include "platform/files.h"
 #include "scene/mat_animation.h"
+#include "tools/tool_source.h"
 
 static void fail(const char *format, ...)
 {
@@ -46,7 +48,7 @@ static int32_t parse_number(const char *word, const char *path, int line)
 
 static void encode(const char *in_path, const char *out_path)
 {
-    FILE *in = fopen(in_path, "r");
+    FILE *in = open_checked_file(in_path, TOOL_SOURCE_MAX_BYTES, nullptr, nullptr);
     if (!in)
         fail("cannot read %s", in_path);
     MatDefinition def = {};
@@ -100,7 +102,7 @@ static void encode(const char *in_path, const char *out_path)
 
 static void decode(const char *in_path)
 {
-    FILE *in = fopen(in_path, "rb");
+    FILE *in = open_checked_file(in_path, ARCHIVE_ENTRY_MAX_BYTES, nullptr, nullptr);
     if (!in)
         fail("cannot read %s", in_path);
     uint8_t bytes[MAT_FILE_BYTES];

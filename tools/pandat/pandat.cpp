@@ -56,7 +56,7 @@ static int parse_line(const std::string &line, std::vector<uint8_t> *out, int *r
 static int pack(const char *in_path, const char *out_path)
 {
     std::string text;
-    if (!read_tool_input(in_path, &text))
+    if (!read_tool_input(in_path, TOOL_SOURCE_MAX_BYTES, &text))
         return 1;
     std::vector<uint8_t> data(4, 0);
     int records = 0, line_number = 0;
@@ -74,7 +74,7 @@ static int pack(const char *in_path, const char *out_path)
 static int list(const char *in_path)
 {
     std::string data;
-    if (!read_tool_input(in_path, &data))
+    if (!read_tool_input(in_path, PAN_FILE_MAX_BYTES, &data))
         return 1;
     PanTable table;
     if (!parse_pan_table(reinterpret_cast<const uint8_t *>(data.data()), data.size(), &table))

@@ -10,6 +10,8 @@
 
 #include "common/game_data.h"
 #include "platform/files.h"
+#include "script/script_file.h"
+#include "tools/tool_source.h"
 #include "tools/ryk/ryk.h"
 
 static int fail(const std::string &message)
@@ -25,7 +27,7 @@ int main(int argc, char **argv)
     reset_game_data(&data);
     if (arg + 1 < argc && strcmp(argv[arg], "--game-data") == 0) {
         std::string text, error;
-        if (!read_whole_file(argv[arg + 1], &text))
+        if (read_checked_file(argv[arg + 1], GAME_DATA_MAX_BYTES, &text) != FILE_CHECK_OK)
             return fail(std::string("cannot read ") + argv[arg + 1]);
         if (!parse_game_data(text, &data, &error))
             return fail(std::string(argv[arg + 1]) + ": " + error);
@@ -33,7 +35,7 @@ int main(int argc, char **argv)
     }
     if (argc - arg == 3 && strcmp(argv[arg], "asm") == 0) {
         std::string text, error;
-        if (!read_whole_file(argv[arg + 1], &text))
+        if (read_checked_file(argv[arg + 1], TOOL_SOURCE_MAX_BYTES, &text) != FILE_CHECK_OK)
             return fail(std::string("cannot read ") + argv[arg + 1]);
         std::vector<uint8_t> bytes;
         if (!assemble_script(text, data.script_rotation, &bytes, &error))
@@ -44,7 +46,7 @@ int main(int argc, char **argv)
     }
     if (argc - arg == 2 && strcmp(argv[arg], "dis") == 0) {
         std::string data_bytes, text, error;
-        if (!read_whole_file(argv[arg + 1], &data_bytes))
+        if (read_checked_file(argv[arg + 1], SCRIPT_FILE_MAX_BYTES, &data_bytes) != FILE_CHECK_OK)
             return fail(std::string("cannot read ") + argv[arg + 1]);
         std::vector<uint8_t> bytes(data_bytes.begin(), data_bytes.end());
         if (!disassemble_script(bytes, data.script_rotation, &text, &error))

@@ -153,7 +153,7 @@ static std::vector<uint8_t> build_file(const Source &s)
 static int pack(const char *in_path, const char *out_path)
 {
     std::string text;
-    if (!read_tool_input(in_path, &text))
+    if (!read_tool_input(in_path, TOOL_SOURCE_MAX_BYTES, &text))
         return 1;
     Source source;
     std::istringstream lines(text);
@@ -171,7 +171,7 @@ static int pack(const char *in_path, const char *out_path)
 static int list(const char *in_path)
 {
     std::string data;
-    if (!read_tool_input(in_path, &data))
+    if (!read_tool_input(in_path, TIPS_FILE_MAX_BYTES, &data))
         return 1;
     KeywordTexts texts = {};
     if (!parse_tips_file(reinterpret_cast<const uint8_t *>(data.data()), data.size(), &texts))
