@@ -440,6 +440,7 @@ static const SystemSoundEntry system_sounds[] = {
     {"sysse02.ogg", 5}, // click
     {"sysse03.ogg", 5}, // cancel
     {"sysse02.ogg", 7}, // quick save
+    {"sysse02.ogg", 6}, // click on the cursor's channel
 };
 
 int play_system_sound(SystemSound sound)

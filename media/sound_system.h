@@ -171,6 +171,7 @@ enum SystemSound {
     SOUND_CLICK,      // "sysse02.ogg" on effect channel 5
     SOUND_CANCEL,     // "sysse03.ogg" on effect channel 5
     SOUND_QUICK_SAVE, // "sysse02.ogg" on effect channel 7
+    SOUND_CLICK_ON_CURSOR_CHANNEL, // "sysse02.ogg" on effect channel 6: the config screen's way to the shortcut menu
 };
 // 1 when it started, 0 when muted or missing.
 int play_system_sound(SystemSound sound);

@@ -288,7 +288,7 @@ static void config_keys(const FrameKeys &k)
     } else if (b10 && c.page > 0) {
         switch_config_page(c.page);
     } else if (b10 || k.key_pressed(KEY_F12)) {
-        play_system_sound(SOUND_CLICK);
+        play_system_sound(SOUND_CLICK_ON_CURSOR_CHANNEL);
         close_config_screen(0);
         config_screen.dirty = 1;
         open_shortcut_menu();
@@ -585,17 +585,18 @@ static void dispatch_story_keys(PlatformWindow *window, uint32_t now, const Fram
     if (click_map.loaded)
         click_map_keys(k);
 
-    // 5. The choice's keyboard selection and the skip-after-choice switch.
-    if (choice_state.shown && input_mode == 0 && !transition_state.active && !menu_closing &&
-        !m.hidden_by_player) {
+    // 5. The choice's keyboard selection, not while a transition runs; the
+    //    skip-after-choice switch, also then.
+    int choice_keys = choice_state.shown && input_mode == 0 && !menu_closing && !m.hidden_by_player;
+    if (choice_keys && !transition_state.active) {
         if (k.direction(0))
             move_choice_selection(-1);
         if (k.direction(1))
             move_choice_selection(1);
-        if ((k.key_pressed(KEY_F7) || k.button_pressed(9)) && backlog.count >= 1) {
-            play_system_sound(SOUND_CLICK);
-            m.resume_skip_after_choice = !m.resume_skip_after_choice;
-        }
+    }
+    if (choice_keys && (k.key_pressed(KEY_F7) || k.button_pressed(9)) && backlog.count >= 1) {
+        play_system_sound(SOUND_CLICK);
+        m.resume_skip_after_choice = !m.resume_skip_after_choice;
     }
     if ((k.key->released & (KEY_LEFT_CTRL | KEY_RIGHT_CTRL)) || (k.pad->released & PAD_BUTTON_11))
         m.resume_skip_after_choice = 0;

@@ -14,13 +14,16 @@
 #include "platform/audio.h"
 #include "screens/clock_pause.h"
 #include "screens/config_screen.h"
+#include "screens/shortcut_menu.h"
 #include "screens/yesno_dialog.h"
 #include "script/compose.h"
+#include "script/key_dispatch.h"
 #include "script/transition.h"
 #include "script/vm.h"
 #include "shell/messages.h"
 #include "shell/program.h"
 #include "tests/screens/screen_fixture.h"
+#include "tests/support/test_support.h"
 #include "text/fonts.h"
 
 class Config : public ScreenTest {
@@ -179,6 +182,39 @@ TEST_F(Config, DefaultsUnderTheInputLockAndOneNewSoundSystem)
         EXPECT_TRUE(sound_channels_available());
         input_locked = 0;
         close_config_screen(0);
+    }
+    free_sound_system();
+    end_audio_capture();
+}
+
+TEST_F(Config, TheWayToTheShortcutMenuClicksOnTheCursorsChannel)
+{
+    auto files = config_files();
+    for (auto &f : shortcut_files())
+        files.push_back(f);
+    std::string dir = install_game_files("config_click", files);
+    std::string se = make_test_folder("se"), err;
+    ASSERT_EQ(run_command({"oggtone", se + "/sysse02.ogg", "600:0.3"}, nullptr, &err), 0) << err;
+    ASSERT_EQ(run_command({"arc", "pack", dir + "/se.arc", se}, nullptr, &err), 0) << err;
+    begin_audio_capture();
+    ASSERT_TRUE(create_sound_system(nullptr, 0));
+    config_values.values[CONFIG_SE_VOLUME] = 1000;
+    struct {
+        const char *name;
+        uint32_t key_bits, pad_bits;
+    } cases[] = {{"F12", KEY_F12, 0}, {"button 10 on the first page", 0, PAD_BUTTON_10}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        open(1);
+        end_transition();
+        ButtonInput key = {0, 0, c.key_bits, c.key_bits, 0}, pad = {0, 0, c.pad_bits, c.pad_bits, 0};
+        dispatch_keys(nullptr, 5000, &key, &pad);
+        EXPECT_FALSE(config_screen.open);
+        EXPECT_TRUE(shortcut_menu_open);
+        EXPECT_NE(get_slot_channel(6), nullptr);
+        EXPECT_EQ(get_slot_channel(5), nullptr);
+        stop_se(6);
+        close_shortcut_menu(1, 0);
     }
     free_sound_system();
     end_audio_capture();

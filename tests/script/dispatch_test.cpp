@@ -26,6 +26,7 @@
 #include "shell/cursor.h"
 #include "shell/display_scaler.h"
 #include "tests/script/script_fixture.h"
+#include "text/backlog.h"
 #include "text/choice_state.h"
 #include "text/choice_window.h"
 #include "text/message_state.h"
@@ -311,6 +312,18 @@ TEST_F(Dispatch, StoryStatesAndInputs)
          }},
         {"F7 while a choice is shown switches skipping after it", [](Dispatch *d) { d->show_choice(2); }, KEY_F7,
          0, [&](Dispatch *) { EXPECT_EQ(m.resume_skip_after_choice, 1); }},
+        {"also during a transition, where the arrows do not walk the choice",
+         [](Dispatch *d) {
+             d->show_choice(2);
+             backlog.count = 1;
+             transition_state.active = 1;
+             transition_state.type = 5;
+         },
+         KEY_F7 | KEY_DOWN, 0,
+         [&](Dispatch *d) {
+             EXPECT_EQ(m.resume_skip_after_choice, 1);
+             EXPECT_EQ(d->selected_item(), -1);
+         }},
         {"the open yes/no dialog takes decide before the story",
          [](Dispatch *d) {
              d->show_message(0);

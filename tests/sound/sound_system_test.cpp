@@ -326,7 +326,8 @@ TEST_F(SystemTest, SystemSoundsPlayOnTheirChannelsUnlessMuted)
         SystemSound sound;
         int channel;
         double hz;
-    } cases[] = {{SOUND_CURSOR, 6, 500}, {SOUND_CLICK, 5, 600}, {SOUND_CANCEL, 5, 700}, {SOUND_QUICK_SAVE, 7, 600}};
+    } cases[] = {{SOUND_CURSOR, 6, 500}, {SOUND_CLICK, 5, 600}, {SOUND_CANCEL, 5, 700}, {SOUND_QUICK_SAVE, 7, 600},
+                 {SOUND_CLICK_ON_CURSOR_CHANNEL, 6, 600}};
     for (const Case &c : cases) {
         ASSERT_TRUE(play_system_sound(c.sound));
         SoundChannel *channel = get_slot_channel(c.channel);
