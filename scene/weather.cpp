@@ -567,10 +567,15 @@ int load_weather_masks()
     return 1;
 }
 
-void shift_weather_timers(uint32_t interval_ms)
+int weather_keeps_spawn_times(const WeatherState *state)
 {
     // The sun and the lights keep a tick-time sum there, not a time.
-    if (!weather_state.active || weather_state.type == WEATHER_SUN || weather_state.type == WEATHER_LIGHTS)
+    return state->active && state->type != WEATHER_SUN && state->type != WEATHER_LIGHTS;
+}
+
+void shift_weather_timers(uint32_t interval_ms)
+{
+    if (!weather_keeps_spawn_times(&weather_state))
         return;
     for (uint32_t &t : weather_state.last_spawn)
         t += interval_ms;

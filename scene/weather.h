@@ -130,6 +130,10 @@ int build_particle_mask(Size size, Point src_pos, Point dst_pos, const uint8_t *
 // count). 0 when nothing was drawn.
 int draw_weather(int ticks);
 
+// 1 when the record's last_spawn holds clock times (running weather but the
+// sun and the lights, which keep a tick-time sum there).
+int weather_keeps_spawn_times(const WeatherState *state);
+
 // Adds a paused interval to the spawn times while weather runs.
 void shift_weather_timers(uint32_t interval_ms);
 

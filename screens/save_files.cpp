@@ -270,10 +270,56 @@ static int read_page_mode_at_show(const uint8_t *in, int, SlotContents *c)
     return 1;
 }
 
-static void write_message(uint8_t *out, int) { write_message_state(&message_state, out); }
+// The clock values the records keep go into the slot as the time elapsed
+// since them against the game clock's "now" (as the motion slots do), and are
+// made times of the loading run's clock as they are read: a loaded game goes
+// on where it was, whichever run of the program, with whatever clock, loads
+// it. The same subtraction turns a time into its elapsed time and back. Only
+// running timers are turned; an idle one's value is kept as it is.
+static void swap_time_and_elapsed(uint32_t *value, uint32_t now) { *value = now - *value; }
+
+static void swap_message_clocks(MessageState *m, uint32_t now)
+{
+    if (m->voice_reveal) {
+        uint32_t start = (uint32_t)m->voice_reveal_start;
+        swap_time_and_elapsed(&start, now);
+        m->voice_reveal_start = (int32_t)start;
+    }
+}
+
+static void swap_inset_clocks(InsetPanel *p, uint32_t now)
+{
+    if (p->scroll_on)
+        swap_time_and_elapsed(&p->scroll_start, now);
+    if (p->glide_on)
+        swap_time_and_elapsed(&p->glide_start, now);
+}
+
+static void swap_top_clocks(TopImage *t, uint32_t now)
+{
+    if (t->top_moving)
+        swap_time_and_elapsed(&t->top_start, now);
+}
+
+static void swap_weather_clocks(WeatherState *w, uint32_t now)
+{
+    if (weather_keeps_spawn_times(w))
+        for (uint32_t &t : w->last_spawn)
+            swap_time_and_elapsed(&t, now);
+}
+
+static void write_message(uint8_t *out, int)
+{
+    MessageState m = message_state;
+    swap_message_clocks(&m, game_clock_now());
+    write_message_state(&m, out);
+}
 static int read_message(const uint8_t *in, int, SlotContents *c)
 {
-    return read_message_state(in, MESSAGE_STATE_BYTES, &c->message);
+    if (!read_message_state(in, MESSAGE_STATE_BYTES, &c->message))
+        return 0;
+    swap_message_clocks(&c->message, game_clock_now());
+    return 1;
 }
 
 static void write_choice(uint8_t *out, int) { write_choice_state(&choice_state, out); }
@@ -309,11 +355,33 @@ static int read_animation(const uint8_t *in, int L, SlotContents *c)
     return read_layer_animation_record(in, &c->animations[L]);
 }
 
-static void write_inset(uint8_t *out, int) { write_inset_record(&inset_panel, out); }
-static int read_inset(const uint8_t *in, int, SlotContents *c) { return read_inset_record(in, &c->inset); }
+static void write_inset(uint8_t *out, int)
+{
+    InsetPanel p = inset_panel;
+    swap_inset_clocks(&p, game_clock_now());
+    write_inset_record(&p, out);
+}
+static int read_inset(const uint8_t *in, int, SlotContents *c)
+{
+    if (!read_inset_record(in, &c->inset))
+        return 0;
+    swap_inset_clocks(&c->inset, game_clock_now());
+    return 1;
+}
 
-static void write_top(uint8_t *out, int) { write_top_image_record(&top_image, out); }
-static int read_top(const uint8_t *in, int, SlotContents *c) { return read_top_image_record(in, &c->top); }
+static void write_top(uint8_t *out, int)
+{
+    TopImage t = top_image;
+    swap_top_clocks(&t, game_clock_now());
+    write_top_image_record(&t, out);
+}
+static int read_top(const uint8_t *in, int, SlotContents *c)
+{
+    if (!read_top_image_record(in, &c->top))
+        return 0;
+    swap_top_clocks(&c->top, game_clock_now());
+    return 1;
+}
 
 static void write_transform_mode(uint8_t *out, int) { write_u32_le(out, (uint32_t)transform_mode); }
 static int read_transform_mode(const uint8_t *in, int, SlotContents *c)
@@ -362,10 +430,18 @@ static int read_rule_mask(const uint8_t *in, int, SlotContents *c)
            (!c->rule_mask.active || c->rule_mask.name[0]);
 }
 
-static void write_weather(uint8_t *out, int) { write_weather_record(&weather_state, out); }
+static void write_weather(uint8_t *out, int)
+{
+    WeatherState w = weather_state;
+    swap_weather_clocks(&w, game_clock_now());
+    write_weather_record(&w, out);
+}
 static int read_weather(const uint8_t *in, int, SlotContents *c)
 {
-    return read_weather_record(in, WEATHER_RECORD_BYTES, &c->weather);
+    if (!read_weather_record(in, WEATHER_RECORD_BYTES, &c->weather))
+        return 0;
+    swap_weather_clocks(&c->weather, game_clock_now());
+    return 1;
 }
 
 static void write_parts_flags(uint8_t *out, int) { write_parts_image_flags(parts_image_flags, out); }

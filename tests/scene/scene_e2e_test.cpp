@@ -5,6 +5,7 @@
 // with ryk.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "common/script_vars.h"
@@ -196,5 +197,79 @@ TEST(SceneEndToEnd, AMovieInTheInsetPanelIsShownAndEndsWithThePanel)
     ASSERT_EQ(run_game_frames(25), 25);
     EXPECT_EQ(movie_mode, MOVIE_MODE_NONE);
     EXPECT_EQ(inset_panel.panel_shown, 0);
+    stop_game();
+}
+
+// A digest of the presented frame: the frames of two plays are compared by it.
+static uint64_t frame_digest()
+{
+    std::vector<uint32_t> frame = frame_pixels();
+    uint64_t h = 1469598103934665603ull;
+    for (uint32_t p : frame)
+        h = (h ^ (p & 0xFFFFFF)) * 1099511628211ull;
+    return h;
+}
+
+// What a play shows pass by pass: the frame's digest, the panel's picture
+// rectangle and window, the top image's place.
+struct ScenePass {
+    uint64_t digest;
+    Rect src, dst;
+    int top_x, top_y;
+    bool operator==(const ScenePass &o) const
+    {
+        return digest == o.digest && memcmp(&src, &o.src, sizeof src) == 0 && memcmp(&dst, &o.dst, sizeof dst) == 0 &&
+               top_x == o.top_x && top_y == o.top_y;
+    }
+};
+
+static std::vector<ScenePass> play_passes(int n)
+{
+    std::vector<ScenePass> passes;
+    for (int i = 0; i < n && run_game_frames(1) == 1; i++)
+        passes.push_back({frame_digest(), inset_panel.panel_src, inset_panel.panel_dst, top_image.top_x,
+                          top_image.top_y});
+    return passes;
+}
+
+// A game saved in the middle of an inset scroll and a top-image move, loaded
+// by a new run of the program whose clock is much younger than the saving
+// run's: once the load's transition is over, every frame is the one the
+// uninterrupted play showed at the same time, through the scroll, the glide
+// the script starts after it, and the move.
+TEST(SceneEndToEnd, AGameLoadedByAYoungerClockMovesOnAsTheUninterruptedPlay)
+{
+    std::string game = make_test_game("game", "    bg 0 0 0 0 \"bg01\"\n"
+                                              "    top_image 0 600 500 \"top1\"\n"
+                                              "    top_move 100 80 2500\n"
+                                              "    inset 100 100 0 0 \"inset1\"\n"
+                                              "    inset_rect 0 0 100 150\n"
+                                              "    inset_scroll 100 0 1500\n"
+                                              "    inset_glide 300 200 1500 0 0 0 0\n"
+                                              "idle:\n"
+                                              "    yield\n"
+                                              "    jump idle\n");
+    add_animation_archives(game);
+    install_test_game(game);
+    ASSERT_TRUE(start_game({}, 3000000));
+    for (int n = 0; n < 10 && !inset_panel.scroll_on; n++)
+        ASSERT_EQ(run_game_frames(1), 1);
+    ASSERT_EQ(inset_panel.scroll_on, 1);
+    ASSERT_EQ(run_game_frames(40), 40);
+    ASSERT_TRUE(save_game(1, 0));
+    const int PASSES = 200, TRANSITION_PASSES = 35;
+    std::vector<ScenePass> uninterrupted = play_passes(PASSES);
+    ASSERT_EQ(inset_panel.glide_on, 0) << "the glide has ended";
+    ASSERT_EQ(stop_game(), 0);
+
+    ASSERT_TRUE(start_game({"/lsave001.sorvaneSave-Varnholt"}, 1000));
+    std::vector<ScenePass> loaded = play_passes(PASSES);
+    ASSERT_EQ(loaded.size(), uninterrupted.size());
+    for (int i = TRANSITION_PASSES; i < PASSES; i++)
+        ASSERT_TRUE(loaded[i] == uninterrupted[i])
+            << "pass " << i << ": panel picture at " << loaded[i].src.left << " (uninterrupted "
+            << uninterrupted[i].src.left << "), window at " << loaded[i].dst.left << " ("
+            << uninterrupted[i].dst.left << "), top image at " << loaded[i].top_x << " ("
+            << uninterrupted[i].top_x << ")";
     stop_game();
 }

@@ -21,7 +21,9 @@
 #include "graphics/planes.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "scene/inset_panel.h"
 #include "scene/layer.h"
+#include "scene/weather.h"
 #include "screens/save_files.h"
 #include "screens/save_load_screen.h"
 #include "script/frame_timers.h"
@@ -170,6 +172,67 @@ TEST_F(SaveFiles, SlotWithoutThumbnailStartsWithItsStampAndLoadsBack)
     EXPECT_EQ(layers[2].visible, 1);
     EXPECT_EQ(layers[2].dst.bottom, 220);
     EXPECT_EQ(save_load_screen.quick_saved_during_text, 0);
+}
+
+// The times the records keep for running timers are written as the time
+// elapsed since them and read back against the loading clock, here a clock
+// far younger than the saving one; idle timers keep their values, and the sun
+// keeps its tick sum.
+TEST_F(SaveFiles, RunningTimesComeBackAgainstTheLoadingClock)
+{
+    struct Case {
+        const char *what;
+        int running;
+    } cases[] = {{"running", 1}, {"idle", 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        enable_virtual_clock(1, 4000000);
+        inset_panel = InsetPanel{};
+        inset_panel.scroll_on = inset_panel.glide_on = c.running;
+        inset_panel.scroll_start = 4000000 - 300;
+        inset_panel.glide_start = 4000000 - 70;
+        top_image = TopImage{};
+        top_image.top_moving = c.running;
+        top_image.top_start = 4000000 - 1200;
+        weather_state = WeatherState{};
+        weather_state.active = c.running;
+        weather_state.type = 1;
+        weather_state.last_spawn[0] = 4000000 - 20;
+        weather_state.last_spawn[2] = 0; // never spawned: as long ago as the clock goes
+        message_state.voice_reveal = c.running;
+        message_state.voice_reveal_ms = 5000;
+        message_state.voice_reveal_start = 4000000 - 900;
+        ASSERT_TRUE(save_game(8, 0));
+        enable_virtual_clock(1, 2000);
+        ASSERT_TRUE(load_game(8, 0));
+        if (c.running) {
+            EXPECT_EQ(inset_panel.scroll_start, 2000u - 300);
+            EXPECT_EQ(inset_panel.glide_start, 2000u - 70);
+            EXPECT_EQ(top_image.top_start, 2000u - 1200);
+            EXPECT_EQ(weather_state.last_spawn[0], 2000u - 20);
+            EXPECT_EQ(weather_state.last_spawn[2], 2000u - 4000000u);
+            EXPECT_EQ(message_state.voice_reveal_start, 2000 - 900);
+        } else {
+            EXPECT_EQ(inset_panel.scroll_start, 4000000u - 300);
+            EXPECT_EQ(top_image.top_start, 4000000u - 1200);
+            EXPECT_EQ(weather_state.last_spawn[0], 4000000u - 20);
+            EXPECT_EQ(message_state.voice_reveal_start, 4000000 - 900);
+        }
+    }
+    // The sun keeps a tick-time sum in its first spawn entry.
+    enable_virtual_clock(1, 4000000);
+    weather_state = WeatherState{};
+    weather_state.active = 1;
+    weather_state.type = WEATHER_SUN;
+    weather_state.last_spawn[0] = 345;
+    ASSERT_TRUE(save_game(8, 0));
+    enable_virtual_clock(1, 2000);
+    ASSERT_TRUE(load_game(8, 0));
+    EXPECT_EQ(weather_state.last_spawn[0], 345u);
+    inset_panel = InsetPanel{};
+    top_image = TopImage{};
+    weather_state = WeatherState{};
+    message_state = MessageState{};
 }
 
 TEST_F(SaveFiles, ThumbnailLeadsTheFileAndDecodesIntoAPlane)
