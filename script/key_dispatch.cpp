@@ -655,7 +655,7 @@ void dispatch_keys(PlatformWindow *window, uint32_t now, const ButtonInput *key,
         yesno_keys(k);
     } else if (ending_script && k.decide()) {
         // 5. An ending script is left with the decide input.
-        abort_script();
+        leave_ending_script();
     } else if (!input_locked) {
         // 6. Nothing while the script locks input.
         // 7.-9. The screens take no keys while a transition runs.

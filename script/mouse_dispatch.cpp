@@ -367,7 +367,7 @@ void dispatch_click(PlatformWindow *window, int x, int y)
     }
     // 2. An ending script is left, and the click goes on.
     if (ending_script)
-        abort_script();
+        leave_ending_script();
     // 3.
     if (input_locked)
         return;

@@ -94,6 +94,12 @@ InstructionResult stop_on_missing_script(const char *name)
     return stop_with_string(STRING_FILE_NOT_OPENED, name);
 }
 
+void leave_ending_script()
+{
+    if (!abort_script())
+        stop_on_missing_script(script_call_stack.frames[script_call_stack.depth].name);
+}
+
 InstructionResult stop_on_unknown_error()
 {
     return stop_with_string(STRING_UNKNOWN_ERROR, "");

@@ -38,6 +38,11 @@ InstructionResult stop_at_script_end(uint32_t offset);
 // already closing), then the game closes. Returns INSTRUCTION_STOP.
 InstructionResult stop_on_missing_script(const char *name);
 
+// The player leaves an ending script for its caller (abort_script); a caller
+// that cannot be loaded again is a missing script: string 15 with its name,
+// then the game closes.
+void leave_ending_script();
+
 // A sound or movie that cannot be opened: string 15 with the name (stop icon;
 // not while the game is already closing). The script goes on.
 void show_missing_file(const char *name);

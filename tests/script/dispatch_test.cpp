@@ -25,6 +25,7 @@
 #include "shell/config.h"
 #include "shell/cursor.h"
 #include "shell/display_scaler.h"
+#include "shell/game_window.h"
 #include "tests/script/script_fixture.h"
 #include "text/backlog.h"
 #include "text/choice_state.h"
@@ -593,6 +594,30 @@ TEST_F(Dispatch, ClicksOnTheStory)
     dispatch_click(nullptr, 400, 500);
     EXPECT_EQ(m.hidden_by_player, 0);
     EXPECT_EQ(m.shown, 1);
+}
+
+TEST_F(Dispatch, AnEndingScriptWhoseCallerIsGoneClosesTheGame)
+{
+    const std::function<void(Dispatch *)> inputs[] = {
+        [](Dispatch *d) { d->tap(KEY_RETURN); },
+        [](Dispatch *) { dispatch_click(nullptr, 400, 500); },
+    };
+    write_script("ENDING", "    yield\n    end\n");
+    for (const auto &input : inputs) {
+        close_allowed = 0;
+        load("START", "    call \"ENDING\"\n    yield\n    end\n");
+        ASSERT_EQ(frame(), 1);
+        ASSERT_STREQ(script_file.name, "ENDING");
+        ASSERT_EQ(remove((folder + "/START.ryk").c_str()), 0);
+        ending_script = 1;
+        input(this);
+        auto shown = boxes();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, "File[START] could not be opened\r\n");
+        EXPECT_EQ(close_allowed, 1);
+        EXPECT_EQ(closes_posted(), 1);
+        EXPECT_EQ(script_file.buffer, nullptr);
+    }
 }
 
 TEST_F(Dispatch, WindowButtonsTakeTheClick)
