@@ -176,6 +176,21 @@ static void move_stream(MovieStream *s, uint32_t ms)
     s->run_start_ms = get_clock_ms();
 }
 
+// The ring on the sound device at the movie volume; without a device, or for
+// a movie without sound, the movie plays silent.
+static void make_sound_ring(MovieStream *s)
+{
+    AudioDevice *device = sound_device();
+    if (!device || !movie_has_audio(s->decoder) || s->audio)
+        return;
+    s->ring_bytes = (uint32_t)MOVIE_AUDIO_RATE * MOVIE_AUDIO_RING_MS / 1000 * AUDIO_FRAME_BYTES;
+    s->audio = create_audio_buffer(device, 2, MOVIE_AUDIO_RATE, s->ring_bytes, sound_system->manager->global_focus);
+    if (s->audio) {
+        set_audio_buffer_volume(s->audio, s->volume);
+        flush_ring(s);
+    }
+}
+
 static void run_stream(MovieStream *s)
 {
     s->run_from_ms = stream_position(s);
@@ -231,18 +246,32 @@ int start_movie()
     if (!s->surface)
         return 0;
     movie_sample_rect = Rect{0, 0, w, h};
-    // Without a sound buffer the movie plays silent.
-    AudioDevice *device = sound_device();
-    if (device && movie_has_audio(s->decoder) && !s->audio) {
-        s->ring_bytes = (uint32_t)MOVIE_AUDIO_RATE * MOVIE_AUDIO_RING_MS / 1000 * AUDIO_FRAME_BYTES;
-        s->audio = create_audio_buffer(device, 2, MOVIE_AUDIO_RATE, s->ring_bytes, sound_system->manager->global_focus);
-        if (s->audio) {
-            set_audio_buffer_volume(s->audio, s->volume);
-            flush_ring(s);
-        }
-    }
+    make_sound_ring(s);
     run_stream(s);
     return 1;
+}
+
+void drop_movie_sound()
+{
+    MovieStream *s = movie_stream;
+    if (!s || !s->audio)
+        return;
+    stop_sound(s);
+    destroy_audio_buffer(s->audio);
+    s->audio = nullptr;
+    s->ahead_bytes = 0;
+}
+
+void restore_movie_sound()
+{
+    MovieStream *s = movie_stream;
+    if (!s || !s->surface || s->audio)
+        return;
+    make_sound_ring(s);
+    // What the old ring held ahead of its cursor was lost with it: the
+    // sound is decoded again from the stream's place, in step with the picture.
+    if (s->audio)
+        seek_movie_decoder(s->decoder, stream_position(s));
 }
 
 // Copies the sample into dst of the target: one copy at the same size, the

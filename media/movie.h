@@ -65,6 +65,14 @@ void resume_movie();
 // sound. Without a stream nothing happens.
 void close_movie();
 
+// The sound device goes away: the movie's sound buffer is freed before it
+// and the movie plays on silent (what freeing the sound system does first).
+void drop_movie_sound();
+
+// A new sound device: a started movie's sound goes on through it from the
+// stream's place (what making the sound system does last).
+void restore_movie_sound();
+
 // 1 while a stream is open.
 int movie_stream_open();
 

@@ -9,6 +9,7 @@
 
 #include "archive/little_endian.h"
 #include "common/config_record.h"
+#include "media/movie.h"
 #include "platform/big5.h"
 
 SoundSystem *sound_system = nullptr;
@@ -153,6 +154,7 @@ int create_sound_system(PlatformWindow *window, int global_focus)
         sound_system->manager = nullptr;
         return 0;
     }
+    restore_movie_sound();
     return 1;
 }
 
@@ -160,6 +162,8 @@ void free_sound_system()
 {
     if (!sound_system)
         return;
+    // The movie's sound buffer lives on the device: it goes first.
+    drop_movie_sound();
     release_sound_manager(sound_system->manager);
     delete sound_system;
     sound_system = nullptr;

@@ -1,0 +1,125 @@
+// End to end: a background movie with sound plays on while the config screen
+// makes the sound system again (the play-while-inactive switch both ways and
+// the defaults): once the screen closes its tone is heard from the new
+// device, in the mixed output of the real program on the virtual clock.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "common/config_record.h"
+#include "media/movie.h"
+#include "media/sound_system.h"
+#include "platform/audio.h"
+#include "platform/font.h"
+#include "screens/config_screen.h"
+#include "tests/screens/screen_fixture.h"
+#include "script/transition.h"
+#include "tests/support/audio_capture.h"
+#include "tests/support/game_driver.h"
+#include "tests/support/test_support.h"
+#include "text/message_state.h"
+
+namespace {
+
+enum { TONE_HZ = 1000, PASS_FRAMES = 662 };
+
+// One pass of the game with its mixed sound added to heard.
+void run_pass(Capture *heard)
+{
+    run_game_frames(1);
+    std::vector<int16_t> out(2 * PASS_FRAMES);
+    mix_captured_audio(sound_system->manager->device, out.data(), PASS_FRAMES);
+    heard->samples.insert(heard->samples.end(), out.begin(), out.end());
+}
+
+void run_passes(Capture *heard, int n)
+{
+    for (int i = 0; i < n; i++)
+        run_pass(heard);
+}
+
+// The movie's tone over the last n passes heard.
+double tone_of_last_passes(const Capture &heard, int n)
+{
+    size_t count = (size_t)n * PASS_FRAMES;
+    return tone_amplitude(heard, 0, heard.frames() - count, count, TONE_HZ);
+}
+
+void click_config(Capture *heard, int id)
+{
+    int x, y;
+    config_id_point(id, &x, &y);
+    move_mouse(x, y);
+    run_passes(heard, 2);
+    press_mouse_button(1, x, y);
+    run_pass(heard);
+    release_mouse_button(1, x, y);
+    run_pass(heard);
+}
+
+TEST(ConfigSound, ABackgroundMovieSoundsOnThroughEachNewSoundSystem)
+{
+    std::string game = make_test_game("config-movie", "    movie 2 \"bg.mpg\"\n"
+                                                      "    message 1 0 15 \"m%K\"\n"
+                                                      "idle:\n"
+                                                      "    yield\n"
+                                                      "    jump idle\n");
+    std::string err;
+    ASSERT_EQ(run_command({"moviegen", game + "/bg.mpg", "--size", "800x600", "--frames", "100", "--tone",
+                           std::to_string(TONE_HZ)},
+                          nullptr, &err),
+              0)
+        << err;
+    pack_chip_archive(game, config_files());
+    install_test_game(game);
+    enable_dialog_without_fades();
+    use_fake_fonts(1);
+    begin_audio_capture();
+    ASSERT_TRUE(start_game());
+    use_instant_text_settings();
+    config_values.values[CONFIG_MOVIE_VOLUME] = 1000; // the installer stores no volumes
+    config_values.values[CONFIG_DEACTIVE_PLAY] = 1;
+    Capture heard;
+    run_passes(&heard, 20);
+    ASSERT_EQ(movie_mode, MOVIE_MODE_BACKGROUND);
+    ASSERT_EQ(message_state.waiting, 1);
+    const double before = tone_of_last_passes(heard, 10);
+    ASSERT_GT(before, 0.2);
+
+    // F1 opens the config screen over the story; its clock pause holds the movie.
+    press_key(SDL_SCANCODE_F1);
+    run_pass(&heard);
+    release_key(SDL_SCANCODE_F1);
+    run_passes(&heard, 30);
+    ASSERT_TRUE(config_screen.open);
+    reset_audio_device_open_count();
+    click_config(&heard, 17); // DeactivePlay off: a new sound system
+    EXPECT_EQ(config_values.values[CONFIG_DEACTIVE_PLAY], 0);
+    click_config(&heard, 16); // and on again: another one
+    config_values.values[CONFIG_DEACTIVE_PLAY] = 0;
+    click_config(&heard, 107); // the defaults, with DeactivePlay off: one more
+    EXPECT_EQ(config_values.values[CONFIG_DEACTIVE_PLAY], 1);
+    EXPECT_EQ(audio_device_open_count(), 3);
+    run_passes(&heard, 5);
+
+    // A right click closes the screen (its transition first); the movie runs
+    // on, and sounds.
+    int64_t held = get_movie_stream_time();
+    press_mouse_button(3, 400, 300);
+    run_pass(&heard);
+    release_mouse_button(3, 400, 300);
+    for (int i = 0; i < 60 && (config_screen.open || transition_state.active); i++)
+        run_pass(&heard);
+    run_passes(&heard, 20);
+    EXPECT_FALSE(config_screen.open);
+    ASSERT_TRUE(movie_stream_open());
+    EXPECT_GT(get_movie_stream_time(), held + 200 * MOVIE_TIME_UNITS_PER_MS);
+    EXPECT_GT(tone_of_last_passes(heard, 10), before * 0.7);
+    stop_game();
+    end_audio_capture();
+}
+
+} // namespace
