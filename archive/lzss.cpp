@@ -5,6 +5,7 @@
 #include "archive/lzss.h"
 
 #include <cstring>
+#include <emmintrin.h>
 
 // ---- Decoding
 
@@ -16,29 +17,6 @@ enum {
     FAST_OUTPUT = 8 * 17 + 24,
 };
 
-// A reference's bytes from distance bytes back, as the byte-by-byte ring copy
-// gives them (overlaps repeat what was just written), with room to write up
-// to 24 bytes past dst (bytes past length are written over later).
-static inline void copy_reference_wide(uint8_t *dst, size_t distance, size_t length)
-{
-    const uint8_t *src = dst - distance;
-    if (distance >= 16) {
-        // The common case: one move, and the 17th byte whatever the length.
-        memcpy(dst, src, 16);
-        dst[16] = src[16];
-    } else if (distance == 1) {
-        memset(dst, src[0], 17);
-    } else if (distance >= 8) {
-        // Each 8-byte move reads only bytes already in place.
-        memcpy(dst, src, 8);
-        memcpy(dst + 8, src + 8, 8);
-        memcpy(dst + 16, src + 16, 8);
-    } else {
-        for (size_t j = 0; j < length; j++)
-            dst[j] = src[j];
-    }
-}
-
 // A reference copied byte by byte; early in the stream the ring still holds its zeros.
 static inline void copy_reference_exact(uint8_t *out, size_t written, size_t distance, size_t length)
 {
@@ -47,47 +25,129 @@ static inline void copy_reference_exact(uint8_t *out, size_t written, size_t dis
 }
 
 // Output byte k went to ring position (k + 1) mod 4096, so a ring position
-// names the byte this far back (4096 for the position just written over).
-static inline size_t reference_distance(size_t written, unsigned position)
+// names the byte this far back, less one (4095 for the position just written over).
+static inline size_t reference_back(size_t written, unsigned position)
 {
-    return ((written - position) & (LZSS_RING_SIZE - 1)) + 1;
+    return (written - position) & (LZSS_RING_SIZE - 1);
 }
 
-// Decodes the reference whose two bytes are at item into out at written, in
-// wide moves (far from the output's end, with the ring filled once); returns
-// its length, or 0 for the end reference.
-static inline size_t copy_reference_fast(const uint8_t *item, uint8_t *out, size_t written)
+// The fast loop's moves, far from the output's end and with the ring filled
+// once: each writes 17 bytes (up to 24 past dst), the bytes past the length
+// being written again later. *last is the byte written last, kept in a
+// register so that a run of it never waits for the stores before it.
+static inline void fill_run(uint8_t *dst, uint64_t last)
+{
+    uint64_t fill = last * 0x0101010101010101ull;
+    memcpy(dst, &fill, 8);
+    memcpy(dst + 8, &fill, 8);
+    dst[16] = (uint8_t)last;
+}
+
+static inline void copy_far(uint8_t *dst, const uint8_t *src, size_t length, uint64_t *last)
+{
+    memcpy(dst, src, 16);
+    dst[16] = src[16];
+    *last = src[length - 1];
+}
+
+// A reference from 2 to 16 bytes back, as the byte-by-byte ring copy gives it
+// (overlaps repeat what was just written; 8-byte moves read only bytes in place).
+static inline void copy_near(uint8_t *dst, size_t distance, size_t length, uint64_t *last)
+{
+    const uint8_t *src = dst - distance;
+    if (distance >= 8) {
+        memcpy(dst, src, 8);
+        memcpy(dst + 8, src + 8, 8);
+        memcpy(dst + 16, src + 16, 8);
+    } else {
+        for (size_t j = 0; j < length; j++)
+            dst[j] = src[j];
+    }
+    *last = dst[length - 1];
+}
+
+// Decodes the reference whose two bytes are at item into out at written;
+// returns its length, or 0 for the end reference.
+static inline size_t copy_reference_fast(const uint8_t *item, uint8_t *out, size_t written, uint64_t *last)
 {
     unsigned value = ((unsigned)item[0] << 8) | item[1];
     if (value < 16)
         return 0; // ring position 0
-    size_t length = (value & 15) + 2;
-    copy_reference_wide(out + written, reference_distance(written, value >> 4), length);
+    size_t length = (value & 15) + 2, back = reference_back(written, value >> 4);
+    uint8_t *dst = out + written;
+    if (back == 0)
+        fill_run(dst, *last);
+    else if (back < 16)
+        copy_near(dst, back + 1, length, last);
+    else
+        copy_far(dst, dst - back - 1, length, last);
     return length;
+}
+
+// A group of eight references (the common group of a detailed picture)
+// decoded at once: lengths, output offsets and distances in vector lanes, so
+// that a group of runs of the last byte is one fill. 0, with nothing written,
+// for a group that holds the end reference or a reference 2 to 16 bytes back.
+static inline int decode_reference_group(const uint8_t *items, uint8_t *out, size_t *written, uint64_t *last)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i raw = _mm_loadu_si128((const __m128i *)items);
+    __m128i value = _mm_or_si128(_mm_slli_epi16(raw, 8), _mm_srli_epi16(raw, 8)); // high byte first
+    __m128i position = _mm_srli_epi16(value, 4);
+    __m128i length = _mm_add_epi16(_mm_and_si128(value, _mm_set1_epi16(15)), _mm_set1_epi16(2));
+    // Running sums of the lengths: where each reference's output starts.
+    __m128i sum = _mm_add_epi16(length, _mm_slli_si128(length, 2));
+    sum = _mm_add_epi16(sum, _mm_slli_si128(sum, 4));
+    sum = _mm_add_epi16(sum, _mm_slli_si128(sum, 8));
+    __m128i start = _mm_sub_epi16(sum, length);
+    __m128i ring = _mm_set1_epi16((short)(*written & (LZSS_RING_SIZE - 1)));
+    __m128i back =
+        _mm_and_si128(_mm_sub_epi16(_mm_add_epi16(ring, start), position), _mm_set1_epi16(LZSS_RING_SIZE - 1));
+    __m128i near = _mm_and_si128(_mm_cmpgt_epi16(back, zero), _mm_cmpgt_epi16(_mm_set1_epi16(16), back));
+    if (_mm_movemask_epi8(_mm_or_si128(near, _mm_cmpeq_epi16(position, zero))))
+        return 0;
+    uint8_t *dst = out + *written;
+    size_t total = (uint16_t)_mm_extract_epi16(sum, 7);
+    *written += total;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(back, zero)) == 0xFFFF) {
+        // At most 144 bytes from the group's start: inside the room the fast loop keeps.
+        __m128i fill = _mm_set1_epi8((char)*last);
+        for (size_t i = 0; i < total; i += 16)
+            _mm_storeu_si128((__m128i *)(dst + i), fill);
+        return 1;
+    }
+    alignas(16) uint16_t backs[8], starts[8], lengths[8];
+    _mm_store_si128((__m128i *)backs, back);
+    _mm_store_si128((__m128i *)starts, start);
+    _mm_store_si128((__m128i *)lengths, length);
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; k++) {
+        uint8_t *d = dst + starts[k];
+        if (backs[k] == 0)
+            fill_run(d, *last);
+        else
+            copy_far(d, d - backs[k] - 1, lengths[k], last);
+    }
+    return 1;
 }
 
 int decode_lzss(const uint8_t *packed, size_t packed_size, uint8_t *out, size_t out_size, size_t *produced)
 {
     size_t in = 0, written = 0;
+    uint64_t last = 0;
+    int last_known = 0;
     *produced = 0;
     for (;;) {
         if (in >= packed_size)
             return 0;
         // Far from both ends a group needs no checks: runs of literals move
-        // at once, references in wide moves.
+        // at once, references in wide moves; the flag byte is read once.
         if (packed_size - in >= FAST_INPUT && out_size - written >= FAST_OUTPUT && written >= LZSS_RING_SIZE) {
+            if (!last_known)
+                last = out[written - 1];
+            last_known = 1;
             unsigned flags = packed[in++];
-            if (flags == 0) {
-                // Eight references, the common group of a detailed picture.
-#pragma GCC unroll 8
-                for (int k = 0; k < 8; k++) {
-                    size_t length = copy_reference_fast(packed + in + 2 * k, out, written);
-                    if (length == 0) {
-                        *produced = written;
-                        return 1;
-                    }
-                    written += length;
-                }
+            if (flags == 0 && decode_reference_group(packed + in, out, &written, &last)) {
                 in += 16;
                 *produced = written;
                 continue;
@@ -98,13 +158,14 @@ int decode_lzss(const uint8_t *packed, size_t packed_size, uint8_t *out, size_t 
                     // A run of literals (up to the group's end) in one move.
                     unsigned run = (unsigned)__builtin_ctz(~flags | (1u << items));
                     memcpy(out + written, packed + in, 8);
+                    last = packed[in + run - 1];
                     in += run;
                     written += run;
                     flags >>= run;
                     items -= run;
                     continue;
                 }
-                size_t length = copy_reference_fast(packed + in, out, written);
+                size_t length = copy_reference_fast(packed + in, out, written, &last);
                 if (length == 0) {
                     *produced = written;
                     return 1;
@@ -117,6 +178,7 @@ int decode_lzss(const uint8_t *packed, size_t packed_size, uint8_t *out, size_t 
             *produced = written;
             continue;
         }
+        last_known = 0;
         unsigned flags = packed[in++];
         for (int item = 0; item < 8; item++, flags >>= 1) {
             if (flags & 1) {
@@ -134,7 +196,7 @@ int decode_lzss(const uint8_t *packed, size_t packed_size, uint8_t *out, size_t 
                 size_t length = (b1 & 15) + 2;
                 if (out_size - written < length)
                     return 0;
-                copy_reference_exact(out, written, reference_distance(written, position), length);
+                copy_reference_exact(out, written, reference_back(written, position) + 1, length);
                 written += length;
             }
             *produced = written;

@@ -15,7 +15,7 @@ packages=(
   libinih-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang-14 libclang-rt-14-dev
-  libpixman-1-dev
+  libpixman-1-dev liblz4-dev
   xvfb xdotool x11-utils x11-apps
 )
 

@@ -1,6 +1,6 @@
 // Speed of the archive and image readers, each beside a memcpy of the same
-// output size in the same run: LZSS decoding of an 800 x 600 background,
-// archive lookups, and whole background loads (read, decode, palette, filter).
+// output size in the same run: LZSS decoding of 800 x 600 backgrounds (with
+// LZ4's decoder on the same pictures as the peer), archive lookups, and whole background loads (read, decode, palette, filter).
 // Run: bash scripts/bench.sh --benchmark_filter=Archive
 #include <benchmark/benchmark.h>
 
@@ -11,6 +11,7 @@
 #include "common/config_record.h"
 
 #include <cmath>
+#include <lz4.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -82,32 +83,111 @@ static void BM_ArchiveMemcpyBackground(benchmark::State &state)
 }
 BENCHMARK(BM_ArchiveMemcpyBackground);
 
-static void decode_background(benchmark::State &state, int textured)
+// The pictures the decoder is measured on: the two drawn here and the demo
+// game's lake (its container as the build packed it), each as the decoded
+// planes and as the LZSS stream.
+enum { PICTURE_PAINTED, PICTURE_TEXTURED, PICTURE_DEMO_LAKE, PICTURE_COUNT };
+
+struct BenchPicture {
+    std::vector<uint8_t> planes;
+    std::vector<uint8_t> stream;
+};
+
+static int read_demo_lake(BenchPicture *picture)
 {
-    std::vector<uint8_t> stream = encode_to_memory(make_background_planes(textured));
-    std::vector<uint8_t> out(BG_BYTES);
+    std::string path = std::string(SORVANE_BINARY_DIR) + "/demo/images/CHIP.ARC/bg_lake.gux";
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f)
+        return 0;
+    std::vector<uint8_t> file;
+    uint8_t chunk[65536];
+    for (size_t n; (n = fread(chunk, 1, sizeof chunk, f)) > 0;)
+        file.insert(file.end(), chunk, chunk + n);
+    fclose(f);
+    // One 24-bit image: the header, one entry, then the stream.
+    size_t start = CONTAINER_HEADER_BYTES + IMAGE_ENTRY_BYTES;
+    if (file.size() <= start)
+        return 0;
+    uint32_t width, height;
+    memcpy(&width, &file[CONTAINER_HEADER_BYTES], 4);
+    memcpy(&height, &file[CONTAINER_HEADER_BYTES + 4], 4);
+    picture->stream.assign(file.begin() + (long)start, file.end());
+    picture->planes.resize((size_t)width * height * 3);
+    size_t produced = 0;
+    return decode_lzss(picture->stream.data(), picture->stream.size(), picture->planes.data(),
+                       picture->planes.size(), &produced) &&
+           produced == picture->planes.size();
+}
+
+static const BenchPicture *bench_picture(int which)
+{
+    static BenchPicture pictures[PICTURE_COUNT];
+    static int made[PICTURE_COUNT];
+    BenchPicture *p = &pictures[which];
+    if (!made[which]) {
+        made[which] = 1;
+        if (which == PICTURE_DEMO_LAKE) {
+            if (!read_demo_lake(p))
+                *p = BenchPicture{};
+        } else {
+            p->planes = make_background_planes(which == PICTURE_TEXTURED);
+            p->stream = encode_to_memory(p->planes);
+        }
+    }
+    return p->planes.empty() ? nullptr : p;
+}
+
+static void BM_ArchiveLzssDecode(benchmark::State &state, int which)
+{
+    const BenchPicture *picture = bench_picture(which);
+    if (!picture) {
+        state.SkipWithError("the demo game's pictures are not built");
+        return;
+    }
+    size_t size = picture->planes.size();
+    std::vector<uint8_t> out(size);
     for (auto _ : state) {
         size_t produced;
-        if (!decode_lzss(stream.data(), stream.size(), out.data(), out.size(), &produced) || produced != BG_BYTES)
+        if (!decode_lzss(picture->stream.data(), picture->stream.size(), out.data(), out.size(), &produced) ||
+            produced != size)
             state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed((int64_t)state.iterations() * BG_BYTES);
-    state.counters["packed_bytes"] = (double)stream.size();
+    if (out != picture->planes)
+        state.SkipWithError("decoded bytes differ");
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)size);
+    state.counters["packed_bytes"] = (double)picture->stream.size();
 }
+BENCHMARK_CAPTURE(BM_ArchiveLzssDecode, painted, PICTURE_PAINTED);
+BENCHMARK_CAPTURE(BM_ArchiveLzssDecode, textured, PICTURE_TEXTURED);
+BENCHMARK_CAPTURE(BM_ArchiveLzssDecode, demo_lake, PICTURE_DEMO_LAKE);
 
-static void BM_ArchiveLzssDecodePaintedBackground(benchmark::State &state)
+// The peer: LZ4's safe decoder on the same planes, packed by LZ4's default compressor.
+static void BM_ArchiveLz4Decode(benchmark::State &state, int which)
 {
-    decode_background(state, 0);
+    const BenchPicture *picture = bench_picture(which);
+    if (!picture) {
+        state.SkipWithError("the demo game's pictures are not built");
+        return;
+    }
+    int size = (int)picture->planes.size();
+    std::vector<char> packed((size_t)LZ4_compressBound(size));
+    int packed_size = LZ4_compress_default((const char *)picture->planes.data(), packed.data(), size,
+                                           (int)packed.size());
+    std::vector<char> out((size_t)size);
+    for (auto _ : state) {
+        if (LZ4_decompress_safe(packed.data(), out.data(), packed_size, size) != size)
+            state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * size);
+    state.counters["packed_bytes"] = (double)packed_size;
 }
-BENCHMARK(BM_ArchiveLzssDecodePaintedBackground);
-
-static void BM_ArchiveLzssDecodeTexturedBackground(benchmark::State &state)
-{
-    decode_background(state, 1);
-}
-BENCHMARK(BM_ArchiveLzssDecodeTexturedBackground);
+BENCHMARK_CAPTURE(BM_ArchiveLz4Decode, painted, PICTURE_PAINTED);
+BENCHMARK_CAPTURE(BM_ArchiveLz4Decode, textured, PICTURE_TEXTURED);
+BENCHMARK_CAPTURE(BM_ArchiveLz4Decode, demo_lake, PICTURE_DEMO_LAKE);
 
 static void BM_ArchiveLzssEncodeThumbnail(benchmark::State &state)
 {

@@ -233,3 +233,90 @@ TEST(Lzss, DamagedAndOddStreams)
         EXPECT_LE(produced, room.size());
     }
 }
+
+// The stream decoded through a 4096-byte ring one byte at a time, as the
+// format describes it: the reference the fast paths are compared with.
+static std::vector<uint8_t> decode_through_ring(const std::vector<uint8_t> &packed)
+{
+    std::vector<uint8_t> ring(LZSS_RING_SIZE, 0), out;
+    unsigned r = 1;
+    size_t in = 0;
+    while (in < packed.size()) {
+        unsigned flags = packed[in++];
+        for (int item = 0; item < 8; item++, flags >>= 1) {
+            if (flags & 1) {
+                out.push_back(ring[r] = packed[in++]);
+                r = (r + 1) % LZSS_RING_SIZE;
+                continue;
+            }
+            unsigned position = (packed[in] << 4) | (packed[in + 1] >> 4), length = (packed[in + 1] & 15) + 2;
+            in += 2;
+            if (position == 0)
+                return out;
+            for (unsigned j = 0; j < length; j++) {
+                out.push_back(ring[r] = ring[position]);
+                r = (r + 1) % LZSS_RING_SIZE;
+                position = (position + 1) % LZSS_RING_SIZE;
+            }
+        }
+    }
+    return out;
+}
+
+TEST(Lzss, EveryKindOfGroupDecodesAsTheRingDoes)
+{
+    // Streams written item by item: the kinds of group a picture gives (all
+    // runs of one byte, all copies from far back, the two mixed, copies 2 to
+    // 16 bytes back, literals among references) after a filled ring, then the
+    // end reference inside a group of references with bytes following it.
+    enum { RUN, FAR, NEAR, LITERAL };
+    static const std::vector<int> group_kinds[] = {
+        {RUN}, {FAR}, {RUN, FAR}, {RUN, FAR, NEAR}, {RUN, FAR, LITERAL}, {LITERAL}, {NEAR, LITERAL},
+    };
+    std::mt19937 random(5);
+    for (unsigned round = 0; round < 40; round++) {
+        std::vector<uint8_t> stream;
+        size_t written = 0;
+        for (int g = 0; g < 520; g++) {
+            stream.push_back(0xFF);
+            for (int i = 0; i < 8; i++)
+                stream.push_back((uint8_t)random());
+            written += 8;
+        }
+        const std::vector<int> &kinds = group_kinds[round % 7];
+        for (int g = 0; g < 300; g++) {
+            size_t flag_at = stream.size();
+            stream.push_back(0);
+            for (int item = 0; item < 8; item++) {
+                int kind = kinds[random() % kinds.size()];
+                if (kind == LITERAL) {
+                    stream[flag_at] |= (uint8_t)(1 << item);
+                    stream.push_back((uint8_t)random());
+                    written++;
+                    continue;
+                }
+                size_t distance = kind == RUN ? 1 : kind == NEAR ? 2 + random() % 15 : 17 + random() % 4080;
+                unsigned length = kind == RUN ? 17 : 2 + random() % 16;
+                unsigned position = (unsigned)((written + 1 - distance) % LZSS_RING_SIZE);
+                if (position == 0)
+                    position = LZSS_RING_SIZE - 1; // one byte further back
+
+                stream.push_back((uint8_t)(position >> 4));
+                stream.push_back((uint8_t)((position << 4) | (length - 2)));
+                written += length;
+            }
+        }
+        // The end reference third in a group of references; bytes after it are not read as items.
+        stream.insert(stream.end(), {0x00, 0x00, 0x1F, 0x00, 0x2F, 0x00, 0x00});
+        stream.resize(stream.size() + 40, 0x55);
+        std::vector<uint8_t> expected = decode_through_ring(stream);
+        ASSERT_EQ(expected.size(), written + 34);
+        for (size_t room : {expected.size(), expected.size() + 200}) {
+            std::vector<uint8_t> out(room);
+            size_t produced = 0;
+            ASSERT_TRUE(decode_lzss(stream.data(), stream.size(), out.data(), out.size(), &produced)) << round;
+            ASSERT_EQ(produced, expected.size()) << round;
+            ASSERT_TRUE(std::equal(expected.begin(), expected.end(), out.begin())) << round;
+        }
+    }
+}
