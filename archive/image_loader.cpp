@@ -216,31 +216,45 @@ int load_mask_buffer(const char *archive, const char *name, int n, MaskBuffer *m
     return 1;
 }
 
+// Steps 1 to 3 of the plane loaders: the entry of image n and its colour
+// planes decoded into a new 8-aligned buffer (*raw to free). 1 or 0.
+static int decode_image_planes(const char *name, int n, const char *archive, int filter, ImageEntry *info,
+                               int *bits, void **raw, uint8_t **planes)
+{
+    // 1.
+    ImageEntry loaded;
+    *raw = nullptr;
+    if (!read_image_info(name, archive, info, bits, n, 0))
+        return 0;
+    // 2. 3 x width x height bytes and 7 of slack, aligned to 8.
+    size_t capacity = image_plane_bytes(info, 3);
+    *raw = malloc(capacity + 7);
+    if (!*raw)
+        return 0;
+    void *aligned;
+    align_pointer_8(*raw, &aligned);
+    *planes = static_cast<uint8_t *>(aligned);
+    // 3.
+    return load_image_planes(&loaded, name, archive, *planes, capacity, n, filter) &&
+           loaded.width == info->width && loaded.height == info->height;
+}
+
 // The shared steps of the plane loaders: read the entry, decode into a
 // colour-plane buffer, create the plane and upload (an odd width fails after
 // the creation when even_width is set).
 static int load_into_plane(const char *name, int plane, int n, const char *archive, int filter, int even_width,
                            ImageEntry *entry_out, int *bits_out)
 {
-    // 1.
-    ImageEntry info, loaded;
+    // 1.-3.
+    ImageEntry info;
     int bits;
-    if (!read_image_info(name, archive, &info, &bits, n, 0))
-        return 0;
-    // 2. 3 x width x height bytes and 7 of slack, aligned to 8.
-    size_t capacity = image_plane_bytes(&info, 3);
-    void *raw = malloc(capacity + 7);
-    if (!raw)
-        return 0;
-    void *aligned;
-    align_pointer_8(raw, &aligned);
-    uint8_t *planes = static_cast<uint8_t *>(aligned);
+    void *raw;
+    uint8_t *planes = nullptr;
+    int ok = decode_image_planes(name, n, archive, filter, &info, &bits, &raw, &planes);
     int width = (int)info.width, height = (int)info.height;
-    // 3.-6.
-    int ok = load_image_planes(&loaded, name, archive, planes, capacity, n, filter) &&
-             loaded.width == info.width && loaded.height == info.height && create_plane(plane, width, height) &&
-             !(even_width && (width & 1)) &&
-             upload_plane_image(planes, plane, width, height, n, archive, name, filter);
+    // 4.-6.
+    ok = ok && create_plane(plane, width, height) && !(even_width && (width & 1)) &&
+         upload_plane_image(planes, plane, width, height, n, archive, name, filter);
     // 7.
     free(raw);
     if (ok && entry_out) {
@@ -248,6 +262,52 @@ static int load_into_plane(const char *name, int plane, int n, const char *archi
         *bits_out = bits;
     }
     return ok;
+}
+
+// The name of a file that failed a check, for the caller's box.
+static int note_failed_file(const char *name, char *failed)
+{
+    if (failed)
+        snprintf(failed, CHECKED_NAME_BYTES, "%s", name);
+    return 0;
+}
+
+int check_image_file(const char *name, int n, const char *archive, int even_width, ImageEntry *entry, char *failed)
+{
+    ImageEntry info;
+    int bits;
+    void *raw;
+    uint8_t *planes = nullptr;
+    int ok = decode_image_planes(name, n, archive, 0, &info, &bits, &raw, &planes) &&
+             !(even_width && (info.width & 1));
+    free(raw);
+    if (!ok)
+        return note_failed_file(name, failed);
+    if (entry)
+        *entry = info;
+    return 1;
+}
+
+int check_image_with_diffs(uint32_t diff_mask, const char *archive, const char *name, ImageEntry *entry,
+                           char *failed)
+{
+    if (!check_image_file(name, 1, archive, 1, entry, failed))
+        return 0;
+    for (int k = 0; k < 32 && (diff_mask >> k) != 0; k++)
+        if (((diff_mask >> k) & 1) && !check_image_file(name, k + 2, archive, 0, nullptr, failed))
+            return 0;
+    return 1;
+}
+
+int check_mask_file(const char *archive, const char *name, int n, ImageEntry *entry, char *failed)
+{
+    MaskBuffer mask;
+    if (!load_mask_buffer(archive, name, n, &mask))
+        return note_failed_file(name, failed);
+    if (entry)
+        *entry = ImageEntry{(uint32_t)mask.width, (uint32_t)mask.height, 0, 0, 0, 0};
+    free_mask_buffer(&mask);
+    return 1;
 }
 
 int load_image_to_plane(const char *name, int plane, int n, const char *archive, int filter)

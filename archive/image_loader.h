@@ -33,6 +33,22 @@ int load_image_to_plane_with_info(const char *name, int plane, int n, ImageEntry
 // record empty.
 int load_mask_buffer(const char *archive, const char *name, int n, MaskBuffer *mask);
 
+// The checks of a load to come (a saved game's): each reads and decodes what
+// its loader would, creating no plane. On failure the name of the file goes
+// into failed (CHECKED_NAME_BYTES, or null).
+enum { CHECKED_NAME_BYTES = 64 };
+
+// What load_image_to_plane (even_width 1) or reload_image_to_plane (0) of
+// image n would load; 1 with its entry (or null).
+int check_image_file(const char *name, int n, const char *archive, int even_width, ImageEntry *entry, char *failed);
+
+// What load_image_with_diffs would load; 1 with image 1's entry (or null).
+int check_image_with_diffs(uint32_t diff_mask, const char *archive, const char *name, ImageEntry *entry,
+                           char *failed);
+
+// What load_mask_buffer would load; 1 with its width and height in entry (or null).
+int check_mask_file(const char *archive, const char *name, int n, ImageEntry *entry, char *failed);
+
 // Image n as three colour planes blue, green, red into planes (capacity
 // bytes, at least 3 x width x height), recoloured by filter; 1 with its entry,
 // or 0. Image 1 of a named archive is its PNG twin when one is accepted.

@@ -6,9 +6,11 @@
 #include "media/movie.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "archive/image_loader.h"
 #include "common/config_record.h"
 #include "common/script_vars.h"
 #include "graphics/device.h"
@@ -407,6 +409,22 @@ void restore_scene_movie(const char *name, int64_t time)
     }
     close_movie();
     movie_mode = MOVIE_MODE_NONE;
+}
+
+int check_scene_movie_file(int32_t mode, const char *name, char *failed)
+{
+    if (mode != MOVIE_MODE_BACKGROUND && mode != MOVIE_MODE_INSET)
+        return 1;
+    MovieDecoder *decoder = is_plain_file_name(name) ? open_movie_decoder(open_game_file(name, MOVIE_FILE_MAX_BYTES), 0) : nullptr;
+    int w = 0, h = 0;
+    if (decoder)
+        get_movie_frame_size(decoder, &w, &h);
+    close_movie_decoder(decoder);
+    if (w < 1 || h < 1 || w > MOVIE_MAX_SIDE || h > MOVIE_MAX_SIDE) {
+        snprintf(failed, CHECKED_NAME_BYTES, "%s", name);
+        return 0;
+    }
+    return 1;
 }
 
 int movie_skippable()

@@ -102,6 +102,12 @@ void update_scene_movie_frame();
 // so that no script waits for a movie that is not there.
 void restore_scene_movie(const char *name, int64_t time);
 
+// The scene movie of a slot (movie mode and file name) checked before its
+// load, without touching the open movie: 1 when mode needs no file or the
+// file opens as a movie; else 0 with the name in failed (CHECKED_NAME_BYTES
+// of archive/image_loader.h).
+int check_scene_movie_file(int32_t mode, const char *name, char *failed);
+
 // 1 when the player may end the movie (mode 2 with a request mode).
 int movie_skippable();
 

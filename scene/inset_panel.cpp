@@ -375,6 +375,35 @@ int restore_top_image()
     return show_top_image(t.top_x, t.top_y, name);
 }
 
+// A file name a check could not even form.
+static int unnamed_file(const char *name, size_t capacity, const char *extension, char *failed)
+{
+    snprintf(failed, CHECKED_NAME_BYTES, "%.*s%s", (int)strnlen(name, capacity), name, extension);
+    return 0;
+}
+
+int check_inset_files(const InsetPanel *p, const TopImage *t, char *failed)
+{
+    char image[INSET_NAME_BYTES + TOP_IMAGE_NAME_BYTES + 8], mask[INSET_NAME_BYTES + TOP_IMAGE_NAME_BYTES + 8];
+    // The panel's picture with its diffs; its mask may be missing.
+    if (p->panel_name[0]) {
+        if (!picture_file(p->panel_name, INSET_NAME_BYTES, ".gux", image, sizeof image))
+            return unnamed_file(p->panel_name, INSET_NAME_BYTES, ".gux", failed);
+        if (!check_image_with_diffs(p->panel_diff_mask, select_image_archive(image), image, nullptr, failed))
+            return 0;
+    }
+    // The top image's picture and mask.
+    if (t->top_shown) {
+        if (!picture_file(t->top_name, TOP_IMAGE_NAME_BYTES, ".gux", image, sizeof image) ||
+            !picture_file(t->top_name, TOP_IMAGE_NAME_BYTES, ".msk", mask, sizeof mask))
+            return unnamed_file(t->top_name, TOP_IMAGE_NAME_BYTES, ".gux", failed);
+        if (!check_image_file(image, 1, select_image_archive(image), 0, nullptr, failed) ||
+            !check_mask_file(select_image_archive(mask), mask, 1, nullptr, failed))
+            return 0;
+    }
+    return 1;
+}
+
 void shift_inset_timers(uint32_t interval)
 {
     if (inset_panel.glide_on)

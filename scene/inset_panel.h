@@ -113,6 +113,11 @@ void draw_top_image(uint32_t now);
 // After a slot load: a shown top image comes back at its saved place. 1 or 0.
 int restore_top_image();
 
+// What restore_inset_panel and restore_top_image would load from the records
+// *p and *t, checked without touching the shown ones: 1, or 0 with the failing
+// file's name in failed (CHECKED_NAME_BYTES of archive/image_loader.h).
+int check_inset_files(const InsetPanel *p, const TopImage *t, char *failed);
+
 // The paused interval added to the glide, the scroll and the top image's move.
 void shift_inset_timers(uint32_t interval);
 

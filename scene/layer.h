@@ -136,3 +136,9 @@ void swap_sprite_layers(int a, int b);
 // Rebuilds the layer's planes and buffers from its record (read from a slot
 // file: its pointer fields are cleared first). 1, or 0 at the first failure.
 int restore_layer(int layer);
+
+struct LayerAnimation;
+// What restore_layer would load for layer from the records *l and *a,
+// checked without touching the running layer: 1, or 0 with the name of the
+// failing file in failed (CHECKED_NAME_BYTES of archive/image_loader.h).
+int check_layer_files(int layer, const Layer *l, const LayerAnimation *a, char *failed);

@@ -131,9 +131,9 @@ int load_anm(const char *file_name, const char *archive, int layer)
 }
 
 // "<set>.gux" into out with the archive of the layer's images.
-static int set_image_file(int layer, char *file, size_t file_size, char *archive, size_t archive_size)
+static int set_image_file(int layer, const LayerAnimation &a, char *file, size_t file_size, char *archive,
+                          size_t archive_size)
 {
-    const LayerAnimation &a = layer_animations[layer];
     if (!a.set_name[0] || snprintf(file, file_size, "%s.gux", a.set_name) >= (int)file_size)
         return 0;
     if (layer == 0)
@@ -143,12 +143,20 @@ static int set_image_file(int layer, char *file, size_t file_size, char *archive
     return 1;
 }
 
+// The placement is drawn at its offset: one past any picture is refused.
+static int placement_in_reach(const ImageEntry *entry)
+{
+    int32_t x = (int32_t)entry->x, y = (int32_t)entry->y;
+    return x >= -PLACEMENT_OFFSET_LIMIT && x <= PLACEMENT_OFFSET_LIMIT && y >= -PLACEMENT_OFFSET_LIMIT &&
+           y <= PLACEMENT_OFFSET_LIMIT;
+}
+
 int load_layer_images(int layer)
 {
     if (!valid_layer(layer))
         return 0;
     char file[ANIM_SET_NAME_CAPACITY + 8], archive[64];
-    if (!set_image_file(layer, file, sizeof file, archive, sizeof archive))
+    if (!set_image_file(layer, layer_animations[layer], file, sizeof file, archive, sizeof archive))
         return 0;
     int count = count_container_images(archive, file);
     if (count <= 0 || count > ANIM_PLACEMENT_COUNT)
@@ -159,12 +167,35 @@ int load_layer_images(int layer)
         int bits = 0;
         if (!load_image_to_plane_with_info(file, base + k - 1, k, &entry, &bits, archive))
             return 0;
-        // The placement is drawn at its offset: one past any picture is refused.
-        int32_t x = (int32_t)entry.x, y = (int32_t)entry.y;
-        if (x < -PLACEMENT_OFFSET_LIMIT || x > PLACEMENT_OFFSET_LIMIT || y < -PLACEMENT_OFFSET_LIMIT ||
-            y > PLACEMENT_OFFSET_LIMIT)
+        if (!placement_in_reach(&entry))
             return 0;
         layer_animations[layer].placements[k - 1] = entry;
+    }
+    return 1;
+}
+
+int check_layer_images(int layer, const LayerAnimation *a, ImageEntry *first, char *failed)
+{
+    char file[ANIM_SET_NAME_CAPACITY + 8], archive[64];
+    if (!valid_layer(layer) || !set_image_file(layer, *a, file, sizeof file, archive, sizeof archive)) {
+        snprintf(failed, CHECKED_NAME_BYTES, "%s.gux", a->set_name);
+        return 0;
+    }
+    int count = count_container_images(archive, file);
+    if (count <= 0 || count > ANIM_PLACEMENT_COUNT) {
+        snprintf(failed, CHECKED_NAME_BYTES, "%s", file);
+        return 0;
+    }
+    for (int k = 1; k <= count; k++) {
+        ImageEntry entry;
+        if (!check_image_file(file, k, archive, 0, &entry, failed))
+            return 0;
+        if (!placement_in_reach(&entry)) {
+            snprintf(failed, CHECKED_NAME_BYTES, "%s", file);
+            return 0;
+        }
+        if (k == 1)
+            *first = entry;
     }
     return 1;
 }
@@ -172,7 +203,8 @@ int load_layer_images(int layer)
 int count_animation_images(int layer)
 {
     char file[ANIM_SET_NAME_CAPACITY + 8], archive[64];
-    if (!valid_layer(layer) || !set_image_file(layer, file, sizeof file, archive, sizeof archive))
+    if (!valid_layer(layer) ||
+        !set_image_file(layer, layer_animations[layer], file, sizeof file, archive, sizeof archive))
         return 0;
     int count = count_container_images(archive, file);
     return count > ANIM_PLACEMENT_COUNT ? ANIM_PLACEMENT_COUNT : count;

@@ -69,6 +69,11 @@ int load_anm(const char *file_name, const char *archive, int layer);
 // than the placements hold, or at the first failure (earlier planes stay).
 int load_layer_images(int layer);
 
+// What load_layer_images would load for layer L from the record *a, checked
+// without planes: 1 with image 1's entry, or 0 with the failing file's name
+// in failed (CHECKED_NAME_BYTES).
+int check_layer_images(int layer, const LayerAnimation *a, ImageEntry *first, char *failed);
+
 // The images of layer L's set (its ".gux"), at most 100; 0 without a set.
 int count_animation_images(int layer);
 

@@ -48,16 +48,23 @@ int load_sprite_mask(int layer, const char *name, int filter, int width, int hei
     return LAYER_LOAD_OK;
 }
 
+// The archive of a layer's still image: the background's by its name, a
+// sprite's by its initial.
+static void layer_image_archive(int layer, const char *file, char *archive, size_t size)
+{
+    if (layer == 0)
+        snprintf(archive, size, "%s", select_image_archive(file));
+    else
+        select_image_archive_by_initial(file, archive, size);
+}
+
 // Image 1 of name.gux with its diff images into the layer's base plane.
 static int load_layer_still(int layer, const char *name, uint32_t diff_mask, int filter)
 {
     char file[LAYER_NAME_CAPACITY + 8], archive[64];
     if (!file_name_of(name, ".gux", file, sizeof file))
         return 0;
-    if (layer == 0)
-        snprintf(archive, sizeof archive, "%s", select_image_archive(file));
-    else
-        select_image_archive_by_initial(file, archive, sizeof archive);
+    layer_image_archive(layer, file, archive, sizeof archive);
     return load_image_with_diffs(layer_base_plane(layer), diff_mask, archive, file, filter);
 }
 
@@ -183,6 +190,42 @@ static int reload_layer(int layer)
     if (l.filter_strength != 0 && !apply_layer_filter(layer, l.filter_kind, l.filter_strength, 1))
         return 0;
     return 1;
+}
+
+// What load_sprite_mask would read: name.msk, 8-bit, of its image's size.
+static int check_sprite_mask(const char *name, const ImageEntry &image, char *failed)
+{
+    char file[LAYER_NAME_CAPACITY + 8], archive[64];
+    snprintf(file, sizeof file, "%s.msk", name);
+    select_image_archive_by_initial(file, archive, sizeof archive);
+    ImageEntry mask;
+    if (!check_mask_file(archive, file, 1, &mask, failed))
+        return 0;
+    if (mask.width != image.width || mask.height != image.height) {
+        snprintf(failed, CHECKED_NAME_BYTES, "%s", file);
+        return 0;
+    }
+    return 1;
+}
+
+int check_layer_files(int layer, const Layer *l, const LayerAnimation *a, char *failed)
+{
+    ImageEntry image;
+    // 2. The image set; a sprite's mask from the set.
+    if (l->animated)
+        return check_layer_images(layer, a, &image, failed) &&
+               (layer == 0 || check_sprite_mask(a->set_name, image, failed));
+    // 3. The still image with its diffs; a sprite's mask.
+    if (!l->name[0])
+        return 1;
+    char file[LAYER_NAME_CAPACITY + 8], archive[64];
+    if (!file_name_of(l->name, ".gux", file, sizeof file)) {
+        snprintf(failed, CHECKED_NAME_BYTES, "%s.gux", l->name);
+        return 0;
+    }
+    layer_image_archive(layer, file, archive, sizeof archive);
+    return check_image_with_diffs(l->diff_mask, archive, file, &image, failed) &&
+           (layer == 0 || check_sprite_mask(l->name, image, failed));
 }
 
 int restore_layer(int layer)

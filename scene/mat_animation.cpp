@@ -198,6 +198,55 @@ void load_mat_slot_files(MatSlot *slot, int number, const char *name)
     slot->error = 0;
 }
 
+// What load_mat_slot_files would load for name, checked without planes.
+static int check_mat_slot_files(const char *name, char *failed)
+{
+    size_t length = strlen(name);
+    char file[ARCHIVE_KEY_BYTES + 4];
+    snprintf(file, sizeof file, "%s.mat", name);
+    MatDefinition def;
+    if (length == 0 || length >= ARCHIVE_NAME_BYTES || !is_plain_file_name(name) || !read_mat_file(file, &def)) {
+        snprintf(failed, CHECKED_NAME_BYTES, "%s", file);
+        return 0;
+    }
+    snprintf(file, sizeof file, "%s.gux", name);
+    int count = count_container_images(MAT_ARCHIVE, file);
+    int images_ok = count >= 1 && count <= MAT_MAX_IMAGES;
+    for (int i = 0; images_ok && i < def.frame_count; i++)
+        images_ok = def.image[i] < count;
+    if (!images_ok) {
+        snprintf(failed, CHECKED_NAME_BYTES, "%s", file);
+        return 0;
+    }
+    ImageEntry entries[MAT_MAX_IMAGES];
+    for (int k = 0; k < count; k++)
+        if (!check_image_file(file, k + 1, MAT_ARCHIVE, 0, &entries[k], failed))
+            return 0;
+    if (def.draw_mode != BLEND_MASK)
+        return 1;
+    snprintf(file, sizeof file, "%s.msk", name);
+    for (int k = 0; k < count; k++) {
+        ImageEntry mask;
+        if (!check_mask_file(MAT_ARCHIVE, file, k + 1, &mask, failed))
+            return 0;
+        if (mask.width != entries[k].width || mask.height != entries[k].height) {
+            snprintf(failed, CHECKED_NAME_BYTES, "%s", file);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int check_mat_files(const MatSavedState *state, char *failed)
+{
+    if (!mat_animator)
+        return 1;
+    for (int s = 0; s < MAT_SLOT_COUNT; s++)
+        if (state->present[s] && !check_mat_slot_files(state->name[s], failed))
+            return 0;
+    return 1;
+}
+
 int load_mat_slot(int slot, const char *name)
 {
     if (!mat_animator || slot < 0 || slot >= MAT_SLOT_COUNT || !name)

@@ -145,3 +145,8 @@ int read_mat_state(const uint8_t *bytes, size_t size, MatSavedState *out);
 // the playing ones go on from where they were drawn last. 0 when a slot
 // fails to load (the slots stay empty, the instances idle).
 int load_mat_state(const MatSavedState *state);
+
+// What load_mat_state would load, checked without touching the loaded slots:
+// 1, or 0 with the failing file's name in failed (CHECKED_NAME_BYTES of
+// archive/image_loader.h).
+int check_mat_files(const MatSavedState *state, char *failed);

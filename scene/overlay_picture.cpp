@@ -30,28 +30,38 @@ void free_overlay_picture()
     free_mask_buffer(&overlay_picture.mask);
 }
 
+// The picture's and the mask's file names with their archives; 0 for a name
+// that cannot be one.
+static int overlay_files(const char *name, char image[OVERLAY_NAME_BYTES + 8], char mask[OVERLAY_NAME_BYTES + 8],
+                         char image_archive[64], char mask_archive[64])
+{
+    if (!name || strnlen(name, OVERLAY_NAME_BYTES) >= OVERLAY_NAME_BYTES || !is_plain_file_name(name))
+        return 0;
+    snprintf(image, OVERLAY_NAME_BYTES + 8, "%s.gux", name);
+    snprintf(mask, OVERLAY_NAME_BYTES + 8, "%s.msk", name);
+    select_image_archive_by_initial(image, image_archive, 64);
+    select_image_archive_by_initial(mask, mask_archive, 64);
+    return 1;
+}
+
 int load_overlay_picture(const char *name, int bound)
 {
     OverlayPicture &o = overlay_picture;
     // 1.
     free_overlay_picture();
-    if (!name || strnlen(name, OVERLAY_NAME_BYTES) >= OVERLAY_NAME_BYTES || !is_plain_file_name(name))
+    char image[OVERLAY_NAME_BYTES + 8], mask[OVERLAY_NAME_BYTES + 8], image_archive[64], mask_archive[64];
+    if (!overlay_files(name, image, mask, image_archive, mask_archive))
         return 0;
     // 2. The picture covers the whole screen.
-    char image[OVERLAY_NAME_BYTES + 8], mask[OVERLAY_NAME_BYTES + 8], archive[64];
-    snprintf(image, sizeof image, "%s.gux", name);
-    snprintf(mask, sizeof mask, "%s.msk", name);
-    select_image_archive_by_initial(image, archive, sizeof archive);
     ImageEntry entry;
     int bits = 0;
-    if (!load_image_to_plane_with_info(image, PLANE_OVERLAY, 1, &entry, &bits, archive) || entry.width < 800 ||
-        entry.height < 600) {
+    if (!load_image_to_plane_with_info(image, PLANE_OVERLAY, 1, &entry, &bits, image_archive) ||
+        entry.width < 800 || entry.height < 600) {
         release_plane(PLANE_OVERLAY);
         return 0;
     }
     // 3.
-    select_image_archive_by_initial(mask, archive, sizeof archive);
-    if (!load_mask_buffer(archive, mask, 1, &o.mask)) {
+    if (!load_mask_buffer(mask_archive, mask, 1, &o.mask)) {
         release_plane(PLANE_OVERLAY);
         return 0;
     }
@@ -61,6 +71,23 @@ int load_overlay_picture(const char *name, int bound)
     memset(o.name, 0, sizeof o.name);
     memcpy(o.name, name, strlen(name));
     return 1;
+}
+
+int check_overlay_files(const char *name, char *failed)
+{
+    char image[OVERLAY_NAME_BYTES + 8], mask[OVERLAY_NAME_BYTES + 8], image_archive[64], mask_archive[64];
+    ImageEntry entry;
+    if (!overlay_files(name, image, mask, image_archive, mask_archive)) {
+        snprintf(failed, CHECKED_NAME_BYTES, "%s.gux", name);
+        return 0;
+    }
+    if (!check_image_file(image, 1, image_archive, 0, &entry, failed))
+        return 0;
+    if (entry.width < 800 || entry.height < 600) {
+        snprintf(failed, CHECKED_NAME_BYTES, "%s", image);
+        return 0;
+    }
+    return check_mask_file(mask_archive, mask, 1, nullptr, failed);
 }
 
 void draw_overlay_picture(int plane, int position)

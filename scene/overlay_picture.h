@@ -27,6 +27,10 @@ extern OverlayPicture overlay_picture;
 // background). 1, or 0 with no overlay shown.
 int load_overlay_picture(const char *name, int bound);
 
+// What load_overlay_picture would load, checked without touching the shown
+// overlay: 1, or 0 with the failing file's name in failed (CHECKED_NAME_BYTES).
+int check_overlay_files(const char *name, char *failed);
+
 // Releases plane 13 and the mask; nothing is shown.
 void free_overlay_picture();
 

@@ -296,12 +296,12 @@ void free_weather_mask()
     weather_state.fil_name[0] = 0;
 }
 
-int load_weather_mask(const char *name, const char *archive)
+// Reads "name.fil" into a new bit buffer: *raw to free, *bits its 8-aligned
+// start, with its width and height. 1, or 0 with nothing allocated.
+static int read_occlusion_file(const char *name, const char *archive, uint8_t **raw, uint8_t **bits,
+                               uint32_t *width, uint32_t *height)
 {
-    // 1.
-    if (weather_state.fil_raw || weather_state.zoomed_raw || weather_state.fil_name[0])
-        free_weather_mask();
-    weather_state.fil_width = weather_state.fil_height = weather_state.fil_row_bytes = 0;
+    *raw = *bits = nullptr;
     // The name is kept for the reload of a saved game: it must fit its field
     // and be an archive entry's plain name.
     size_t length = name ? strlen(name) : 0;
@@ -315,31 +315,54 @@ int load_weather_mask(const char *name, const char *archive)
         return 0;
     uint8_t header[8];
     int ok = fread(header, 1, sizeof header, entry.file) == sizeof header;
-    uint32_t width = ok ? read_u32_le(header) : 0;
-    uint32_t height = ok ? read_u32_le(header + 4) : 0;
-    ok = ok && width >= 1 && height >= 1 && width <= FIL_MAX_SIDE && height <= FIL_MAX_SIDE;
-    size_t row_bytes = ((size_t)width + 7) / 8, bytes = row_bytes * height;
+    *width = ok ? read_u32_le(header) : 0;
+    *height = ok ? read_u32_le(header + 4) : 0;
+    ok = ok && *width >= 1 && *height >= 1 && *width <= FIL_MAX_SIDE && *height <= FIL_MAX_SIDE;
+    size_t bytes = ((size_t)*width + 7) / 8 * *height;
     // 3.
-    uint8_t *raw = ok ? (uint8_t *)calloc(bytes + 7, 1) : nullptr;
-    if (raw) {
+    *raw = ok ? (uint8_t *)calloc(bytes + 7, 1) : nullptr;
+    if (*raw) {
         void *aligned;
-        align_pointer_8(raw, &aligned);
-        ok = fseek(entry.file, 0, SEEK_SET) == 0 && read_fil_mask(entry.file, (uint8_t *)aligned, bytes);
-        weather_state.fil_bits = (uint8_t *)aligned;
+        align_pointer_8(*raw, &aligned);
+        *bits = (uint8_t *)aligned;
+        ok = fseek(entry.file, 0, SEEK_SET) == 0 && read_fil_mask(entry.file, *bits, bytes);
     } else {
         ok = 0;
     }
     close_archive_entry(&entry);
-    weather_state.fil_raw = raw;
-    // 4.
     if (!ok) {
-        free_bitmaps();
-        return 0;
+        free(*raw);
+        *raw = *bits = nullptr;
     }
+    return ok;
+}
+
+int load_weather_mask(const char *name, const char *archive)
+{
+    // 1.
+    if (weather_state.fil_raw || weather_state.zoomed_raw || weather_state.fil_name[0])
+        free_weather_mask();
+    weather_state.fil_width = weather_state.fil_height = weather_state.fil_row_bytes = 0;
+    // 2.-4.
+    uint32_t width, height;
+    if (!read_occlusion_file(name, archive, &weather_state.fil_raw, &weather_state.fil_bits, &width, &height))
+        return 0;
     weather_state.fil_width = width;
     weather_state.fil_height = height;
-    weather_state.fil_row_bytes = (uint32_t)row_bytes;
+    weather_state.fil_row_bytes = (width + 7) / 8;
     snprintf(weather_state.fil_name, sizeof weather_state.fil_name, "%s", name);
+    return 1;
+}
+
+int check_weather_mask_file(const char *name, const char *archive, char *failed)
+{
+    uint8_t *raw, *bits;
+    uint32_t width, height;
+    if (!read_occlusion_file(name, archive, &raw, &bits, &width, &height)) {
+        snprintf(failed, CHECKED_NAME_BYTES, "%s.fil", name);
+        return 0;
+    }
+    free(raw);
     return 1;
 }
 

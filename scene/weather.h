@@ -96,6 +96,11 @@ void start_weather(int type, int level, int seed);
 // bitmap loaded.
 int load_weather_mask(const char *name, const char *archive);
 
+// What load_weather_mask would load, checked without touching the loaded
+// bitmap: 1, or 0 with "name.fil" in failed (CHECKED_NAME_BYTES of
+// archive/image_loader.h).
+int check_weather_mask_file(const char *name, const char *archive, char *failed);
+
 // Frees the bitmap and its zoomed copy and empties the name.
 void free_weather_mask();
 

@@ -60,31 +60,29 @@ static int read_definition_file(const char *file_name, const char *archive, uint
     return ok;
 }
 
-int load_click_map(const char *file_name, const char *archive)
+// Steps 2 to 5 into *m (empty but for the name on entry). 1, or 0 with the
+// picture freed.
+static int read_click_map(const char *file_name, const char *archive, ClickMap *m)
 {
-    // 1.
-    if (click_map.loaded)
-        free_click_map();
     // 2. The name must fit its field and be a plain name (it can be a loose file).
-    ClickMap &m = click_map;
     size_t length = strnlen(file_name, CLICK_MAP_NAME_BYTES);
     if (length >= CLICK_MAP_NAME_BYTES || !is_plain_file_name(file_name))
         return 0;
-    memset(m.file_name, 0, sizeof m.file_name);
-    memcpy(m.file_name, file_name, length);
+    memset(m->file_name, 0, sizeof m->file_name);
+    memcpy(m->file_name, file_name, length);
     // 3.
     uint8_t file[CLICK_MAP_FILE_BYTES];
     if (!read_definition_file(file_name, archive, file))
         return 0;
-    m.header_word = read_u32_le(file + TBL_HEADER);
+    m->header_word = read_u32_le(file + TBL_HEADER);
     char base[CLICK_MAP_BASE_NAME_BYTES];
     memcpy(base, file + TBL_BASE_NAME, sizeof base);
     for (int r = 0; r < CLICK_MAP_REGION_COUNT; r++) {
-        m.region_vars[r] = read_u32_le(file + TBL_REGION_VARS + 4 * r);
-        if (m.region_vars[r] >= SCRIPT_VAR_COUNT)
+        m->region_vars[r] = read_u32_le(file + TBL_REGION_VARS + 4 * r);
+        if (m->region_vars[r] >= SCRIPT_VAR_COUNT)
             return 0;
     }
-    memcpy(m.grid.cells, file + TBL_GRID, BUTTON_GRID_BYTES);
+    memcpy(m->grid.cells, file + TBL_GRID, BUTTON_GRID_BYTES);
     if (!memchr(base, 0, sizeof base) || !base[0])
         return 0;
     // 4. The region picture: its size from the same archive, its bytes from
@@ -95,13 +93,31 @@ int load_click_map(const char *file_name, const char *archive)
     int bits = 0;
     if (!read_image_info(picture, archive, &info, &bits, 1, 1))
         return 0;
-    if (!load_mask_buffer(select_image_archive(picture), picture, 1, &m.picture))
+    if (!load_mask_buffer(select_image_archive(picture), picture, 1, &m->picture))
         return 0;
-    m.width = (int32_t)info.width;
-    m.height = (int32_t)info.height;
+    m->width = (int32_t)info.width;
+    m->height = (int32_t)info.height;
     // 5.
-    m.loaded = 1;
+    m->loaded = 1;
     return 1;
+}
+
+int load_click_map(const char *file_name, const char *archive)
+{
+    // 1.
+    if (click_map.loaded)
+        free_click_map();
+    return read_click_map(file_name, archive, &click_map);
+}
+
+int check_click_map_files(const char *file_name, const char *archive, char *failed)
+{
+    ClickMap m = {};
+    int ok = read_click_map(file_name, archive, &m);
+    free_mask_buffer(&m.picture);
+    if (!ok)
+        snprintf(failed, CHECKED_NAME_BYTES, "%.*s", (int)strnlen(file_name, CLICK_MAP_NAME_BYTES), file_name);
+    return ok;
 }
 
 int click_map_region_at(int32_t x, int32_t y)

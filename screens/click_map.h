@@ -46,6 +46,11 @@ extern ClickMap click_map;
 // outside 0..2999, a missing or non-8-bit picture).
 int load_click_map(const char *file_name, const char *archive);
 
+// What load_click_map would load, checked without touching the loaded map:
+// 1, or 0 with the definition file's name in failed (CHECKED_NAME_BYTES of
+// archive/image_loader.h).
+int check_click_map_files(const char *file_name, const char *archive, char *failed);
+
 // Frees the region picture and zeroes the whole record.
 void free_click_map();
 

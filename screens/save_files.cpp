@@ -47,6 +47,7 @@
 #include "script/game_start.h"
 #include "script/script_file.h"
 #include "script/transition.h"
+#include "script/vm.h"
 #include "shell/config.h"
 #include "text/backlog.h"
 #include "text/choice_state.h"
@@ -1102,13 +1103,123 @@ int check_slot_file(const uint8_t *file, size_t size)
     return ok;
 }
 
-int load_game(int32_t slot, int32_t is_auto)
+// ---------------------------------------------------------------------------
+// The checks before a load: every file the records name is read as the
+// restore would read it, while the running game still stands.
+
+char load_failed_file[CHECKED_NAME_BYTES];
+
+static int name_failed(char *failed, const char *format, const char *name)
 {
+    snprintf(failed, CHECKED_NAME_BYTES, format, name);
+    return 0;
+}
+
+// The saved script at its program counter, and every caller of the call
+// stack at its return offset. The saved script is kept in *text.
+static int check_slot_scripts(const SlotContents &c, ScriptText *text, char *failed)
+{
+    if (!read_script_text(c.script_name, text) || c.pc_offset > text->body_size) {
+        free_script_text(text);
+        return name_failed(failed, "%s.ryk", c.script_name);
+    }
+    for (int i = 0; i < c.call_stack.depth; i++) {
+        const CallFrame &frame = c.call_stack.frames[i];
+        if (!script_offset_fits(frame.name, frame.return_offset)) {
+            free_script_text(text);
+            return name_failed(failed, "%s.ryk", frame.name);
+        }
+    }
+    return 1;
+}
+
+// Steps 11 and 21: the rule mask and the parts images with their masks.
+static int check_slot_masks(const SlotContents &c, char *failed)
+{
+    char file[PARTS_IMAGE_NAME_BYTES + 8];
+    if (c.rule_mask.active) {
+        snprintf(file, sizeof file, "%s.msk", c.rule_mask.name);
+        if (!check_mask_file(select_image_archive(file), file, 1, nullptr, failed))
+            return 0;
+    }
+    for (const PartsImage &p : c.parts) {
+        if (!p.name[0])
+            continue;
+        snprintf(file, sizeof file, "%s.gux", p.name);
+        if (!check_image_file(file, 1, select_image_archive(file), 1, nullptr, failed))
+            return 0;
+        snprintf(file, sizeof file, "%s.msk", p.name);
+        if (!check_mask_file(select_image_archive(file), file, 1, nullptr, failed))
+            return 0;
+    }
+    return 1;
+}
+
+// Everything the restore of steps 9 to 23 will load, in their order.
+static int check_slot_files(const SlotContents &c, char *failed)
+{
+    // 9.
+    for (int L = 0; L < LAYER_COUNT; L++)
+        if (!check_layer_files(L, &c.layers[L], &c.animations[L], failed))
+            return 0;
+    // 10.
+    if (c.overlay.shown && !check_overlay_files(c.overlay.name, failed))
+        return 0;
+    // 11., 21.
+    if (!check_slot_masks(c, failed))
+        return 0;
+    // 12.-13.
+    if (!check_inset_files(&c.inset, &c.top, failed))
+        return 0;
+    if (c.face.loaded && !check_face_files(c.face.name, failed))
+        return 0;
+    // 15.
+    if (c.weather.fil_name[0]) {
+        char picture[WEATHER_NAME_BYTES + 4];
+        snprintf(picture, sizeof picture, "%s.gux", c.weather.fil_name);
+        if (!check_weather_mask_file(c.weather.fil_name, select_image_archive(picture), failed))
+            return 0;
+    }
+    // 18.-19.
+    if (!check_scene_movie_file(c.movie_mode, c.movie_name, failed))
+        return 0;
+    if (c.click.loaded && !check_click_map_files(c.click.file_name, select_image_archive(c.click.file_name), failed))
+        return 0;
+    // The effect animations of record 36.
+    if (!check_mat_files(&c.mat, failed))
+        return 0;
+    // 23.
+    if (c.message.skin_number != message_state.skin_number &&
+        !check_window_skin_files(c.vars[VAR_WINDOW_SKIN], failed))
+        return 0;
+    return 1;
+}
+
+// The slot read and checked by prepare_game_load, with its script.
+static SlotContents *prepared_slot;
+static ScriptText prepared_script;
+
+void drop_prepared_game()
+{
+    free(prepared_slot);
+    prepared_slot = nullptr;
+    free_script_text(&prepared_script);
+}
+
+int prepare_game_load(int32_t slot, int32_t is_auto)
+{
+    drop_prepared_game();
+    memset(load_failed_file, 0, sizeof load_failed_file);
     // 1. The whole file is read and every record checked before anything of
     //    the running game is touched.
+    char path[300];
+    std::string native = slot_native_path(slot, is_auto);
+    if (native.empty() || !make_slot_path(slot, is_auto, path, sizeof path))
+        return 0;
+    // The box names the slot's file without its folder.
+    snprintf(load_failed_file, sizeof load_failed_file, "%s", path + strlen(save_folder) + 1);
     std::string data;
-    std::string path = slot_native_path(slot, is_auto);
-    if (path.empty() || read_checked_file(path, SLOT_FILE_MAX_BYTES, &data) != FILE_CHECK_OK)
+    if (read_checked_file(native, SLOT_FILE_MAX_BYTES, &data) != FILE_CHECK_OK)
         return 0;
     SlotContents *c = static_cast<SlotContents *>(calloc(1, sizeof(SlotContents)));
     // 3. (the thumbnail is skipped by the records' offset) 5.-6.
@@ -1117,18 +1228,50 @@ int load_game(int32_t slot, int32_t is_auto)
         return 0;
     }
     data.clear();
+    // 7., 9.-23. The script, its program counter and its callers; every file
+    //    the restore will load.
+    if (!check_slot_scripts(*c, &prepared_script, load_failed_file)) {
+        free(c);
+        return 0;
+    }
+    if (!check_slot_files(*c, load_failed_file)) {
+        free(c);
+        free_script_text(&prepared_script);
+        return 0;
+    }
+    prepared_slot = c;
+    memset(load_failed_file, 0, sizeof load_failed_file);
+    return 1;
+}
+
+int load_game(int32_t slot, int32_t is_auto)
+{
+    return prepare_game_load(slot, is_auto) && load_prepared_game();
+}
+
+void report_failed_load()
+{
+    if (load_failed_file[0])
+        show_missing_file(load_failed_file);
+}
+
+int load_prepared_game()
+{
+    SlotContents *c = prepared_slot;
+    if (!c)
+        return 0;
+    prepared_slot = nullptr;
     // 2.
     const int32_t loaded_skin = message_state.skin_number;
     // 4.
     release_running_game();
     // 5.
     apply_slot_contents(*c);
-    // 7.
-    int ok = load_script(c->script_name) && set_script_pc(c->pc_offset);
+    // 7. The script read by the checks; its program counter lies inside.
+    install_script_text(&prepared_script);
+    set_script_pc(c->pc_offset);
     const int64_t movie_time_loaded = c->movie_time;
     free(c);
-    if (!ok)
-        return 0;
     // 8.
     empty_glyph_fade_queue();
     finish_all_fades = 0;

@@ -85,11 +85,27 @@ int read_system_save();
 // when the slot file cannot be written (the old one stays).
 int save_game(int32_t slot, int32_t is_auto);
 
-// Replaces the running game by the saved one and starts transition 43. 0
-// when the file cannot be read or fails its checks (the running game is
-// untouched then), or when a step of the restore fails (the game is then
-// partly replaced).
+// Replaces the running game by the saved one and starts transition 43:
+// prepare_game_load, then load_prepared_game.
 int load_game(int32_t slot, int32_t is_auto);
+
+// Reads the slot and checks everything its load needs: its records, its
+// script at its program counter, the callers of its call stack, and every
+// picture, mask, animation, movie and map its records name. The running
+// game is untouched. 1 with the slot kept for load_prepared_game; 0 with the
+// name of the failing file (the slot's own, a script, a picture...) in
+// load_failed_file (empty for a slot number that names no file).
+int prepare_game_load(int32_t slot, int32_t is_auto);
+
+// Replaces the running game by the prepared slot. 0 without one, or when a
+// step of the restore fails all the same (out of memory: the game is then
+// partly replaced).
+int load_prepared_game();
+void drop_prepared_game();
+
+// The file a failed load named, and its box (string 15) when there is one.
+extern char load_failed_file[];
+void report_failed_load();
 
 // The save stamp of a slot; 0 with stamp 0 when the file cannot be read.
 int read_slot_stamp(int32_t slot, uint32_t *stamp, int32_t is_auto);

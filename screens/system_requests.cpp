@@ -138,11 +138,16 @@ static void carry_out_decision(PlatformWindow *window)
     if (r.load) {
         r.load = 0;
         if (yes) {
-            close_save_load_screen(0);
-            if (r.load_slot >= AUTO_LOAD_SLOT_BASE)
-                load_game(r.load_slot - AUTO_LOAD_SLOT_BASE, 1);
-            else
-                load_game(r.load_slot, 0);
+            // A slot that cannot load leaves the game and the load screen as
+            // they are, with the box of the file that failed.
+            int is_auto = r.load_slot >= AUTO_LOAD_SLOT_BASE;
+            if (prepare_game_load(is_auto ? r.load_slot - AUTO_LOAD_SLOT_BASE : r.load_slot, is_auto)) {
+                close_save_load_screen(0);
+                if (!load_prepared_game())
+                    report_failed_load();
+            } else {
+                report_failed_load();
+            }
         } else if (r.warp_back) {
             start_cursor_warp_back();
         }

@@ -69,11 +69,13 @@ InstructionResult run_request_auto_save(const Instruction *)
     return INSTRUCTION_CONTINUE;
 }
 
-// The program counter has moved past the instruction, so a failed load (no
-// quick slot) goes on after it.
+// The program counter has moved past the instruction, so a failed load goes
+// on after it: without a quick slot silently, else with the box of the file
+// that failed.
 InstructionResult run_quick_load(const Instruction *)
 {
-    load_game(newest_quick_slot(), 0);
+    if (!load_game(newest_quick_slot(), 0))
+        report_failed_load();
     return INSTRUCTION_YIELD;
 }
 

@@ -41,24 +41,24 @@ static int is_script_name(const char *name)
 }
 
 // Opens the stored script: the loose file in the current directory, else the
-// patch archive's entry, else the base archive's. Sets *size and from_patch.
-static FILE *open_script_source(const char *entry_name, uint32_t *size)
+// patch archive's entry, else the base archive's. Sets *size and *from_patch.
+static FILE *open_script_source(const char *entry_name, uint32_t *size, int32_t *from_patch)
 {
     std::string native;
     if (resolve_game_path(entry_name, &native)) {
         // A loose file that exists but cannot be read fails the load.
-        script_file.from_patch = 0;
+        *from_patch = 0;
         uint64_t bytes = 0;
         FILE *f = open_checked_file(native, SCRIPT_FILE_MAX_BYTES, &bytes, nullptr);
         if (f)
             *size = (uint32_t)bytes;
         return f;
     }
-    script_file.from_patch = 1;
+    *from_patch = 1;
     FILE *f = open_install_archive_entry("ORU+.ARC", entry_name, size);
     if (f)
         return f;
-    script_file.from_patch = 0;
+    *from_patch = 0;
     return open_install_archive_entry("ORU.ARC", entry_name, size);
 }
 
@@ -70,24 +70,18 @@ void unload_script()
     script_file.pc = 0;
 }
 
-int load_script(const char *name)
+int read_script_text(const char *name, ScriptText *text)
 {
-    // The name may lie inside the buffer freed below (the jump and call
-    // instructions pass their operand): copy it first.
-    char wanted[SCRIPT_NAME_BYTES] = {};
-    if (name)
-        strncpy(wanted, name, SCRIPT_NAME_BYTES - 1);
-
-    // 1. A failed load leaves no script loaded.
-    unload_script();
+    *text = ScriptText{};
     if (!name || !is_script_name(name))
         return 0;
 
     // 2.-3. The loose file, else the patch archive, else the base archive.
+    memcpy(text->name, name, strlen(name) + 1);
     char entry_name[SCRIPT_NAME_BYTES + 4];
-    snprintf(entry_name, sizeof entry_name, "%s.ryk", wanted);
+    snprintf(entry_name, sizeof entry_name, "%s.ryk", text->name);
     uint32_t size = 0;
-    FILE *f = open_script_source(entry_name, &size);
+    FILE *f = open_script_source(entry_name, &size, &text->from_patch);
     if (!f)
         return 0;
 
@@ -112,21 +106,64 @@ int load_script(const char *name)
     int rotation = game_data.script_rotation;
     for (uint32_t i = 0; i < body_size; i++)
         buffer[i] = unrotate_script_byte(buffer[i], rotation);
+    text->trailer[0] = read_u32_le(trailer);
+    text->trailer[1] = read_u32_le(trailer + 4);
+    text->buffer = buffer;
+    text->body_size = (int32_t)body_size;
+    return 1;
+}
 
+void free_script_text(ScriptText *text)
+{
+    free(text->buffer);
+    *text = ScriptText{};
+}
+
+void install_script_text(ScriptText *text)
+{
+    unload_script();
     // 6.
-    memcpy(script_file.name, wanted, SCRIPT_NAME_BYTES);
-    script_file.trailer[0] = read_u32_le(trailer);
-    script_file.trailer[1] = read_u32_le(trailer + 4);
-    script_file.buffer = buffer;
-    script_file.body_size = (int32_t)body_size;
+    script_file.from_patch = text->from_patch;
+    memcpy(script_file.name, text->name, SCRIPT_NAME_BYTES);
+    script_file.trailer[0] = text->trailer[0];
+    script_file.trailer[1] = text->trailer[1];
+    script_file.buffer = text->buffer;
+    script_file.body_size = text->body_size;
     script_file.pc = 0;
+    *text = ScriptText{};
 
     // 7.
     ending_script = 0;
     for (int i = 0; i < ENDING_SCRIPT_COUNT; i++)
-        if (strcasecmp(wanted, game_data.ending_scripts[i]) == 0)
+        if (strcasecmp(script_file.name, game_data.ending_scripts[i]) == 0)
             ending_script = 1;
+}
+
+int load_script(const char *name)
+{
+    // The name may lie inside the buffer freed below (the jump and call
+    // instructions pass their operand): copy it first.
+    char wanted[SCRIPT_NAME_BYTES] = {};
+    if (name)
+        strncpy(wanted, name, SCRIPT_NAME_BYTES - 1);
+
+    // 1. A failed load leaves no script loaded.
+    unload_script();
+    ScriptText text;
+    if (!name || !read_script_text(wanted, &text))
+        return 0;
+    install_script_text(&text);
     return 1;
+}
+
+int script_offset_fits(const char *name, int32_t offset)
+{
+    ScriptText text;
+    if (!read_script_text(name, &text))
+        return 0;
+    int fits = offset >= 0 && offset <= text.body_size;
+    free_script_text(&text);
+    return fits;
 }
 
 int call_script(const char *name)
@@ -190,7 +227,9 @@ int abort_script()
 
 int set_script_pc(int32_t offset)
 {
-    if (!script_file.buffer || offset < 0 || offset >= script_file.body_size)
+    // The end of the body is a place too: a jump may go there, and a save
+    // made at a choice that closes its script stands there.
+    if (!script_file.buffer || offset < 0 || offset > script_file.body_size)
         return 0;
     script_file.pc = (uint32_t)offset;
     return 1;

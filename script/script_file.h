@@ -53,6 +53,28 @@ inline uint8_t unrotate_script_byte(uint8_t stored, int count)
     return (uint8_t)((stored >> count) | (stored << ((8 - count) & 7)));
 }
 
+// A script read from its file and not yet current.
+struct ScriptText {
+    int32_t from_patch;
+    int32_t body_size;
+    uint32_t trailer[2];
+    char name[SCRIPT_NAME_BYTES];
+    uint8_t *buffer;            // owned until installed or freed
+};
+
+// Reads the named script as load_script does, touching nothing of the
+// running one. 1, or 0 with *text empty.
+int read_script_text(const char *name, ScriptText *text);
+void free_script_text(ScriptText *text);
+
+// Makes a read script current (the old one is freed) at offset 0; *text is
+// empty afterwards.
+void install_script_text(ScriptText *text);
+
+// 1 when the named script can be read and offset lies inside its body or at
+// its end; the running script is not touched.
+int script_offset_fits(const char *name, int32_t offset);
+
 // Loads the named script (name without extension) and makes it current: the
 // loose file "name.ryk" in the current directory, else the entry in
 // "ORU+.ARC", else in "ORU.ARC" (both in the install folder). The current
@@ -76,7 +98,7 @@ int return_script();
 int abort_script();
 
 // Moves the program counter to a stored offset (a save's); 0 when no script
-// is loaded or the offset lies outside the body.
+// is loaded or the offset lies outside the body (its end is inside).
 int set_script_pc(int32_t offset);
 
 // The call stack's stored form: depth, then per frame read block, return

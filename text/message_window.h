@@ -71,6 +71,11 @@ void free_message_window_buffers();
 // the choice bars); at once when n is loaded already. 0 on any failure,
 // with no skin left.
 int load_window_skin(int n);
+
+// What load_window_skin(n) would load, checked without touching the loaded
+// skin: 1, or 0 with the failing file's name in failed (CHECKED_NAME_BYTES of
+// archive/image_loader.h).
+int check_window_skin_files(int n, char *failed);
 void free_window_skin();
 
 void show_message_window();
@@ -133,6 +138,10 @@ int line_start_x(int align, int width);
 // bytes, a plain name); 1 at once when it is the loaded one. 0 leaves the
 // record empty.
 int load_face_picture(const char *name);
+
+// What load_face_picture would load, checked without touching the shown
+// face: 1, or 0 with the failing file's name in failed.
+int check_face_files(const char *name, char *failed);
 void free_face_picture();
 void draw_face_picture();
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "archive/image_loader.h"
 #include "archive/little_endian.h"
 #include "graphics/planes.h"
 #include "platform/clock.h"
@@ -338,11 +339,23 @@ TEST_F(MatSlots, BrokenSlotsFailAndStayEmpty)
                                  {"badmask.gux", make_container(one, 0)},
                                  {"badmask.msk", make_container(narrow, 1)},
                                  {"badmask.mat", make_mat_file("draw_mode 2\nframe 0 10\n")}}}});
-    const char *names[] = {"many", "nomat", "far", "nomask", "badmask", "missing", "../many", "averylongname1"};
-    for (const char *name : names) {
-        EXPECT_EQ(load_mat_slot(0, name), 0) << name;
-        EXPECT_EQ(mat_animator->slots[0], nullptr) << name;
-        EXPECT_EQ(plane_surface(MAT_FIRST_PLANE), nullptr) << name << ": its planes are given back";
+    // The check before a slot's load finds each, naming the file at fault.
+    struct Broken {
+        const char *name, *file;
+    } broken[] = {{"many", "many.gux"},       {"nomat", "nomat.mat"},     {"far", "far.gux"},
+                  {"nomask", "nomask.msk"},   {"badmask", "badmask.msk"}, {"missing", "missing.mat"},
+                  // The saved name keeps 13 bytes of the last one.
+                  {"../many", "../many.mat"}, {"averylongname1", "averylongname.mat"}};
+    for (const Broken &b : broken) {
+        EXPECT_EQ(load_mat_slot(0, b.name), 0) << b.name;
+        EXPECT_EQ(mat_animator->slots[0], nullptr) << b.name;
+        EXPECT_EQ(plane_surface(MAT_FIRST_PLANE), nullptr) << b.name << ": its planes are given back";
+        MatSavedState state = {};
+        state.present[1] = 1;
+        snprintf(state.name[1], sizeof state.name[1], "%s", b.name);
+        char failed[CHECKED_NAME_BYTES] = "";
+        EXPECT_EQ(check_mat_files(&state, failed), 0) << b.name;
+        EXPECT_STREQ(failed, b.file);
     }
 }
 
@@ -363,6 +376,9 @@ TEST_F(MatSlots, LoadingTheSavedBlockReloadsTheSlotsAndContinues)
     MatSavedState state;
     ASSERT_EQ(read_mat_state(block, sizeof block, &state), 1);
     advance_virtual_clock(5000);
+    char failed[CHECKED_NAME_BYTES] = "";
+    EXPECT_EQ(check_mat_files(&state, failed), 1);
+    EXPECT_STREQ(failed, "");
     ASSERT_EQ(load_mat_state(&state), 1);
     ASSERT_NE(mat_animator->slots[2], nullptr);
     MatInstance &m = mat_animator->instances[4];

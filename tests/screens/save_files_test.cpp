@@ -14,6 +14,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 
 #include "archive/little_endian.h"
 #include "common/config_record.h"
@@ -21,9 +22,13 @@
 #include "graphics/planes.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "media/movie.h"
 #include "scene/inset_panel.h"
 #include "scene/layer.h"
+#include "scene/layer_animation.h"
+#include "scene/overlay_picture.h"
 #include "scene/weather.h"
+#include "screens/click_map.h"
 #include "screens/save_files.h"
 #include "screens/save_load_screen.h"
 #include "script/frame_timers.h"
@@ -601,4 +606,158 @@ TEST_F(SaveFiles, SlotLoadedWithAChoiceDrawsItsItemsAndTheLoggedMessageAgain)
     use_fake_fonts(0);
     free_message_window_buffers();
     free_window_skin();
+}
+
+// A save made where a choice closes its script stands at the body's end; it
+// loads there, as a jump there would.
+TEST_F(SaveFiles, SlotSavedAtTheScriptsEndLoadsThere)
+{
+    script_file.pc = (uint32_t)script_file.body_size;
+    ASSERT_TRUE(save_game(8, 0));
+    script_file.pc = 0;
+    ASSERT_TRUE(load_game(8, 0));
+    EXPECT_EQ(script_file.pc, (uint32_t)script_file.body_size);
+    EXPECT_STREQ(load_failed_file, "");
+}
+
+// Everything a load needs is found before the running game is released: a
+// slot that names a script, a caller or a picture that is missing or damaged
+// is refused with that file's name, and the running game writes the same
+// records afterwards as before.
+TEST_F(SaveFiles, RefusedLoadsNameTheFileAndLeaveTheGameAsItWas)
+{
+    pack_chip_archive(dir, {
+                               {"bga.gux", make_container(24, {colour_image(800, 600, 0, 0, 0x00304050)})},
+                               {"bad.gux", "GUXF\x01\x00\x18\x00 not a picture"},
+                           });
+    // Sprites come from the archive of their initial.
+    std::string sprites = make_test_folder("save-game-sprites");
+    write_test_file(sprites + "/spa.gux", make_container(24, {colour_image(40, 40, 0, 0, 0x00102030)}));
+    write_test_file(sprites + "/spa.msk", make_container(8, {mask_image(30, 30, 255)}));
+    ASSERT_EQ(run_command({"arc", "pack", dir + "/Chip_s.arc", sprites}), 0);
+    ASSERT_EQ(load_background_image("bga", 0, 0, 0), LAYER_LOAD_OK);
+    const uint32_t background = pixel(layer_base_plane(0), 10, 10);
+    script_vars[5] = 11;
+    struct Case {
+        const char *what;
+        std::function<void()> name_it; // changes the running game into the slot's
+        const char *file;
+    } cases[] = {
+        {"saved script gone", [] { strcpy(script_file.name, "GONE"); }, "GONE.ryk"},
+        {"program counter past the end", [] { script_file.pc = (uint32_t)script_file.body_size + 1; }, "START.ryk"},
+        {"caller gone",
+         [] {
+             script_call_stack.depth = 1;
+             script_call_stack.frames[0] = CallFrame{0, 0, "GONE2"};
+         },
+         "GONE2.ryk"},
+        {"caller's return offset past its end",
+         [] {
+             script_call_stack.depth = 1;
+             script_call_stack.frames[0] = CallFrame{0, 1000, "START"};
+         },
+         "START.ryk"},
+        {"background missing", [] { strcpy(layers[0].name, "nobg"); }, "nobg.gux"},
+        {"background damaged", [] { strcpy(layers[0].name, "bad"); }, "bad.gux"},
+        {"sprite mask of another size", [] { strcpy(layers[1].name, "spa"); }, "spa.msk"},
+        {"animation set missing",
+         [] {
+             layers[2].animated = 1;
+             strcpy(layer_animations[2].set_name, "noanim");
+         },
+         "noanim.gux"},
+        {"overlay missing",
+         [] {
+             overlay_picture.shown = 1;
+             strcpy(overlay_picture.name, "noov");
+         },
+         "noov.gux"},
+        {"rule mask missing",
+         [] {
+             script_rule_mask.active = 1;
+             strcpy(script_rule_mask.name, "norule");
+         },
+         "norule.msk"},
+        {"inset picture missing", [] { strcpy(inset_panel.panel_name, "noinset"); }, "noinset.gux"},
+        {"top image missing",
+         [] {
+             top_image.top_shown = 1;
+             strcpy(top_image.top_name, "notop");
+         },
+         "notop.gux"},
+        {"face missing",
+         [] {
+             face_picture.loaded = 1;
+             strcpy(face_picture.name, "noface");
+         },
+         "noface.gux"},
+        {"weather mask missing", [] { strcpy(weather_state.fil_name, "nofil"); }, "nofil.fil"},
+        {"click map missing",
+         [] {
+             click_map.loaded = 1;
+             strcpy(click_map.file_name, "nomap.tbl");
+         },
+         "nomap.tbl"},
+        {"parts image missing", [] { strcpy(parts_images[0].name, "nopart"); }, "nopart.gux"},
+        {"scene movie missing",
+         [] {
+             movie_mode = MOVIE_MODE_BACKGROUND;
+             strcpy(scene_movie_name, "none.mpg");
+         },
+         "none.mpg"},
+        {"window skin missing",
+         [] {
+             message_state.skin_number = 1;
+             script_vars[VAR_WINDOW_SKIN] = 1;
+         },
+         "WinBase1.gux"},
+    };
+    // The running game's records as a slot writes them, without the stamp;
+    // the offset of the first byte that differs from before, or -1.
+    auto running_records = [this] {
+        EXPECT_TRUE(save_game(50, 0));
+        return read_test_file(slot_file_path(50, 0)).substr(4);
+    };
+    const std::string before = running_records();
+    auto changed_at = [&] {
+        std::string now = running_records();
+        auto d = std::mismatch(before.begin(), before.end(), now.begin(), now.end());
+        return d.first == before.end() && d.second == now.end() ? -1L : (long)(d.first - before.begin());
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // The slot is the running game with one record naming the file.
+        Layer layers_kept[LAYER_COUNT];
+        memcpy(layers_kept, layers, sizeof layers);
+        const ScriptFile script_kept = script_file;
+        c.name_it();
+        ASSERT_TRUE(save_game(9, 0));
+        memcpy(layers, layers_kept, sizeof layers);
+        script_file = script_kept;
+        script_call_stack = ScriptCallStack{};
+        memset(layer_animations, 0, sizeof layer_animations);
+        overlay_picture = OverlayPicture{};
+        script_rule_mask = ScriptRuleMask{};
+        inset_panel = InsetPanel{};
+        top_image = TopImage{};
+        face_picture = FaceRecord{};
+        memset(weather_state.fil_name, 0, sizeof weather_state.fil_name);
+        click_map = ClickMap{};
+        parts_images[0] = PartsImage{};
+        movie_mode = MOVIE_MODE_NONE;
+        memset(scene_movie_name, 0, sizeof scene_movie_name);
+        message_state.skin_number = 0;
+        script_vars[VAR_WINDOW_SKIN] = 0;
+
+        EXPECT_FALSE(load_game(9, 0));
+        EXPECT_STREQ(load_failed_file, c.file);
+        EXPECT_EQ(changed_at(), -1L);
+        EXPECT_EQ(pixel(layer_base_plane(0), 10, 10), background);
+    }
+    // A slot file that cannot be read names itself.
+    write_test_file(slot_file_path(9, 0), "short");
+    EXPECT_FALSE(load_game(9, 0));
+    EXPECT_STREQ(load_failed_file, "save009.sorvaneSave-Varnholt");
+    EXPECT_EQ(changed_at(), -1L);
+    release_layer(0);
 }

@@ -7,11 +7,14 @@
 
 #include <sys/stat.h>
 
+#include "archive/little_endian.h"
 #include "common/script_vars.h"
+#include "platform/message_box.h"
 #include "platform/registry.h"
 #include "screens/save_files.h"
 #include "screens/save_load_screen.h"
 #include "screens/yesno_dialog.h"
+#include "script/frame_timers.h"
 #include "script/script_file.h"
 #include "shell/config.h"
 #include "tests/screens/screen_fixture.h"
@@ -104,4 +107,183 @@ TEST(SaveLoadGame, SaveByClickThenLoadItBack)
     EXPECT_STREQ(script_file.name, "START");
     EXPECT_EQ(save_load_screen.page, 9); // the quick slot is the newest
     EXPECT_EQ(stop_game(), 0);
+}
+
+// The running game under a refused load: a background, a message and a
+// script that loads its quick slot when variable 7 is set.
+static const char *scene_story = "    bg 0 0 0 0 \"bga\"\n"
+                                 "    transition 0 0 0\n"
+                                 "    var 1 5 0 3\n"
+                                 "    message 1 0 15 \"hello%K\"\n"
+                                 "idle:\n"
+                                 "    yield\n"
+                                 "    if 3 7 1 idle\n"
+                                 "    var 1 7 0 0\n"
+                                 "    quick_load\n"
+                                 "    jump idle\n";
+
+// The click-wait icon turns with the clock: frames are compared at one of
+// its frames.
+static void run_to_icon_frame()
+{
+    for (int i = 0; i < 200 && click_wait_frame != 40; i++)
+        run_game_frames(1);
+}
+
+static std::vector<uint32_t> presented_frame()
+{
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    EXPECT_TRUE(read_game_frame(&pixels, &w, &h));
+    return pixels;
+}
+
+// "same", or how many pixels differ and where the first one lies.
+static std::string frame_difference(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b)
+{
+    if (a.size() != b.size())
+        return "another size";
+    size_t count = 0, first = 0;
+    for (size_t i = 0; i < a.size(); i++)
+        if (a[i] != b[i] && count++ == 0)
+            first = i;
+    if (count == 0)
+        return "same";
+    return std::to_string(count) + " pixels, the first at (" + std::to_string(first % 800) + ", " +
+           std::to_string(first / 800) + ")";
+}
+
+// The boxes shown since the last call, as their texts.
+static std::vector<std::string> box_texts()
+{
+    std::vector<std::string> texts;
+    for (const CapturedMessageBox &b : take_captured_message_boxes())
+        texts.push_back(b.text);
+    return texts;
+}
+
+// A copy of slot 1's file as slot n with bytes at offset replaced.
+static void write_damaged_slot(int n, size_t offset, const std::string &bytes)
+{
+    std::string file = read_test_file(slot_file_path(1, 0));
+    file.replace(offset, bytes.size(), bytes);
+    write_test_file(slot_file_path(n, 0), file);
+}
+
+// A slot whose script, program counter or background is missing or damaged
+// is refused before anything of the running game changes: from the load
+// screen (which stays open and still loads a good slot), from the quick load
+// and from the script's load instruction, each with the box that names the
+// file; at start-up with /l the game does not start.
+TEST(SaveLoadGame, ARefusedLoadLeavesTheRunningGameAndNamesTheFile)
+{
+    std::string dir = make_test_game("refused-load", scene_story);
+    auto files = save_load_files();
+    for (auto &f : yesno_files())
+        files.push_back(f);
+    files.push_back({"bga.gux", make_container(24, {colour_image(800, 600, 0, 0, 0x00305070)})});
+    pack_chip_archive(dir, files);
+    install_test_game(dir);
+    enable_dialog_without_fades();
+    begin_message_box_capture();
+    ASSERT_TRUE(start_game());
+    run_game_frames(5);
+    for (int i = 0; i < 200 && !message_state.complete; i++)
+        run_game_frames(1);
+    run_game_frames(10); // the last glyphs' fade-in
+    ASSERT_TRUE(message_state.waiting);
+    ASSERT_EQ(presented_pixel(20, 20), xrgb(0x00305070));
+    ASSERT_TRUE(save_game(1, 0)); // without a thumbnail: the records start the file
+    // Offsets in the records: the script name, the program counter, the
+    // background layer's image name.
+    enum { AT_NAME = 4, AT_PC = 21, AT_BACKGROUND_NAME = 21205 + 64 };
+    char pc_past_end[4];
+    write_u32_le(reinterpret_cast<uint8_t *>(pc_past_end), (uint32_t)script_file.body_size + 1);
+    write_damaged_slot(2, AT_NAME, std::string("GONE\0", 5));
+    write_damaged_slot(3, AT_PC, std::string(pc_past_end, 4));
+    write_damaged_slot(4, AT_BACKGROUND_NAME, std::string("nobg\0", 5));
+    write_test_file(slot_file_path(5, 0), read_test_file(slot_file_path(1, 0)).substr(0, 1000));
+    struct Case {
+        int slot;
+        const char *file;
+    } cases[] = {{2, "GONE.ryk"}, {3, "START.ryk"}, {4, "nobg.gux"}, {5, "save005.sorvaneSave-Varnholt"}};
+    auto box_for = [](const char *file) { return "File[" + std::string(file) + "] could not be opened\r\n"; };
+    run_to_icon_frame();
+    const std::vector<uint32_t> story = presented_frame();
+    const uint32_t pc = script_file.pc;
+
+    // From the load screen.
+    tap_key(SDL_SCANCODE_F3);
+    ASSERT_TRUE(load_screen_open);
+    run_game_frames(3);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        int x, y;
+        slot_item_point(c.slot - 1, &x, &y);
+        move_mouse(x, y);
+        run_game_frames(3);
+        const std::vector<uint32_t> screen = presented_frame();
+        box_texts();
+        click_at(1, x, y);
+        ASSERT_TRUE(yesno_dialog.open);
+        run_game_frames(20);
+        click_at(1, 300, 370); // yes
+        run_game_frames(3);
+        EXPECT_EQ(box_texts(), std::vector<std::string>{box_for(c.file)});
+        EXPECT_TRUE(load_screen_open);
+        EXPECT_STREQ(script_file.name, "START");
+        EXPECT_EQ(script_file.pc, pc);
+        move_mouse(x, y);
+        run_game_frames(3);
+        EXPECT_EQ(frame_difference(presented_frame(), screen), "same") << "the load screen as it was";
+    }
+    // Back to the story: the frame it left.
+    click_at(3, 400, 300);
+    run_game_frames(5);
+    EXPECT_FALSE(load_screen_open);
+    run_to_icon_frame();
+    EXPECT_EQ(frame_difference(presented_frame(), story), "same");
+
+    // The quick load (F9, then yes by key) of a damaged quick slot.
+    write_damaged_slot(101, AT_BACKGROUND_NAME, std::string("nobg\0", 5));
+    save_load_screen.quick_saved = 1;
+    tap_key(SDL_SCANCODE_F9);
+    ASSERT_TRUE(yesno_dialog.open);
+    tap_key(SDL_SCANCODE_RETURN);
+    run_game_frames(5);
+    EXPECT_EQ(box_texts(), std::vector<std::string>{box_for("nobg.gux")});
+    EXPECT_FALSE(yesno_dialog.open);
+    run_to_icon_frame();
+    EXPECT_EQ(frame_difference(presented_frame(), story), "same");
+
+    // The good slot still loads from the load screen.
+    tap_key(SDL_SCANCODE_F3);
+    int x, y;
+    slot_item_point(0, &x, &y);
+    click_at(1, x, y);
+    run_game_frames(20);
+    click_at(1, 300, 370);
+    run_game_frames(40);
+    EXPECT_FALSE(load_screen_open);
+    EXPECT_TRUE(box_texts().empty());
+    run_to_icon_frame();
+    EXPECT_EQ(frame_difference(presented_frame(), story), "same");
+
+    // The script's load instruction, once the message has been read: the
+    // box, and the script goes on after it.
+    script_vars[7] = 1;
+    tap_key(SDL_SCANCODE_RETURN);
+    const std::vector<uint32_t> read = presented_frame();
+    EXPECT_FALSE(message_state.waiting);
+    run_game_frames(3);
+    EXPECT_EQ(script_vars[7], 0);
+    EXPECT_EQ(box_texts(), std::vector<std::string>{box_for("nobg.gux")});
+    EXPECT_EQ(frame_difference(presented_frame(), read), "same");
+    EXPECT_STREQ(script_file.name, "START");
+    EXPECT_EQ(stop_game(), 0);
+
+    // At start-up the damaged slot ends the program with string 10 alone.
+    box_texts();
+    EXPECT_FALSE(start_game({"/lsave004.sorvaneSave-Varnholt"}));
+    EXPECT_EQ(box_texts(), std::vector<std::string>{"Application formatting error\r\n"});
 }

@@ -219,18 +219,23 @@ TEST_F(ScriptFileTest, ReturnOffsetsAreCheckedAgainstTheReloadedScript)
     script_call_stack.depth = 1;
     CallFrame *frame0 = &script_call_stack.frames[0];
     snprintf(frame0->name, sizeof frame0->name, "START");
-    for (int32_t offset : {-1, 3, 1000}) {
+    ASSERT_EQ(script_file.body_size, 3);
+    for (int32_t offset : {-1, 4, 1000}) {
         frame0->return_offset = offset;
         script_call_stack.depth = 1;
         EXPECT_EQ(return_script(), 0) << offset;
         EXPECT_EQ(script_file.buffer, nullptr);
     }
-    frame0->return_offset = 1;
-    script_call_stack.depth = 1;
-    EXPECT_EQ(return_script(), 1);
-    EXPECT_EQ(script_file.pc, 1u);
-    EXPECT_EQ(set_script_pc(3), 0);
+    // The body's end is a place to return to, as a jump may go there.
+    for (int32_t offset : {1, 3}) {
+        frame0->return_offset = offset;
+        script_call_stack.depth = 1;
+        EXPECT_EQ(return_script(), 1) << offset;
+        EXPECT_EQ(script_file.pc, (uint32_t)offset);
+    }
+    EXPECT_EQ(set_script_pc(4), 0);
     EXPECT_EQ(set_script_pc(-1), 0);
+    EXPECT_EQ(set_script_pc(3), 1);
     EXPECT_EQ(set_script_pc(0), 1);
 }
 
