@@ -291,8 +291,10 @@ static void draw_message_text(int frames, int forced, uint32_t elapsed)
 // choice window, the message text, the face picture and the click-wait icon.
 // scene_runs is 0 over a full-screen movie, which holds the transition, the
 // motions and the inset panel where they stand: they keep nothing waiting.
+// window_kept: a transition ran this frame with variable 996 set; the window
+// it kept is drawn whole over the frame that ends it.
 static void draw_story_windows(int frames, int capped, uint32_t elapsed, int effect_waits, int scene_runs,
-                               ChoiceRedraw choice)
+                               int window_kept, ChoiceRedraw choice)
 {
     const MotionTimer &a = layer_move_timer, &b = layer_zoom_timer;
     int transition = scene_runs && transition_state.active;
@@ -323,21 +325,25 @@ static void draw_story_windows(int frames, int capped, uint32_t elapsed, int eff
         return;
     }
     draw_choice_window(capped, choice.texts, choice.window);
-    draw_message_text(capped, 0, elapsed);
+    if (window_kept)
+        draw_message_text(frames, 1, elapsed);
+    else
+        draw_message_text(capped, 0, elapsed);
     draw_face_picture();
     draw_click_wait_icon();
 }
 
 // Step 7: the effects and windows over plane 1 (redrawn: plane 1 got a new
-// scene this frame; scene_runs: 0 over a full-screen movie).
+// scene this frame; scene_runs: 0 over a full-screen movie; window_kept: as
+// for draw_story_windows).
 static void draw_story_overlays(int frames, int capped, uint32_t elapsed, int redrawn, int scene_runs,
-                                int32_t skip_held)
+                                int window_kept, int32_t skip_held)
 {
     // 7.1-7.5
     ChoiceRedraw choice;
     int effect_waits = draw_effects(capped, elapsed, redrawn, &choice);
     // 7.6
-    draw_story_windows(frames, capped, elapsed, effect_waits, scene_runs, choice);
+    draw_story_windows(frames, capped, elapsed, effect_waits, scene_runs, window_kept, choice);
     // 7.7
     draw_mode_indicators(elapsed, skip_held);
     draw_captions(elapsed);
@@ -432,11 +438,17 @@ static void compose_story(int frames, int capped, uint32_t elapsed, uint32_t now
     int changed = 0;
     int per_frame = 0;
     int redrawn = 0;
+    int window_kept = 0;
     if (transition_state.active) {
-        // 6.1 A movie in the scene is composed under the transition.
+        // 6.1 A movie in the scene is composed under the transition. A window
+        //     the script keeps up is built again over each of its pictures.
         if (scene_movie)
             compose_scene(0);
         transition_step();
+        if (script_vars[VAR_KEEP_WINDOW]) {
+            redrawn = 1;
+            window_kept = 1;
+        }
     } else {
         // 6.2 The layers the animations changed; sprites whose look changes every frame.
         changed = tick_layer_animations(0);
@@ -485,7 +497,7 @@ static void compose_story(int frames, int capped, uint32_t elapsed, uint32_t now
     }
     // 6.6
     advance_fog_timers(elapsed);
-    draw_story_overlays(frames, capped, elapsed, redrawn, 1, skip_held);
+    draw_story_overlays(frames, capped, elapsed, redrawn, 1, window_kept, skip_held);
 }
 
 void compose_frame(uint32_t elapsed, uint32_t now, int32_t skip_held)
@@ -507,7 +519,7 @@ void compose_frame(uint32_t elapsed, uint32_t now, int32_t skip_held)
     //       transition, motion or inset activity.
     if (movie_mode == MOVIE_MODE_FULL_SCREEN || movie_mode == MOVIE_MODE_SKIPPABLE) {
         compose_full_screen_movie(script_vars[VAR_MOVIE_NO_REWIND]);
-        draw_story_overlays(frames, capped, elapsed, 0, 0, skip_held);
+        draw_story_overlays(frames, capped, elapsed, 0, 0, 0, skip_held);
     } else if (!compose_screens()) {
         compose_story(frames, capped, elapsed, now, scene_movie, skip_held);
     }

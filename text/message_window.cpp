@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "common/config_record.h"
+#include "common/script_vars.h"
 #include "graphics/blend.h"
 #include "graphics/planes.h"
 #include "graphics/stretch.h"
@@ -17,6 +18,7 @@
 #include "scene/mask_rect.h"
 #include "scene/screen_effect.h"
 #include "script/frame_timers.h"
+#include "script/transition.h"
 #include "screens/yesno_dialog.h"
 #include "shell/config.h"
 #include "text/backlog.h"
@@ -657,7 +659,8 @@ void draw_face_picture()
     Surface *composite = plane_surface(FACE_COMPOSITE_PLANE);
     if (!composite || !plane_surface(FACE_IMAGE_PLANE))
         return;
-    if (!face_picture.drawn) {
+    // A kept window goes over a new picture on every pass of a transition.
+    if (!face_picture.drawn || (script_variable(VAR_KEEP_WINDOW) && transition_state.active)) {
         blit_surface(composite, inside.x, inside.y, plane_surface(1), &scene, 0);
         blend_planes(FACE_COMPOSITE_PLANE, FACE_COMPOSITE_PLANE, FACE_IMAGE_PLANE, inside, inside, inside,
                      {scene.right - scene.left, scene.bottom - scene.top}, 255,

@@ -7,14 +7,17 @@
 
 #include <vector>
 
+#include "common/config_record.h"
 #include "common/script_vars.h"
 #include "graphics/effect_renderer.h"
+#include "platform/font.h"
 #include "scene/screen_effect.h"
 #include "script/transition.h"
 #include "tests/scene/scene_fixture.h"
 #include "tests/support/game_driver.h"
 #include "tests/support/test_start_pictures.h"
 #include "tests/support/test_support.h"
+#include "text/message_window.h"
 
 namespace {
 
@@ -37,6 +40,17 @@ std::string script_with(int type, int duration)
     char text[512];
     snprintf(text, sizeof text, two_pictures_script, type, duration);
     return text;
+}
+
+// 1 when every channel of a and b differs by at most tolerance.
+int colours_near(uint32_t a, uint32_t b, int tolerance)
+{
+    for (int shift : {0, 8, 16}) {
+        int d = (int)((a >> shift) & 0xFF) - (int)((b >> shift) & 0xFF);
+        if (d > tolerance || d < -tolerance)
+            return 0;
+    }
+    return 1;
 }
 
 uint32_t frame_pixel(int x, int y)
@@ -159,6 +173,76 @@ TEST(TransitionEndToEnd, ScreenFlashHoldsTheScriptThenATintPulses)
     EXPECT_GT(red_at_peak, red_at_start + 100);
     run_game_frames(33);
     EXPECT_LT((int)(frame_pixel(10, 300) >> 16), red_at_start + 20);
+    stop_game();
+}
+
+// Variable 996 keeps the window up through a cross-fade: every frame the
+// window's base is blended over the transition's picture under it, and the
+// face over that, also on the frame that ends it and while the script then
+// waits. The old picture shows bg01 from column 500 (x 0..499 the right
+// colour, black beyond), the new one from column 0.
+TEST(TransitionEndToEnd, AKeptWindowAndItsFaceFollowTheTransitionsPicture)
+{
+    const uint32_t FACE = 0xE02020;
+    std::string game = make_test_game("keep-window", "    bg 500 0 0 0 \"bg01\"\n"
+                                                     "    transition 0 0 0\n"
+                                                     "    yield\n"
+                                                     "    face \"face01\"\n"
+                                                     "    var 1 996 0 1\n"
+                                                     "    message 1 0 15 \"a\"\n"
+                                                     "    bg 0 0 0 0 \"bg01\"\n"
+                                                     "    transition 25 1000 0\n"
+                                                     "    wait_ms 300\n"
+                                                     "    var 1 7 0 1\n"
+                                                     "idle:\n"
+                                                     "    yield\n"
+                                                     "    jump idle\n");
+    add_scene_archives(game);
+    // The face in the patch archive: its colour at half strength.
+    std::string faces = make_test_folder("keep-window-faces"), sources = make_test_folder("keep-window-sources");
+    write_fixture_png(sources + "/face.png", 172, 172, 0, [&](int, int) { return FACE; });
+    write_fixture_png(sources + "/facem.png", 172, 172, 1, [](int, int) { return 128u; });
+    run_fixture_tool({tool_path("gux"), "encode", faces + "/face01.gux", sources + "/face.png"});
+    run_fixture_tool({tool_path("gux"), "encode", "--bits", "8", faces + "/face01.msk", sources + "/facem.png"});
+    run_fixture_tool({tool_path("arc"), "pack", game + "/CHIP+.ARC", faces});
+    install_test_game(game);
+    use_fake_fonts(1);
+    ASSERT_TRUE(start_game({}, 1000));
+    use_instant_text_settings();
+    config_values.values[CONFIG_EFFECT_SKIP] = 0;
+    config_values.values[CONFIG_MSG_ALPHA] = 6;
+    const int alpha = window_alpha();
+    for (int i = 0; i < 20 && !(transition_state.active && transition_state.type == 25); i++)
+        run_game_frames(1);
+    ASSERT_EQ(transition_state.active, 1);
+    ASSERT_EQ(transition_state.type, 25);
+    // The window's base (grey 0x30) over the picture above it in the same
+    // column (the pictures do not change down a column); the face over that.
+    auto window_over = [&](uint32_t scene) { return mixed(scene, 0x303030, alpha - 1); };
+    auto expect_window_follows = [&](const char *when) {
+        SCOPED_TRACE(when);
+        for (int x : {200, 450, 650})
+            EXPECT_TRUE(colours_near(frame_pixel(x, 450), window_over(frame_pixel(x, 300)), 3))
+                << "x " << x << std::hex << ": " << frame_pixel(x, 450) << " over " << frame_pixel(x, 300);
+        uint32_t under_face = window_over(frame_pixel(100, 300));
+        EXPECT_TRUE(colours_near(frame_pixel(100, 560), mixed(under_face, FACE, 127), 3))
+            << std::hex << frame_pixel(100, 560) << " over " << under_face;
+    };
+    int frames = 0, checked = 0;
+    while (transition_state.active && frames < 100) {
+        run_game_frames(1);
+        frames++;
+        if (transition_state.active && frames % 15 == 0) {
+            expect_window_follows("during the transition");
+            checked++;
+        }
+    }
+    EXPECT_GE(checked, 3);
+    expect_window_follows("the frame that ends it");
+    EXPECT_EQ(frame_pixel(450, 300), FIXTURE_LEFT);
+    run_game_frames(5);
+    EXPECT_EQ(script_vars[7], 0) << "the script still waits";
+    expect_window_follows("while the script waits after it");
     stop_game();
 }
 
