@@ -26,6 +26,7 @@
 #include "scene/screen_frame.h"
 #include "scene/weather.h"
 #include "screens/save_files.h"
+#include "script/script_file.h"
 #include "script/vm.h"
 #include "text/message_state.h"
 
@@ -403,9 +404,11 @@ static const TransitionPass *find_pass(int type)
 
 // --- The pass.
 
+// Skip mode and read-skip cut transitions short, except an ending script's:
+// an ending runs its transitions their time.
 static int skip_mode_on()
 {
-    return message_state.skip_mode || message_state.read_skip;
+    return (message_state.skip_mode || message_state.read_skip) && !ending_script;
 }
 
 // Step 2: on every pass before a step was reached.

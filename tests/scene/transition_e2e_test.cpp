@@ -7,16 +7,20 @@
 
 #include <vector>
 
+#include <SDL2/SDL.h>
+
 #include "common/config_record.h"
 #include "common/script_vars.h"
 #include "graphics/effect_renderer.h"
 #include "platform/font.h"
 #include "scene/screen_effect.h"
+#include "script/script_file.h"
 #include "script/transition.h"
 #include "tests/scene/scene_fixture.h"
 #include "tests/support/game_driver.h"
 #include "tests/support/test_start_pictures.h"
 #include "tests/support/test_support.h"
+#include "text/message_state.h"
 #include "text/message_window.h"
 
 namespace {
@@ -244,6 +248,66 @@ TEST(TransitionEndToEnd, AKeptWindowAndItsFaceFollowTheTransitionsPicture)
     EXPECT_EQ(script_vars[7], 0) << "the script still waits";
     expect_window_follows("while the script waits after it");
     stop_game();
+}
+
+// Skip mode cuts a transition to an instant switch, but an ending script's
+// runs its time: the frames show the cross-fade going from the old picture
+// to the new one while the skip key is held.
+TEST(TransitionEndToEnd, SkipModeLeavesAnEndingScriptsTransitionItsTime)
+{
+    struct {
+        const char *script;
+        int runs;
+    } cases[] = {{"END_A", 1}, {"SCENE9", 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.script);
+        std::string game = make_test_game(std::string("skip-") + c.script,
+                                          std::string("    goto_script \"") + c.script + "\"\n");
+        write_test_file(game + "/scene.txt", "    bg 100 0 0 0 \"bg01\"\n"
+                                             "    transition 0 0 0\n"
+                                             "    yield\n"
+                                             "    message 1 0 15 \"a%K\"\n"
+                                             "    bg 0 0 0 0 \"bg01\"\n"
+                                             "    transition 25 1000 0\n"
+                                             "    var 1 7 0 1\n"
+                                             "idle:\n"
+                                             "    yield\n"
+                                             "    jump idle\n");
+        run_fixture_tool({tool_path("ryk"), "asm", game + "/scene.txt", game + "/" + c.script + ".ryk"});
+        add_scene_archives(game);
+        install_test_game(game);
+        use_fake_fonts(1);
+        ASSERT_TRUE(start_game({}, 1000));
+        use_instant_text_settings();
+        config_values.values[CONFIG_EFFECT_SKIP] = 0;
+        for (int i = 0; i < 20 && !message_state.shown; i++)
+            run_game_frames(1);
+        ASSERT_EQ(message_state.shown, 1);
+        EXPECT_EQ(ending_script, c.runs);
+        EXPECT_EQ(frame_pixel(450, 300), FIXTURE_RIGHT);
+        // Skipping starts once the window's show fade is over and ends the
+        // message; the transition then starts and is stepped in its pass.
+        press_key(SDL_SCANCODE_LCTRL);
+        for (int i = 0; i < 40 && !transition_state.active && !script_vars[7]; i++)
+            run_game_frames(1);
+        EXPECT_EQ(message_state.skip_mode, 1);
+        int frames = 0, mixed_seen = 0;
+        do {
+            uint32_t p = frame_pixel(450, 300);
+            mixed_seen |= p != FIXTURE_RIGHT && p != FIXTURE_LEFT;
+            frames++;
+        } while (transition_state.active && frames < 100 && run_game_frames(1));
+        EXPECT_EQ(frame_pixel(450, 300), FIXTURE_LEFT);
+        if (c.runs) {
+            EXPECT_GE(frames, 60);
+            EXPECT_EQ(mixed_seen, 1);
+        } else {
+            EXPECT_LE(frames, 1);
+            EXPECT_EQ(mixed_seen, 0);
+        }
+        release_key(SDL_SCANCODE_LCTRL);
+        stop_game();
+    }
 }
 
 }  // namespace
