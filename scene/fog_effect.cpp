@@ -92,6 +92,16 @@ void stop_fog_effect()
     }
 }
 
+void clear_fog_effect()
+{
+    if (!fog_effect)
+        return;
+    MaskBuffer mask = fog_effect->mask;
+    *fog_effect = FogEffect{};
+    fog_effect->plane = FOG_PLANE;
+    fog_effect->mask = mask;
+}
+
 void advance_fog_timers(uint32_t elapsed_ms)
 {
     if (!fog_effect || !fog_effect->running)

@@ -45,6 +45,10 @@ void start_fog_effect(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha_lo
                       int16_t y_period);
 void stop_fog_effect();
 
+// The fog stopped and every setting back to what create_fog_effect gives it,
+// its mask kept (the return to the title). Nothing without fog_effect.
+void clear_fog_effect();
+
 // While running, advances the x, y and strength counters by elapsed ms.
 void advance_fog_timers(uint32_t elapsed_ms);
 

@@ -685,8 +685,11 @@ void shift_motion_timers(uint32_t interval)
 
 void write_motion_timer(const MotionTimer *slot, uint32_t now, uint8_t out[MOTION_TIMER_RECORD_SIZE])
 {
+    // An idle slot's start means nothing: it is kept as it is, so that the
+    // record does not depend on the clock of the run that saves it.
+    const uint32_t elapsed = slot->running ? now - slot->start_ms : slot->start_ms;
     const uint32_t words[6] = {(uint32_t)slot->easing,  (uint32_t)slot->delaying, (uint32_t)slot->running,
-                               (uint32_t)slot->no_wait, slot->delay_ms,           now - slot->start_ms};
+                               (uint32_t)slot->no_wait, slot->delay_ms,           elapsed};
     for (int i = 0; i < 6; i++)
         write_u32_le(out + 4 * i, words[i]);
 }

@@ -104,8 +104,9 @@ int motion_slot_past_delay(const MotionTimer *slot);
 // The paused interval added to the start of each running slot.
 void shift_motion_timers(uint32_t interval);
 
-// A slot's saved form against now (the elapsed time in place of its start),
-// and its reader: the elapsed time stays in start_ms until resume_motion_timer.
+// A slot's saved form against now (the elapsed time in place of the start of
+// a running slot), and its reader: the elapsed time stays in start_ms until
+// resume_motion_timer.
 // The reader refuses (0, *slot untouched) flags other than 0 and 1.
 void write_motion_timer(const MotionTimer *slot, uint32_t now, uint8_t out[MOTION_TIMER_RECORD_SIZE]);
 int read_motion_timer(const uint8_t in[MOTION_TIMER_RECORD_SIZE], MotionTimer *slot);

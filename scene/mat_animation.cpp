@@ -282,6 +282,17 @@ void unload_mat_slot(int slot)
     mat_animator->slots[slot] = nullptr;
 }
 
+void clear_mat_animator()
+{
+    if (!mat_animator)
+        return;
+    for (int s = 0; s < MAT_SLOT_COUNT; s++)
+        unload_mat_slot(s);
+    const int32_t paused = mat_animator->paused;
+    *mat_animator = MatAnimator{};
+    mat_animator->paused = paused;
+}
+
 static MatSlot *slot_of(const MatInstance *m)
 {
     if (!mat_animator || m->slot < 0 || m->slot >= MAT_SLOT_COUNT)

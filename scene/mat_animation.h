@@ -103,6 +103,11 @@ void free_mat_slot(MatSlot *slot);
 // Stops every instance of slot 0..2 and frees the slot.
 void unload_mat_slot(int slot);
 
+// Every slot unloaded and every instance and rectangle back to what
+// create_mat_animator gives them; the pause follows the game clock as before
+// (the return to the title). Nothing without mat_animator.
+void clear_mat_animator();
+
 // Starts instance 0..15 on a loaded slot at (x, y) after delay ms; with hold
 // the last frame shows at once. Nothing for bad numbers or an empty slot.
 void start_mat_instance(int instance, int slot, int x, int y, uint32_t delay_ms, int hold);

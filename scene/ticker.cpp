@@ -68,6 +68,16 @@ void stop_ticker()
     ticker->active = 0;
 }
 
+void clear_ticker()
+{
+    if (!ticker)
+        return;
+    free_ticker();
+    *ticker = Ticker{};
+    ticker->plane = TICKER_PLANE;
+    ticker->width = 800;
+}
+
 int start_ticker(const char *text, int glyph_w, int glyph_h, int colour, int font_choice, int speed,
                  int one_pass, int width)
 {

@@ -52,6 +52,10 @@ int start_ticker(const char *text, int glyph_w, int glyph_h, int colour, int fon
 // Releases the plane, frees the buffer, inactive.
 void stop_ticker();
 
+// stop_ticker, and every field back to what create_ticker gives it (the
+// return to the title).
+void clear_ticker();
+
 // The teardown of the plane and buffer (shutdown and the return to the title).
 void free_ticker();
 

@@ -36,6 +36,7 @@
 #include "screens/yesno_dialog.h"
 #include "script/compose.h"
 #include "script/frame_timers.h"
+#include "script/game_start.h"
 #include "script/script_file.h"
 #include "script/transition.h"
 #include "script/vm.h"
@@ -208,18 +209,6 @@ void run_confirmed_actions(PlatformWindow *window)
     ask_before_closing();
 }
 
-// Step 4's clearing of a layer record, in its saved layout: the image name,
-// the move block and the zoom and transform block.
-static void clear_layer_for_title(Layer *layer)
-{
-    uint8_t bytes[LAYER_RECORD_SIZE];
-    write_layer_record(layer, bytes);
-    memset(bytes + 64, 0, LAYER_NAME_CAPACITY);
-    memset(bytes + 92, 0, 48);
-    memset(bytes + 144, 0, LAYER_RECORD_SIZE - 144);
-    read_layer_record(bytes, layer);
-}
-
 int reset_to_title(int32_t from_screen)
 {
     // 1.
@@ -230,60 +219,49 @@ int reset_to_title(int32_t from_screen)
     fade_out_bgm(0, 1000);
     fade_out_bgm(1, 1000);
     bgm_state.playing = 0;
-    // 3. The inset panel's and the parts images' masks, the layers, the top
-    //    image; the weather masks, the effect animations, the ticker and the
-    //    crosshairs.
-    free_mask_buffer(&inset_panel.panel_mask);
-    for (PartsImage &p : parts_images)
-        free_mask_buffer(&p.mask);
+    // 3. What the scene holds: the inset panel, the parts images, the layers,
+    //    the top image; the weather masks, the effect animations, the ticker
+    //    and the crosshairs. The records go back to their first values below.
+    release_inset_panel();
+    for (int i = 0; i < PARTS_IMAGE_COUNT; i++) {
+        free_mask_buffer(&parts_images[i].mask);
+        release_plane(PLANE_PARTS_IMAGE + i);
+    }
     for (int L = 0; L < LAYER_COUNT; L++)
         release_layer(L);
     release_plane(PLANE_TOP_IMAGE);
     free_mask_buffer(&top_image.top_mask);
     free_weather_mask();
-    for (int s = 0; s < MAT_SLOT_COUNT; s++)
-        unload_mat_slot(s);
-    stop_ticker();
-    for (int i = 0; i < CROSSHAIR_COUNT; i++)
-        clear_crosshair(i);
-    // 4.
-    script_call_stack = ScriptCallStack{};
-    screen_effect.effect_type = SCREEN_EFFECT_NONE;
+    clear_mat_animator();
+    clear_ticker();
+    init_crosshairs();
+    // 4. The message window goes home; the overlay goes.
     config_values.values[CONFIG_MSG_POS_X] = message_window_home.x;
     config_values.values[CONFIG_MSG_POS_Y] = message_window_home.y;
-    for (PartsImage &p : parts_images) {
-        p.shown = 0;
-        memset(p.name, 0, sizeof p.name);
-    }
-    layer_move_timer.running = layer_move_timer.delaying = 0;
-    layer_zoom_timer.running = layer_zoom_timer.delaying = 0;
-    memset(inset_panel.panel_name, 0, sizeof inset_panel.panel_name);
-    memset(layer_animations, 0, sizeof layer_animations);
-    for (Layer &layer : layers)
-        clear_layer_for_title(&layer);
     free_overlay_picture();
-    // 5. Message side.
+    memset(parts_images, 0, sizeof parts_images);
+    // 5. Message side, and every record of the play-through as a fresh start
+    //    has it (call stack, motions, screen effect and tint, weather, layers
+    //    and animations, backlog, timers, voices, sounds, top image, inset
+    //    panel, rule mask, click map, face picture). The window skin stays
+    //    loaded, so its number stays.
+    const int page_mode = page_record.page_mode;
     empty_glyph_fade_queue();
     finish_all_fades = 0;
-    refresh_window_button_states();
-    MessageState &m = message_state;
-    m.size_percent = 100;
-    m.page_break_pending = m.voice_reveal = m.read_skip_suppressed = m.hidden_by_player = 0;
-    m.shown = m.read_skip = m.skip_mode = m.waiting = 0;
-    choice_state = ChoiceState{};
-    weather_state = WeatherState{};
-    clear_backlog();
-    top_image = TopImage{};
-    vm_timer = VmTimer{};
-    auto_mode = AutoMode{};
-    memset(voice_slots, 0, sizeof voice_slots);
-    memset(se_slots, 0, sizeof se_slots);
     free_click_map();
     free_face_picture();
-    auto_save_requested = 0;
+    const int32_t skin = message_state.skin_number;
+    zero_story_records();
+    message_state.skin_number = skin;
+    message_state.full_redraw = 1;
+    refresh_window_button_states();
+    auto_save_requested = auto_save_deferred = 0;
+    save_load_locked = 0;
+    memset(scene_movie_name, 0, sizeof scene_movie_name);
+    memset(chapter_title, 0, sizeof chapter_title);
     // 6. The window fades out unless a screen was in front of it.
     MessageWindowState &w = message_window_state;
-    if (page_record.page_mode == 0 && !from_screen) {
+    if (page_mode == 0 && !from_screen) {
         if (w.visible && (!config_values.values[CONFIG_EFFECT_SKIP] || input_locked)) {
             w.fading = 1;
             w.fade_in = 0;
@@ -293,44 +271,32 @@ int reset_to_title(int32_t from_screen)
     }
     memset(sprite_colour_filters, 0, sizeof sprite_colour_filters);
     w.visible = 0;
-    page_record.page_mode = 0;
-    page_record.mode_switch_fade = 0;
+    w.page_mode_at_show = 0;
     save_load_screen.quick_saved_during_text = 0;
     clear_link_hotspots();
     // 7.
-    stop_tint_counter();
     stop_char_wait_counter();
-    vm_timer.waiting = 0;
     write_script_var(VAR_VOICE_REVEAL_MS, 0);
     if (cursor_shape != 0) {
         cursor_shape = 0;
         set_system_cursor(cursor_handles[0]);
     }
-    // 8. A shown frame fades out.
+    // 8. A shown frame fades out; its variable follows it.
     select_screen_frame(SCREEN_FRAME_NONE);
+    write_script_var(VAR_SCREEN_FRAME, SCREEN_FRAME_NONE);
     write_script_var(VAR_SCENE_FILTER, 0);
     // 9.
     for (CaptionLabel *label : {&chapter_title_label, &clock_label, &skip_labels[0], &skip_labels[1]})
         stop_caption_label(label);
     stop_fairy_effect();
-    if (fog_effect)
-        stop_fog_effect();
+    clear_fog_effect();
     // 10.
     if (!load_script("title"))
         return 0;
-    // 11. The script's input lock goes; the stick pan ends with the game it
-    //     was turned on in.
+    // 11. The script's input lock goes (the motions' reset above ended the
+    //     stick pan with the game it was turned on in).
     input_locked = 0;
     transform_centres[0] = transform_centres[2] = TransformCentre{400, 300};
-    inset_panel.panel_shown = inset_panel.glide_on = inset_panel.scroll_on = 0;
-    transform_mode = 0;
-    stick_pan_enabled = 0;
-    layers[0].visible = 0;
-    for (int L = 1; L < LAYER_COUNT; L++) {
-        layers[L].visible = 0;
-        layers[L].additive = 0;
-        layers[L].colour_filter = 0;
-    }
     // 12.
     compose_scene(0);
     start_screen_transition(TRANSITION_FADE, 500);

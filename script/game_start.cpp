@@ -231,17 +231,14 @@ static void release_start_up()
     free_window_skin();
 }
 
-// Step 12: every record of a game starts from zero.
-static void zero_game_state()
+void zero_story_records()
 {
     message_state = MessageState{};
-    message_state.skin_number = 0;
     message_state.size_percent = 100;
     choice_state = ChoiceState{};
     bgm_state = BgmState{};
     memset(voice_slots, 0, sizeof voice_slots);
     vm_timer = VmTimer{};
-    reset_transition_state();
     reset_layer_motions();
     reset_screen_effects();
     free_weather_mask();
@@ -252,20 +249,27 @@ static void zero_game_state()
         layer = Layer{};
         layer.zoom_x = layer.zoom_y = 1.0;
     }
-    memset(key_repeat, 0, sizeof key_repeat);
     memset(se_slots, 0, sizeof se_slots);
     clear_backlog();
-    zero_keyword_windows();
     free_script_rule_mask();
     memset(parts_image_flags, 0, sizeof parts_image_flags);
     top_image = TopImage{};
     inset_panel = InsetPanel{};
     overlay_picture = OverlayPicture{};
-    zero_screen_state();
     face_picture = FaceRecord{};
     auto_mode = AutoMode{};
     page_record = PageRecord{};
     script_wait = ScriptWait{};
+}
+
+// Step 12: every record of a game starts from zero.
+static void zero_game_state()
+{
+    zero_story_records();
+    reset_transition_state();
+    memset(key_repeat, 0, sizeof key_repeat);
+    zero_keyword_windows();
+    zero_screen_state();
     unload_script();
 }
 

@@ -16,6 +16,15 @@ int32_t game_init(const char *label, int32_t from_command_line);
 // not succeeded (or after it ran once).
 void game_shutdown();
 
+// The records of one play-through at their first values (message, choice,
+// music and effect slots, voices, timers and waits, motions, screen effects
+// and tint, weather, call stack, layers and their animations, backlog, rule
+// mask, top image, inset panel, overlay, face picture, auto mode, page
+// record), as game start-up and the return to the title begin from them.
+// What they hold (planes, masks, sounds) must have been let go before; the
+// weather's bitmap and the rule mask are freed here.
+void zero_story_records();
+
 // The slot that /l names: the file title of label (after the last '\' or
 // '/', Big5-aware) cut at its first '.'; "save" followed by a decimal number
 // (any case) names a normal slot (1..90, or a quick slot 101..105), "asave"

@@ -348,6 +348,11 @@ TEST_F(LayerMotion, SlotsAreSavedByTheirElapsedTime)
     EXPECT_EQ(m.start_ms, 49600u);
     write_u32_le(bytes + 8, 2);
     EXPECT_EQ(read_motion_timer(bytes, &m), 0);
+    // An idle slot's start is kept as it is, whatever the saving clock.
+    MotionTimer idle = {};
+    idle.start_ms = 77;
+    write_motion_timer(&idle, start + 400, bytes);
+    EXPECT_EQ(read_u32_le(bytes + 20), 77u);
     // Centres: a coordinate past any script's is refused.
     uint8_t centre[8];
     TransformCentre c = {-5, 600};

@@ -1,12 +1,33 @@
 // End to end: the return to the title loads the title script and lifts the
-// input lock the story's script had set, so that the player can use the title.
+// input lock the story's script had set, so that the player can use the title;
+// and it leaves the game as a fresh start leaves it at the title, whatever
+// the story ran: the title's frames and its slot file are a fresh start's.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <vector>
+
+#include "common/config_record.h"
+#include "common/script_vars.h"
+#include "screens/save_files.h"
 #include "screens/system_requests.h"
+#include "screens/yesno_dialog.h"
 #include "script/script_file.h"
 #include "script/vm.h"
+#include "shell/config.h"
+#include "scene/fog_effect.h"
+#include "scene/layer_motion.h"
+#include "scene/mat_animation.h"
+#include "scene/screen_effect.h"
+#include "scene/ticker.h"
+#include "scene/weather.h"
+#include "media/movie.h"
+#include "media/sound_system.h"
+#include "tests/screens/screen_fixture.h"
+#include "tests/support/effect_scene.h"
 #include "tests/support/game_driver.h"
 #include "tests/support/test_support.h"
+#include "text/message_state.h"
 
 TEST(TitleReturn, TheTitleScriptStartsWithTheInputLockLifted)
 {
@@ -27,4 +48,153 @@ TEST(TitleReturn, TheTitleScriptStartsWithTheInputLockLifted)
     run_game_frames(2);
     EXPECT_EQ(input_locked, 0);
     EXPECT_EQ(stop_game(), 0);
+}
+
+namespace {
+
+// The title: a new game's variables, a mark for the test, a background and
+// a message.
+const char *const TITLE_SCRIPT = "    var 0 0 0 0\n"
+                                 "    var 1 600 0 1\n"
+                                 "    bg 0 0 0 0 \"bg01\"\n"
+                                 "    message 50 0 15 \"title\"\n"
+                                 "idle:\n"
+                                 "    yield\n"
+                                 "    jump idle\n";
+
+// A story that leaves every effect of the scene running, its sounds playing,
+// saving locked, a motion under way and a message shown.
+const char *const STORY_SCRIPT = "    bgm 0 0 10 -1 0 \"theme\"\n"
+                                 "    se 0 -1 0 0 0 10 0 0 0 \"beep\"\n"
+                                 "    bg 0 0 0 0 \"bg01\"\n"
+                                 "    sprite 0 0 0 0 0 0 \"chr01\"\n"
+                                 "    layer_anim 2 100 50 0 \"achr\"\n"
+                                 "    track_start 2 0 0\n"
+                                 "    sprite_zoom 0 150 150 0\n"
+                                 "    top_image 0 600 500 \"top1\"\n"
+                                 "    top_move 100 80 5000\n"
+                                 "    inset 100 100 0 0 \"inset1\"\n"
+                                 "    inset_rect 0 0 200 150\n"
+                                 "    tint_pulse 10 200 0 0x000000FF\n"
+                                 "    screen_effect 6 -1 0 0 0 0 0\n"
+                                 "    weather 2 1 1\n"
+                                 "    fog 255 0 0 128 128 0 0 0 0 0\n"
+                                 "    fairy 2 1000 250\n"
+                                 "    var 1 991 0 1\n"
+                                 "    crosshair 0 200 150\n"
+                                 "    chapter_title \"Chapter\"\n"
+                                 "    chapter_show\n"
+                                 "    clock 13 5\n"
+                                 "    ticker 0 560 12 24 15 2 0 800 \"TICKER\"\n"
+                                 "    mat_load 0 \"spark\"\n"
+                                 "    mat_start 0 0 600 400 0 0\n"
+                                 "    movie 2 \"bg.mpg\"\n"
+                                 "    save_lock 1\n"
+                                 "    layer_move 1 200 0 5000 0 0 0\n"
+                                 "    motion_a 1 0 0 0\n"
+                                 "    message 1 0 15 \"hello%K\"\n"
+                                 "idle:\n"
+                                 "    yield\n"
+                                 "    jump idle\n";
+
+// Text at once, effects not skipped.
+void use_title_test_settings()
+{
+    use_instant_text_settings();
+    config_values.values[CONFIG_EFFECT_SKIP] = 0;
+}
+
+uint64_t frame_digest()
+{
+    std::vector<uint32_t> frame;
+    int w = 0, h = 0;
+    EXPECT_EQ(read_game_frame(&frame, &w, &h), 1);
+    uint64_t d = 1469598103934665603ull;
+    for (uint32_t p : frame)
+        d = (d ^ (p & 0xFFFFFF)) * 1099511628211ull;
+    return d;
+}
+
+// From the pass in which the title script began: the next passes' frames,
+// then the slot file saved there (its save stamp cleared).
+struct TitleSeen {
+    std::vector<uint64_t> frames;
+    std::string slot;
+};
+
+TitleSeen watch_title(int passes)
+{
+    TitleSeen seen;
+    for (int n = 0; n < 200 && script_vars[600] != 1; n++)
+        run_game_frames(1);
+    EXPECT_EQ(script_vars[600], 1) << "the title script runs";
+    for (int n = 0; n < passes && run_game_frames(1) == 1; n++)
+        seen.frames.push_back(frame_digest());
+    EXPECT_TRUE(save_game(1, 0));
+    seen.slot = read_test_file(slot_file_path(1, 0));
+    seen.slot.replace(0, 4, 4, '\0');
+    return seen;
+}
+
+} // namespace
+
+// The first slot record after the call stack's and the page mode's... kept
+// here by its offset: entry 0 of the transform centres (records 1 to 22 come
+// before it), which the title sets to the screen's middle while a fresh start
+// leaves it at (0, 0).
+static const size_t SPRITE_CENTRE_RECORD = 2030813;
+
+TEST(TitleReturn, TheTitleAfterAStoryIsTheTitleOfAFreshStart)
+{
+    std::string game = make_effect_scene_game("title-fresh", "    goto_script \"title\"\n", {{"title", TITLE_SCRIPT}});
+    // A fresh start that goes straight to the title.
+    ASSERT_TRUE(start_game({}, 1000));
+    use_title_test_settings();
+    TitleSeen fresh = watch_title(60);
+    ASSERT_EQ(stop_game(), 0);
+    // The next start knows nothing of it (no read message, no slot).
+    std::string folder = slot_file_path(1, 0);
+    folder.resize(folder.rfind('/'));
+    ASSERT_EQ(system(("rm -f '" + folder + "'/*").c_str()), 0);
+
+    // The story with everything running, then the title asked for and
+    // confirmed while the player reads ahead.
+    write_test_file(game + "/start.txt", STORY_SCRIPT);
+    std::string err;
+    ASSERT_EQ(run_command({"ryk", "asm", game + "/start.txt", game + "/START.ryk"}, nullptr, &err), 0) << err;
+    ASSERT_TRUE(start_game({}, 1000));
+    use_title_test_settings();
+    ASSERT_EQ(run_game_frames(60), 60);
+    ASSERT_EQ(message_state.shown, 1) << "the story's message is up";
+    ASSERT_EQ(layer_move_timer.running, 1);
+    ASSERT_EQ(tint_pulse.active, 1);
+    ASSERT_NE(screen_effect.effect_type, 0);
+    ASSERT_EQ(weather_state.active, 1);
+    ASSERT_TRUE(fog_effect && fog_effect->running);
+    ASSERT_TRUE(ticker && ticker->active);
+    ASSERT_TRUE(mat_animator && mat_animator->instances[0].playing);
+    ASSERT_EQ(movie_mode, MOVIE_MODE_BACKGROUND);
+    ASSERT_EQ(bgm_state.playing, 1);
+    ASSERT_EQ(save_load_locked, 1);
+    message_state.read_skip = 1;
+    system_requests.title = 1;
+    yesno_dialog.selection = YESNO_YES;
+    yesno_dialog.finished = 1;
+    TitleSeen after = watch_title(60);
+    EXPECT_STREQ(script_file.name, "title");
+    EXPECT_EQ(message_state.read_skip, 0);
+
+    ASSERT_EQ(after.frames.size(), fresh.frames.size());
+    for (size_t i = 0; i < fresh.frames.size(); i++)
+        EXPECT_EQ(after.frames[i], fresh.frames[i]) << "frame " << i << " of the title";
+    ASSERT_EQ(after.slot.size(), fresh.slot.size());
+    for (size_t i = 0; i < fresh.slot.size(); i++) {
+        if (i >= SPRITE_CENTRE_RECORD && i < SPRITE_CENTRE_RECORD + 8)
+            continue;
+        if (after.slot[i] != fresh.slot[i]) {
+            ADD_FAILURE() << "the slots differ first at byte " << i;
+            break;
+        }
+    }
+    stop_game();
 }

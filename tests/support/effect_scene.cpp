@@ -1,0 +1,144 @@
+// The effect scene's game folder, made with the project's tools.
+#include "tests/support/effect_scene.h"
+
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/files.h"
+#include "tests/support/archive_fixtures.h"
+#include "tests/support/game_driver.h"
+#include "tests/support/test_support.h"
+
+static void run_tool(const std::vector<std::string> &argv)
+{
+    std::string err;
+    if (run_command(argv, nullptr, &err) != 0)
+        throw std::runtime_error(argv[0] + ": " + err);
+}
+
+// An RGB picture whose pixel(x, y) gives 0xRRGGBB, or a grey one of value.
+static TestPicture picture(int w, int h, const std::function<uint32_t(int, int)> &pixel)
+{
+    TestPicture p;
+    p.width = w;
+    p.height = h;
+    p.channels = 3;
+    p.pixels.resize((size_t)w * h * 3);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            uint32_t c = pixel(x, y);
+            uint8_t *at = &p.pixels[((size_t)y * w + x) * 3];
+            at[0] = (uint8_t)(c >> 16);
+            at[1] = (uint8_t)(c >> 8);
+            at[2] = (uint8_t)c;
+        }
+    return p;
+}
+
+static TestPicture grey(int w, int h, uint8_t value)
+{
+    TestPicture p;
+    p.width = w;
+    p.height = h;
+    p.channels = 1;
+    p.pixels.assign((size_t)w * h, value);
+    return p;
+}
+
+// One container of pictures ("png@x,y" placements as gux takes them).
+struct ContainerSource {
+    std::string file;  // in the pack folder
+    int mask;          // 8-bit
+    std::vector<std::pair<TestPicture, std::string>> images;
+};
+
+static void write_containers(const std::string &pack, const std::vector<ContainerSource> &containers)
+{
+    std::string src = pack + ".effect-src";
+    make_directories(src);
+    make_directories(pack);
+    int n = 0;
+    for (const ContainerSource &c : containers) {
+        std::vector<std::string> args;
+        if (c.mask) {
+            args.push_back("--bits");
+            args.push_back("8");
+        }
+        args.push_back(pack + "/" + c.file);
+        for (const auto &image : c.images) {
+            std::string png = src + "/" + std::to_string(n++) + ".png";
+            write_test_png(png, image.first);
+            args.push_back(png + image.second);
+        }
+        encode_test_container(args);
+    }
+}
+
+static void write_text_and_run(const std::string &text_path, const std::string &text,
+                               const std::vector<std::string> &argv)
+{
+    write_test_file(text_path, text);
+    run_tool(argv);
+}
+
+std::string make_effect_scene_game(const std::string &name, const std::string &start_script,
+                                   const std::map<std::string, std::string> &scripts)
+{
+    std::string game = make_test_game(name, start_script);
+    for (const auto &s : scripts) {
+        write_test_file(game + "/" + s.first + ".txt", s.second);
+        run_tool({"ryk", "asm", game + "/" + s.first + ".txt", game + "/" + s.first + ".ryk"});
+    }
+    // CHIP.ARC: the skin and start-up pictures of make_test_game, and the scene's.
+    write_containers(game + "/chip",
+                     {{"bg01.gux", 0, {{picture(800, 600, [](int x, int y) {
+                                            return (uint32_t)(x * 255 / 799) << 16 | (uint32_t)(y * 255 / 599) << 8 |
+                                                   0x40;
+                                        }),
+                                        ""}}},
+                      {"inset1.gux", 0, {{picture(400, 150, [](int x, int y) {
+                                              return (uint32_t)(x * 255 / 399) << 8 | (uint32_t)(y * 255 / 149) |
+                                                     0x200000;
+                                          }),
+                                          ""}}},
+                      {"inset1.msk", 1, {{grey(400, 150, 255), ""}}},
+                      {"top1.gux", 0, {{picture(48, 48, [](int, int) { return 0xFF8000u; }), ""}}},
+                      {"top1.msk", 1, {{grey(48, 48, 255), ""}}}});
+    run_tool({"arc", "pack", game + "/CHIP.ARC", game + "/chip"});
+    // The sprite and the animation, in the archives of their initials.
+    write_containers(game + "/chip_c", {{"chr01.gux", 0, {{picture(60, 80, [](int, int) { return 0x10E070u; }), ""}}},
+                                        {"chr01.msk", 1, {{grey(60, 80, 255), ""}}}});
+    run_tool({"arc", "pack", game + "/Chip_c.arc", game + "/chip_c"});
+    write_containers(game + "/chip_a",
+                     {{"achr.gux", 0,
+                       {{picture(40, 40, [](int, int) { return 0x303030u; }), ""},
+                        {picture(10, 10, [](int, int) { return 0xE02020u; }), "@5,5"},
+                        {picture(10, 10, [](int, int) { return 0x20C0F0u; }), "@20,20"}}},
+                      {"achr.msk", 1, {{grey(40, 40, 255), ""}, {grey(10, 10, 255), ""}, {grey(10, 10, 255), ""}}}});
+    write_text_and_run(game + "/achr.txt", "set achr\ntrack 0 loop\n  frame 1 250\n  frame 2 250\n",
+                       {"anm", "make", game + "/chip_a/achr.anm", game + "/achr.txt"});
+    run_tool({"arc", "pack", game + "/Chip_a.arc", game + "/chip_a"});
+    // The effect animation and the fairy dust.
+    write_containers(game + "/effect",
+                     {{"spark.gux", 0,
+                       {{picture(12, 12, [](int, int) { return 0x0000FFu; }), ""},
+                        {picture(12, 12, [](int, int) { return 0xFFFF00u; }), ""}}},
+                      {"fairy.gux", 0, {{picture(8, 8, [](int, int) { return 0xFFFFFFu; }), ""}}},
+                      {"fairy.msk", 1, {{grey(8, 8, 255), ""}}}});
+    write_text_and_run(game + "/spark.txt", "loops -1\nframe 0 1000\nframe 1 1000\n",
+                       {"mat", "encode", game + "/spark.txt", game + "/effect/spark.mat"});
+    run_tool({"arc", "pack", game + "/effect.arc", game + "/effect"});
+    // The music and the sound effect.
+    make_directories(game + "/bgm");
+    make_directories(game + "/se");
+    run_tool({"oggtone", game + "/bgm/theme.ogg", std::to_string((int)EFFECT_SCENE_MUSIC_HZ) + ":30"});
+    run_tool({"oggtone", game + "/bgm/theme.sub", std::to_string((int)EFFECT_SCENE_MUSIC_HZ) + ":30"});
+    run_tool({"oggtone", game + "/se/beep.ogg", std::to_string((int)EFFECT_SCENE_SE_HZ) + ":30"});
+    run_tool({"arc", "pack", game + "/bgm.arc", game + "/bgm"});
+    run_tool({"arc", "pack", game + "/se.arc", game + "/se"});
+    // The background movie, a loose file of the install folder.
+    run_tool({"moviegen", game + "/bg.mpg", "--size", "800x600", "--frames", "200", "--gop", "5", "--silent"});
+    install_test_game(game);
+    return game;
+}
