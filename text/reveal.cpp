@@ -28,6 +28,11 @@ static const int FADE_STEP_FRAMES[4] = {3, 2, 1, 1};
 // Reveal pace in frames by message speed 0..2.
 static const int SPEED_PACE[3] = {7, 5, 3};
 
+// The block after grouped text rises from clear to full and starts again
+// every half second, as a caret blinks: slower than the shortest fade-in
+// (15 frames), so the rise shows.
+enum { PULSE_PERIOD_MS = 500 };
+
 int glyph_fade_step(int speed_mode)
 {
     return speed_mode >= 0 && speed_mode < 4 ? FADE_STEP_FRAMES[speed_mode] : 1;
@@ -209,6 +214,14 @@ int queue_glyph_fade(int speed_mode, Rect rect, int instant, int effects_skipped
     q.speed_mode = speed_mode;
     if (!clip_rect(&rect, 800, page_area == 1 ? 600 : 200))
         return 0;
+    // The block after grouped text pulses from the first such stretch on.
+    if (direction == 0 && group != 0 && block_width > 0 && !pulse_counter.active) {
+        pulse_counter = ProgressCounter{};
+        pulse_counter.repeats = -1;
+        pulse_counter.active = 1;
+        pulse_counter.period = PULSE_PERIOD_MS;
+        pulse_counter.started = 1;
+    }
     int i = q.count++;
     q.level[i] = 16;
     q.accum[i] = 0;
@@ -225,6 +238,7 @@ void empty_glyph_fade_queue()
     glyph_fade_queue.count = 0;
     finish_all_fades = 0;
     reveal_frames = 0;
+    pulse_counter = ProgressCounter{};
 }
 
 void advance_glyph_fades(int frames, uint32_t elapsed)

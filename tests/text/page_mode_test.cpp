@@ -204,6 +204,41 @@ TEST_F(PageTest, APageBreakFadesTheMessageOut)
     EXPECT_EQ(pixel(50 + 2, 56), WHITE) << "c at the top";
 }
 
+// Grouped text fading in has a cell-wide block just right of its newest
+// stretch, rising from clear towards the text colour by the pulse; text of
+// no group has none.
+TEST_F(PageTest, GroupedTextShowsABlockAfterIt)
+{
+    config_values.values[CONFIG_EFFECT_SKIP] = 0;
+    config_values.values[CONFIG_MSG_SPEED] = 0;
+    load("page_mode 2\nmessage 1 0 15 \"%AS01abcdef%AEgh%K\"\nidle:\nyield\njump idle\n");
+    const GlyphFadeQueue &q = glyph_fade_queue;
+    int block_frames = 0, plain_frames = 0;
+    uint32_t lowest = 0xFF, highest = 0;
+    for (int i = 0; i < 120 && !message_state.complete; i++) {
+        frame();
+        int n = q.count - 1;
+        if (n < 0 || q.level[n] < 2)
+            continue;
+        const Rect &r = q.rect[n];
+        uint32_t p = pixel(r.right + 7, (r.top + r.bottom) / 2);
+        if (q.group[n] == 0) {
+            EXPECT_EQ(p, SCENE) << "no block after text of no group, frame " << i;
+            plain_frames++;
+            continue;
+        }
+        // White over the scene's blue 0x20: the block's strength.
+        uint32_t blue = p & 0xFF;
+        lowest = blue < lowest ? blue : lowest;
+        highest = blue > highest ? blue : highest;
+        block_frames++;
+    }
+    EXPECT_GT(block_frames, 20);
+    EXPECT_GT(plain_frames, 0);
+    EXPECT_GT(highest, 0xC0u) << "the block shows";
+    EXPECT_LT(lowest, 0x80u) << "rising from clear";
+}
+
 TEST_F(PageTest, RedrawDrawsTheLoggedMessagesAgain)
 {
     load("page_mode 2\nmessage_name 1 0 14 15 \"N\" \"first\"\nmessage 2 0 15 \"second%K\"\n"
