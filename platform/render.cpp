@@ -44,6 +44,7 @@ RenderDevice *create_render_device(PlatformWindow *window, int vsync)
         renderer = SDL_CreateRenderer(sdl, -1, flags | SDL_RENDERER_SOFTWARE);
     if (!renderer)
         return nullptr;
+    apply_window_icons(window);
     RenderDevice *device = new RenderDevice{};
     device->window = sdl;
     device->renderer = renderer;

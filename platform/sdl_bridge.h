@@ -2,6 +2,8 @@
 #pragma once
 #include <SDL2/SDL.h>
 
+#include <vector>
+
 #include "platform/window.h"
 
 // The game window: the SDL window and what the window's events said about it.
@@ -13,10 +15,18 @@ struct PlatformWindow {
     int deactivated_minimised = 0;  // the last deactivation reported the window minimised
     int cursor_x = 0, cursor_y = 0; // client pixels, from mouse events and warps
     int cursor_outside = 0;         // the pointer left the window (leave event)
+    int topmost = 0;                // asked to stay above the others
+    std::vector<int> icon_sizes;    // the icon's pictures, one after another
+    std::vector<uint32_t> icon_pixels;
 };
 
 // The SDL window of a game window, or null.
 SDL_Window *sdl_window_of(PlatformWindow *window);
+
+// Gives the window system the window's icon pictures again: a renderer of
+// another kind than the window was made for makes SDL create the system's
+// window anew, and SDL then carries over one picture only.
+void apply_window_icons(PlatformWindow *window);
 
 struct RenderDevice;
 struct SurfaceFormat;

@@ -124,6 +124,7 @@ int set_platform_window_windowed(PlatformWindow *window, int x, int y, int width
     int ok = SDL_SetWindowFullscreen(window->sdl, 0) == 0;
     SDL_SetWindowBordered(window->sdl, SDL_TRUE);
     SDL_SetWindowAlwaysOnTop(window->sdl, SDL_FALSE);
+    window->topmost = 0;
     SDL_SetWindowSize(window->sdl, width, height);
     SDL_SetWindowPosition(window->sdl, x, y);
     SDL_ShowWindow(window->sdl);
@@ -167,8 +168,15 @@ void raise_platform_window(PlatformWindow *window)
 
 void set_platform_window_topmost(PlatformWindow *window, int topmost)
 {
-    if (window)
-        SDL_SetWindowAlwaysOnTop(window->sdl, topmost ? SDL_TRUE : SDL_FALSE);
+    if (!window)
+        return;
+    window->topmost = topmost != 0;
+    SDL_SetWindowAlwaysOnTop(window->sdl, topmost ? SDL_TRUE : SDL_FALSE);
+}
+
+int platform_window_topmost(PlatformWindow *window)
+{
+    return window ? window->topmost : 0;
 }
 
 void get_platform_window_position(PlatformWindow *window, int *x, int *y)

@@ -51,7 +51,24 @@ void raise_platform_window(PlatformWindow *window);
 void minimise_platform_window(PlatformWindow *window);
 
 // Keeps the window above all others, or lets it go back to normal stacking.
+// SDL carries this out for a windowed window only; a full-screen window is
+// kept above the others by its full-screen state. The request is kept either
+// way, and leaving full screen (set_platform_window_windowed) ends it.
 void set_platform_window_topmost(PlatformWindow *window, int topmost);
+
+// 1 while the window is asked to stay above the others.
+int platform_window_topmost(PlatformWindow *window);
+
+// One picture of the window's icon: size x size ARGB pixels, rows from the top.
+struct WindowIcon {
+    int size;
+    const uint32_t *argb;
+};
+
+// Gives the window its icon in every size of icons (the desktop shows the
+// size it needs; a window system that takes one picture gets the largest).
+// 1, or 0 when the window or the pictures are missing.
+int set_platform_window_icon(PlatformWindow *window, const WindowIcon *icons, int count);
 
 // The position of the window's client area's top-left on the desktop.
 void get_platform_window_position(PlatformWindow *window, int *x, int *y);

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev
+  libsdl2-dev libx11-dev
   libfreetype-dev libfontconfig-dev fonts-arphic-uming
   libpng-dev zlib1g-dev
   libogg-dev libvorbis-dev

@@ -20,6 +20,7 @@
 #include "shell/display_scaler.h"
 #include "shell/display_settings.h"
 #include "shell/program.h"
+#include "shell/program_icon.h"
 #include "shell/text_entry.h"
 #include "text/message_state.h"
 #include "text/message_window.h"
@@ -104,10 +105,17 @@ static int adapter_display_index(const DisplaySettings *display, const MonitorLi
     return display->adapter < list->count ? display->adapter : 0;
 }
 
+// The class's icon at its two sizes, drawn once by register_window_class and
+// given to the window when it is made.
+static uint32_t icon_large[PROGRAM_ICON_LARGE * PROGRAM_ICON_LARGE];
+static uint32_t icon_small[PROGRAM_ICON_SMALL * PROGRAM_ICON_SMALL];
+
 int register_window_class()
 {
     // The class name is given to the window system as the class hint when it
-    // starts (start_window_system); nothing else is registered here.
+    // starts (start_window_system); the class keeps the program's icon.
+    if (!draw_program_icon(PROGRAM_ICON_LARGE, icon_large) || !draw_program_icon(PROGRAM_ICON_SMALL, icon_small))
+        return 0;
     return 1;
 }
 
@@ -129,10 +137,13 @@ static WindowSize full_screen_size(const DisplaySettings *display, const Monitor
     return WindowSize{rect.right - rect.left, rect.bottom - rect.top};
 }
 
-static int rect_on_some_monitor(const MonitorRect &r, const MonitorList *list)
+// Whether the window of this size at (x, y) touches a monitor. Its far edges
+// are taken in 64 bits: a stored WndPos may lie near the ends of an int.
+static int window_on_some_monitor(WindowPoint pos, WindowSize size, const MonitorList *list)
 {
+    int64_t left = pos.x, top = pos.y, right = left + size.width, bottom = top + size.height;
     for (const MonitorRecord &m : list->records)
-        if (r.left < m.rect.right && m.rect.left < r.right && r.top < m.rect.bottom && m.rect.top < r.bottom)
+        if (left < m.rect.right && m.rect.left < right && top < m.rect.bottom && m.rect.top < bottom)
             return 1;
     return 0;
 }
@@ -149,9 +160,8 @@ static void place_windowed(WindowSize *size, WindowPoint *pos)
     pos->y = config_values.values[CONFIG_WND_POS_Y];
     MonitorList monitors;
     build_monitor_list(&monitors);
-    MonitorRect window = {pos->x, pos->y, pos->x + size->width, pos->y + size->height};
     MonitorRect monitor;
-    if (!rect_on_some_monitor(window, &monitors) && adapter_monitor_rect(&display, &monitors, &monitor)) {
+    if (!window_on_some_monitor(*pos, *size, &monitors) && adapter_monitor_rect(&display, &monitors, &monitor)) {
         pos->x = monitor.left + (monitor.right - monitor.left) / 2 - size->width / 2;
         pos->y = monitor.top + (monitor.bottom - monitor.top) / 2 - size->height / 2;
     }
@@ -197,7 +207,11 @@ int create_game_window()
     window_created = 1;
     full_screen = config_values.values[CONFIG_DISPLAY_MODE] != 0;
     main_window = full_screen ? create_fullscreen_window() : create_windowed_window();
-    return main_window != nullptr;
+    if (!main_window)
+        return 0;
+    const WindowIcon icons[] = {{PROGRAM_ICON_LARGE, icon_large}, {PROGRAM_ICON_SMALL, icon_small}};
+    set_platform_window_icon(main_window, icons, 2);
+    return 1;
 }
 
 int desktop_bits_per_pixel()
@@ -271,8 +285,7 @@ void toggle_full_screen()
         int index = safe_mode ? 0 : adapter_display_index(&display, &monitors);
         free_monitor_list(&monitors);
         set_platform_window_full_screen(main_window, safe_mode, index, size.width, size.height);
-        if (!safe_mode)
-            set_platform_window_topmost(main_window, 1);
+        set_platform_window_topmost(main_window, 1);
         full_screen = 1;
         int created;
         if (safe_mode) {

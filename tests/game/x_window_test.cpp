@@ -1,6 +1,7 @@
 // The path of a player's desktop: the real program in a real X window under
 // Xvfb, its start-up dialog shown and accepted with the Return key (xdotool),
-// and the game window's frame taken with xwd and checked.
+// the game window's frame taken with xwd and checked, and its icon read with
+// xprop.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -17,6 +18,7 @@
 #include "platform/registry.h"
 #include "shell/config.h"
 #include "shell/display_settings.h"
+#include "shell/program_icon.h"
 #include "tests/game/demo_frames.h"
 #include "tests/support/game_driver.h"
 #include "tests/support/test_support.h"
@@ -173,6 +175,7 @@ TEST_F(XWindow, DialogAcceptedAndTheTitleFramePresented)
     // the window is taken until the text shows.
     std::string dump = test_root() + "/window.xwd";
     DemoFrame frame;
+    std::string game_window;
     int text = 0;
     for (int tries = 0; tries < 60 && text < 40; tries++) {
         usleep(200000);
@@ -190,6 +193,7 @@ TEST_F(XWindow, DialogAcceptedAndTheTitleFramePresented)
                 !parse_xwd(read_test_file(dump), &taken) || taken.width != 800 || taken.height != 600)
                 continue;
             frame = taken;
+            game_window = id;
             text = count_text_pixels(frame, 0, 400, 800, 600);
         }
     }
@@ -205,6 +209,30 @@ TEST_F(XWindow, DialogAcceptedAndTheTitleFramePresented)
     DemoFrame title;
     ASSERT_TRUE(read_demo_picture("title", &title));
     EXPECT_EQ(count_text_pixels(frame, 0, 0, 800, 380), count_text_pixels(title, 0, 0, 800, 380));
+
+    // The window carries the program's own icon, drawn at both sizes: per
+    // picture its width, its height and its ARGB pixels.
+    std::string property;
+    run_command({"/bin/sh", "-c",
+                 "DISPLAY=" + display + " xprop -id " + game_window + " -notype -f _NET_WM_ICON 32c '=$0+' _NET_WM_ICON"},
+                &property);
+    std::vector<uint32_t> values;
+    size_t at = property.find('=');
+    while (at != std::string::npos && at + 1 < property.size()) {
+        values.push_back((uint32_t)strtoul(property.c_str() + at + 1, nullptr, 10));
+        at = property.find(',', at + 1);
+    }
+    std::vector<uint32_t> expected;
+    for (int size : {PROGRAM_ICON_LARGE, PROGRAM_ICON_SMALL}) {
+        std::vector<uint32_t> pixels((size_t)size * size);
+        ASSERT_EQ(draw_program_icon(size, pixels.data()), 1);
+        expected.push_back((uint32_t)size);
+        expected.push_back((uint32_t)size);
+        expected.insert(expected.end(), pixels.begin(), pixels.end());
+    }
+    EXPECT_EQ(values.size(), expected.size());
+    for (size_t i = 0; i < values.size() && i < expected.size(); i++)
+        if (values[i] != expected[i]) { ADD_FAILURE() << i << ": " << values[i] << " vs " << expected[i]; break; }
 
     // A termination signal closes the game like a fatal error: no question, exit 0.
     kill(game, SIGTERM);

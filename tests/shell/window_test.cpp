@@ -5,6 +5,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdint>
 #include <string>
 
 #include "common/config_record.h"
@@ -261,6 +262,29 @@ TEST(Window, F5TogglesFullScreenAndBack)
     stop_game();
 }
 
+TEST(Window, F5IntoSafeModesFullScreenKeepsTheWindowOnTop)
+{
+    install_test_game(make_test_game("game"));
+    ASSERT_TRUE(start_game());
+    ASSERT_EQ(full_screen, 0);
+    EXPECT_EQ(platform_window_topmost(main_window), 0);
+    safe_mode = 1;
+    press_key(SDL_SCANCODE_F5);
+    run_game_frames(1);
+    EXPECT_EQ(full_screen, 1);
+    EXPECT_EQ(platform_window_topmost(main_window), 1) << "as the start-up makes it";
+    // Back in the window it stacks as any other.
+    release_key(SDL_SCANCODE_F5);
+    run_game_frames(1);
+    press_key(SDL_SCANCODE_F5);
+    run_game_frames(1);
+    EXPECT_EQ(full_screen, 0);
+    EXPECT_EQ(platform_window_topmost(main_window), 0);
+    safe_mode = 0;
+    display_switching = 0;
+    stop_game();
+}
+
 TEST(Window, CopyCommandAndMoves)
 {
     install_test_game(make_test_game("game"));
@@ -312,19 +336,23 @@ TEST(Window, CopyCommandTakesTheShownMessage)
 
 TEST(Window, StoredPositionOffEveryMonitorIsCentred)
 {
-    install_test_game(make_test_game("game"));
-    RegistryKey *key = open_settings_key(CONFIG_KEY_SUBPATH);
-    int32_t pos[2] = {5000, 5000};
-    write_registry_value(key, "WndPos", REGISTRY_BINARY, pos, 8);
-    close_registry_key(key);
-    ASSERT_TRUE(start_game());
-    int x = 0, y = 0;
-    get_platform_window_position(main_window, &x, &y);
-    EXPECT_EQ(x, 112);
-    EXPECT_EQ(y, 84);
-    // The stored value itself stays until the window moves.
-    EXPECT_EQ(config_values.values[CONFIG_WND_POS_X], 5000);
-    stop_game();
+    // Also at the ends of an int, where the window's far edge lies beyond it.
+    for (int32_t stored : {5000, INT32_MAX - 100, INT32_MIN}) {
+        SCOPED_TRACE(stored);
+        install_test_game(make_test_game("game"));
+        RegistryKey *key = open_settings_key(CONFIG_KEY_SUBPATH);
+        int32_t pos[2] = {stored, stored};
+        write_registry_value(key, "WndPos", REGISTRY_BINARY, pos, 8);
+        close_registry_key(key);
+        ASSERT_TRUE(start_game());
+        int x = 0, y = 0;
+        get_platform_window_position(main_window, &x, &y);
+        EXPECT_EQ(x, 112);
+        EXPECT_EQ(y, 84);
+        // The stored value itself stays until the window moves.
+        EXPECT_EQ(config_values.values[CONFIG_WND_POS_X], stored);
+        stop_game();
+    }
 }
 
 TEST(Window, DisplayChangeTakesTheMonitorSize)
