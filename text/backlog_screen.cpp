@@ -173,11 +173,14 @@ int backlog_line_group(int line)
     if (!backlog_lines || line < 0 || line >= backlog_total_lines)
         return -1;
     const BacklogLine &l = backlog_lines[line];
-    if (l.kind != BACKLOG_LINE_TEXT || l.entry < 0)
+    if (l.entry < 0)
         return -1;
     const BacklogEntry &e = backlog.entries[l.entry];
     if (e.is_choice)
         return -1;
+    // A name line stands for the entry's own voices.
+    if (l.kind == BACKLOG_LINE_NAME)
+        return e.has_voice ? 0 : -1;
     int group = 0;
     for (int j = 0; j < e.appended_count && j < BACKLOG_APPENDED_LIMIT; j++)
         if (e.appended[j].start_line <= l.index)
@@ -200,14 +203,10 @@ int backlog_hovered_voice(int *entry, int *group)
     int line = hovered_line();
     if (line < 0)
         return 0;
-    const BacklogLine &l = backlog_lines[line];
-    if (l.entry < 0 || backlog.entries[l.entry].is_choice)
-        return 0;
-    // A name line stands for the entry's own voices.
-    int g = l.kind == BACKLOG_LINE_NAME ? (backlog.entries[l.entry].has_voice ? 0 : -1) : backlog_line_group(line);
+    int g = backlog_line_group(line);
     if (g < 0)
         return 0;
-    *entry = l.entry;
+    *entry = backlog_lines[line].entry;
     *group = g;
     return 1;
 }

@@ -63,8 +63,8 @@ extern BacklogLine *backlog_lines; // backlog_total_lines of them (malloc'd)
 int build_backlog_lines();
 void free_backlog_lines();
 
-// The voice group of a screen line: -1 none (a blank line, a name line, a
-// choice, a part without a voice), 0 the entry's own voices, n its n-th
+// The voice group of a screen line: -1 none (a blank line, a choice, a part
+// without a voice), 0 the entry's own voices (its name line too), n its n-th
 // appended voice.
 int backlog_line_group(int line);
 

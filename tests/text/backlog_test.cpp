@@ -341,11 +341,12 @@ TEST_F(BacklogTest, VoiceGroupsFollowTheAppendedParts)
     log_message("silent");
     ASSERT_EQ(build_backlog_lines(), 1);
     // Lines: 8 blanks, name, one, two, three, blank, name, silent, 2 blanks.
-    EXPECT_EQ(backlog_line_group(8), -1) << "the name line";
+    EXPECT_EQ(backlog_line_group(8), 0) << "the name line stands for the entry's own voices";
     EXPECT_EQ(backlog_line_group(9), 0);
     EXPECT_EQ(backlog_line_group(10), 0);
     EXPECT_EQ(backlog_line_group(11), 1) << "the appended part";
     EXPECT_EQ(backlog_line_group(14), -1) << "no voice";
+    EXPECT_EQ(backlog_line_group(13), -1) << "the name line of an entry without a voice";
     EXPECT_EQ(backlog_lines[9].colour, 12) << "a voiced entry";
 
     backlog_hover = BACKLOG_HOVER_LINE + 11;
@@ -363,5 +364,5 @@ TEST_F(BacklogTest, VoiceGroupsFollowTheAppendedParts)
     focus_next_backlog_voice();
     EXPECT_EQ(backlog_hover, BACKLOG_HOVER_LINE + 11);
     focus_next_backlog_voice();
-    EXPECT_EQ(backlog_hover, BACKLOG_HOVER_LINE + 9) << "wrapping round the page";
+    EXPECT_EQ(backlog_hover, BACKLOG_HOVER_LINE + 8) << "wrapping round the page to the voiced name";
 }

@@ -6,8 +6,10 @@
 
 #include <SDL2/SDL.h>
 
+#include <chrono>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/config_record.h"
@@ -16,6 +18,8 @@
 #include "tests/support/game_driver.h"
 #include "tests/support/test_support.h"
 #include "tests/text/screen_pictures.h"
+#include "media/sound_system.h"
+#include "media/voice.h"
 #include "text/backlog.h"
 #include "text/backlog_screen.h"
 #include "text/draw_text.h"
@@ -35,10 +39,16 @@ static void click(int x, int y, int button = 1)
     run_game_frames(1);
 }
 
-// A test game with the screens' pictures in its CHIP.ARC and a glossary.
-static void install_game(const std::string &name, const std::string &script)
+// A test game with the screens' pictures in its CHIP.ARC and a glossary;
+// with a voice name, "voice.arc" holds that voice, a short tone.
+static void install_game(const std::string &name, const std::string &script, const std::string &voice = "")
 {
     std::string dir = make_test_game(name, script);
+    if (!voice.empty()) {
+        std::string voices = make_test_folder(name + "-voices"), err;
+        ASSERT_EQ(run_command({tool_path("oggtone"), voices + "/" + voice, "440:0.1"}, nullptr, &err), 0) << err;
+        ASSERT_EQ(run_command({"arc", "pack", dir + "/voice.arc", voices}, nullptr, &err), 0) << err;
+    }
     write_text_screen_pictures(dir + "/chip");
     std::string err;
     ASSERT_EQ(run_command({"arc", "pack", dir + "/CHIP.ARC", dir + "/chip"}, nullptr, &err), 0) << err;
@@ -179,6 +189,66 @@ TEST(LogStory, BacklogShowsTheLogAndALinkLeadsIntoTheGlossary)
     EXPECT_EQ(keyword_list_open, 0);
     EXPECT_EQ(message_state.shown, 1) << "the story goes on";
     EXPECT_EQ(presented_pixel(49 + 2, 400 + 86 + 4), WHITE) << "the message window is back";
+    EXPECT_EQ(stop_game(), 0);
+}
+
+// The name line of a voiced entry belongs to the entry's voice: hovering it
+// highlights the name and the text spoken, and a click replays the voice. An
+// entry without a voice has neither.
+TEST(LogStory, ABacklogNameLineHighlightsAndReplaysItsEntrysVoice)
+{
+    install_game("log_voice", "    message 1 0 15 \"first%K\"\n"
+                              "    voice 0 -1 0 0 0 0 \"ali_001\"\n"
+                              "    message_name 2 0 15 15 \"NM\" \"second%K\"\n"
+                              "idle:\n"
+                              "    yield\n"
+                              "    jump idle\n",
+                 "ali_001.ogg");
+    start_with_instant_text();
+    config_values.values[CONFIG_VOICE_VOLUME] = 1000;
+    run_game_frames(5);
+    click(400, 500);
+    run_game_frames(20); // the line's voice has ended
+    ASSERT_STREQ(message_state.text, "second");
+    move_mouse(400, 300);
+    turn_mouse_wheel(1);
+    run_game_frames(32);
+    ASSERT_EQ(backlog.open, 1);
+    // 8 blank lines; "first": name line 8, text 9; a blank; "second": 13, 14.
+    auto row = [](int line) { return 14 + 33 * line + 16; };
+    // The voice channels play in real time: a voice of 0.1 s ends soon.
+    auto voice_playing = [] {
+        for (int n = 0; n < 8; n++)
+            if (is_channel_playing(VOICE_SLOT_BASE + n))
+                return 1;
+        return 0;
+    };
+    auto wait_for_silence = [&] {
+        for (int i = 0; i < 200 && voice_playing(); i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_FALSE(voice_playing());
+    };
+    struct {
+        int line;
+        int first, last; // the highlighted lines, -1 none
+        int replays;
+    } cases[] = {
+        {13, 13, 14, 1}, // the voiced entry's name line
+        {14, 13, 14, 1}, // its text: the same run, from the name
+        {8, -1, -1, 0},  // the name line of the entry without a voice
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        wait_for_silence();
+        move_mouse(400, row(c.line));
+        run_game_frames(2);
+        for (int line = 7; line <= 16; line++) {
+            uint32_t want = c.first >= 0 && line >= c.first && line <= c.last ? BLOG_HIGHLIGHT : BLOG_BASE;
+            EXPECT_EQ(presented_pixel(400, row(line)), want) << "line " << line;
+        }
+        click(400, row(c.line));
+        EXPECT_EQ(voice_playing(), c.replays);
+    }
     EXPECT_EQ(stop_game(), 0);
 }
 
