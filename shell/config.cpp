@@ -196,8 +196,14 @@ int load_config()
     load_display_settings(&display);
     config_values.values[CONFIG_JOYPAD] = display.joy_pad;
 
-    // 5.
+    // 5. A MsgPos edited far off the screen is held at a bound where nothing
+    //    of the window, its face picture or its jitter reaches the screen
+    //    either, so that their offsets from it stay far from an int's ends.
     close_registry_key(key);
+    for (int i : {CONFIG_MSG_POS_X, CONFIG_MSG_POS_Y}) {
+        int32_t &v = config_values.values[i];
+        v = v < -MSG_POS_LIMIT ? -MSG_POS_LIMIT : v > MSG_POS_LIMIT ? MSG_POS_LIMIT : v;
+    }
     message_window_home.x = config_values.values[CONFIG_MSG_POS_X];
     message_window_home.y = config_values.values[CONFIG_MSG_POS_Y];
     return 1;

@@ -17,7 +17,10 @@ struct WindowPoint {
 };
 
 // MsgPos as loaded: where screen effects put the message window back to.
+// load_config keeps both coordinates within -MSG_POS_LIMIT..MSG_POS_LIMIT,
+// far past every edge of the 800 x 600 screen.
 extern WindowPoint message_window_home;
+enum { MSG_POS_LIMIT = 10000 };
 
 // The save folder (Big5 engine path, '/' separated) and the save files'
 // extension, both set by setup_save_folder.

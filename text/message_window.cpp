@@ -588,7 +588,8 @@ int hit_test_message_window(int y, int x)
     if (!frame_exists(0) || !window_skin.hit_map.bytes)
         return -1;
     const SkinFrame &f = window_skin.frames[0];
-    int dx = x - origin.x, dy = y - origin.y;
+    // In 64 bits: the position is the configuration's, whatever it holds.
+    int64_t dx = (int64_t)x - origin.x, dy = (int64_t)y - origin.y;
     if (dx < 0 || dy < 0 || dx >= f.width || dy >= f.height || dx >= window_skin.hit_map.width ||
         dy >= window_skin.hit_map.height)
         return -1;

@@ -125,6 +125,27 @@ TEST_F(Config, ClampedValues)
     }
 }
 
+TEST_F(Config, MessageWindowPositionIsHeldFarOffTheScreen)
+{
+    struct {
+        int32_t stored_x, stored_y, x, y;
+    } cases[] = {
+        {-50, -20, -50, -20},
+        {INT_MIN, INT_MAX, -MSG_POS_LIMIT, MSG_POS_LIMIT},
+        {INT_MAX, -MSG_POS_LIMIT - 1, MSG_POS_LIMIT, -MSG_POS_LIMIT},
+    };
+    for (const auto &c : cases) {
+        config_values = ConfigRecord{};
+        int32_t msg_pos[2] = {c.stored_x, c.stored_y};
+        write_value(CONFIG_KEY_SUBPATH, "MsgPos", REGISTRY_BINARY, msg_pos, 8);
+        ASSERT_TRUE(load_config());
+        EXPECT_EQ(config_values.values[CONFIG_MSG_POS_X], c.x) << c.stored_x;
+        EXPECT_EQ(config_values.values[CONFIG_MSG_POS_Y], c.y) << c.stored_y;
+        EXPECT_EQ(message_window_home.x, c.x);
+        EXPECT_EQ(message_window_home.y, c.y);
+    }
+}
+
 TEST_F(Config, RoundTripLeavesTheReadOnlyValuesAlone)
 {
     int32_t msg_pos[2] = {30, 450};

@@ -107,6 +107,11 @@ TEST_F(SkinTest, LoadsFramesMasksHitMapAndBars)
     EXPECT_EQ(hit_test_message_window(400 + 55, 105), 3);
     EXPECT_EQ(hit_test_message_window(400 + 55, 115), 0);
     EXPECT_EQ(hit_test_message_window(399, 105), -1);
+    // A window far up and left: nothing under the cursor, and no overflow.
+    config_values.values[CONFIG_MSG_POS_X] = config_values.values[CONFIG_MSG_POS_Y] = INT32_MIN;
+    EXPECT_EQ(hit_test_message_window(400 + 55, 105), -1);
+    config_values.values[CONFIG_MSG_POS_X] = 0;
+    config_values.values[CONFIG_MSG_POS_Y] = 400;
     EXPECT_NE(plane_surface(CHOICE_BAR_PLANE), nullptr);
     EXPECT_EQ(load_window_skin(0), 1) << "the loaded skin at once";
     EXPECT_EQ(load_window_skin(5), 0) << "a missing skin";
@@ -191,9 +196,11 @@ TEST_F(SkinTest, WindowJitterBlendsTheBaseAndThePlateTwice)
         show_at_once("N", "ab");
         fill_plane(1, 0x00FFFFFF);
         draw_message_window(1, 0, 15);
-        for (const Case &c : cases)
-            if (c.jitter == jitter)
+        for (const Case &c : cases) {
+            if (c.jitter == jitter) {
                 EXPECT_EQ(scene_blue(c.x, 400 + c.y), c.expected) << c.what;
+            }
+        }
     }
     screen_effect = ScreenEffect{};
 }
