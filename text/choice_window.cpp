@@ -148,8 +148,7 @@ void draw_choice_window(int frames, int redraw_texts, int redraw_window)
     }
     // 6.
     WindowPoint origin = get_message_window_position();
-    Rect all = {0, 0, 800, 200};
-    blit_surface(plane_surface(1), origin.x, origin.y, plane_surface(WINDOW_COMPOSITE_PLANE), &all, 0);
+    copy_window_to_scene(WINDOW_COMPOSITE_PLANE, origin.x, origin.y, 800, 200);
     update_window_buttons();
     step_window_button_timers(frames);
 }

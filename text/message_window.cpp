@@ -212,14 +212,25 @@ static void blend_window_frame(int dst_plane, int frame, int x, int y)
     blend_skin_frame(dst_plane, frame, x - shift, y, alpha * 3 / 4);
 }
 
-// Plane 4: the scene under the window with frame 0 over it.
+// Copies src of one plane to (x, y) of another through a blit list, which
+// clips both to the destination: the window may stand partly off the screen
+// (moved left or up by the window jitter, or placed so by MsgPos).
+static void copy_plane_rect(int dst_plane, int x, int y, int src_plane, Rect src)
+{
+    Rect dst = {x, y, x + src.right - src.left, y + src.bottom - src.top};
+    BlitListEntry list[2] = {{dst_plane, src_plane, &src, &dst, 0}, {PLANE_LIST_END, 0, nullptr, nullptr, 0}};
+    blt_fast_list(list);
+}
+
+// Plane 4: the scene under the window with frame 0 over it. Where the window
+// lies off the screen plane 4 keeps what it held; that part is never shown.
 static void rebuild_window_background()
 {
     WindowPoint origin = get_message_window_position();
     if (!create_plane(WINDOW_BASE_PLANE, WINDOW_WIDTH, WINDOW_HEIGHT))
         return;
-    Rect src = {origin.x, origin.y, origin.x + WINDOW_WIDTH, origin.y + WINDOW_HEIGHT};
-    blit_surface(plane_surface(WINDOW_BASE_PLANE), 0, 0, plane_surface(1), &src, 0);
+    copy_plane_rect(WINDOW_BASE_PLANE, 0, 0, PLANE_COMPOSITION,
+                    Rect{origin.x, origin.y, origin.x + WINDOW_WIDTH, origin.y + WINDOW_HEIGHT});
     blend_window_frame(WINDOW_BASE_PLANE, 0, 0, 0);
 }
 
@@ -481,10 +492,14 @@ int start_message_frame(int frames, int forced, int page_fade, int32_t *reveal_c
     return (m.shown || forced) && !m.hidden_by_player;
 }
 
+void copy_window_to_scene(int composite_plane, int x, int y, int width, int height)
+{
+    copy_plane_rect(PLANE_COMPOSITION, x, y, composite_plane, Rect{0, 0, width, height});
+}
+
 void finish_message_frame(int composite_plane, int x, int y, int width, int height, int frames, uint32_t elapsed)
 {
-    Rect all = {0, 0, width, height};
-    blit_surface(plane_surface(1), x, y, plane_surface(composite_plane), &all, 0);
+    copy_window_to_scene(composite_plane, x, y, width, height);
     update_window_buttons();
     advance_glyph_fades(frames, elapsed);
     step_window_button_timers(frames);

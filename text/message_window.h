@@ -91,6 +91,9 @@ void draw_message_window(int frames, int forced, uint32_t elapsed);
 // 1 when the text is drawn this frame: the message is shown (or forced) and
 // not hidden by the player.
 int start_message_frame(int frames, int forced, int page_fade, int32_t *reveal_counter);
+// Copies width x height of the composite plane onto plane 1 at x, y, the
+// part on the screen only (the window may stand partly off it).
+void copy_window_to_scene(int composite_plane, int x, int y, int width, int height);
 // The end of a frame of the message text: width x height of the composite
 // plane onto plane 1 at x, y; the window's buttons, the glyph fades and the
 // button timers move on.

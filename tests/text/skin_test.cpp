@@ -161,6 +161,42 @@ TEST_F(SkinTest, WindowShowsTheSkinAndTheNamePlate)
     EXPECT_EQ(read_surface_pixel(plane_surface(1), 10, 400 + 100) & 0xFF, 0xC0u) << "the face at (x - 47, y + 8)";
 }
 
+// A window standing partly off the screen (the window jitter moves it up to
+// 16 pixels either way) is drawn where it shows, its text with it; nothing
+// of it goes outside its place.
+TEST_F(SkinTest, WindowPartlyOffTheScreenIsDrawnWhereItShows)
+{
+    make_skin();
+    ASSERT_EQ(load_window_skin(0), 1);
+    const int white = 0xFF, base = blended(0xFF, 0x30, 255);
+    struct {
+        int msg_x, msg_y, x, y; // MsgPos, the window's place
+    } cases[] = {{-16, 416, -16, 400}, {-5, 384, -5, 384}, {10, 390, 0, 390}, {-700, -150, -700, -150}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.msg_x << ", " << c.msg_y);
+        config_values.values[CONFIG_MSG_POS_X] = c.msg_x;
+        config_values.values[CONFIG_MSG_POS_Y] = c.msg_y;
+        show_at_once("N", "ab");
+        fill_plane(1, 0x00FFFFFF);
+        draw_message_window(1, 0, 15);
+        int right = c.x + 800, bottom = c.y + 200;
+        EXPECT_EQ(scene_blue(0, bottom - 20), base) << "the window's left on screen";
+        EXPECT_EQ(scene_blue(right - 1, bottom - 20), base) << "its right end";
+        if (right < 800) {
+            EXPECT_EQ(scene_blue(right, bottom - 20), white) << "right of it";
+        }
+        if (c.y > 0) {
+            EXPECT_EQ(scene_blue(400, c.y - 1), white) << "above it";
+        }
+        if (c.x + 49 >= 0) {
+            EXPECT_EQ(read_surface_pixel(plane_surface(1), c.x + 49 + 2, c.y + 86 + 4) & 0xFFFFFF, 0xFFFFFFu)
+                << "its text";
+        }
+    }
+    config_values.values[CONFIG_MSG_POS_X] = 0;
+    config_values.values[CONFIG_MSG_POS_Y] = 400;
+}
+
 // While the window jitter runs, frame 0 and the name plate are blended twice,
 // moved right and then left by the effect's ticks, at a half and then three
 // quarters of the window alpha; at the edges one blend shows alone.
