@@ -74,7 +74,7 @@ const OpcodeInfo opcode_table[] = {
     {0x4F, "track_stop", {I8, I8, U8, PAD}, EITHER, 0, run_stop_track},
     {0x50, "click_map", {STR}, CONT, 0, run_load_click_map},
     {0x51, "click_result", {I16, I16, PAD}, YIELD, 0, run_click_map_result},
-    {0x52, "click_map_free", {U8, PAD}, CONT, 0, run_free_click_map},
+    {0x52, "click_map_free", {PAD, PAD}, CONT, 0, run_free_click_map},
     {0x53, "top_image", {U8, I16, I16, STR}, CONT, 0, run_top_image},
     {0x54, "rule_mask", {STR}, CONT, 0, run_rule_mask},
     {0x55, "rule_mask_free", {PAD}, CONT, 0, run_free_rule_mask},

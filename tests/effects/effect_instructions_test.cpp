@@ -124,7 +124,7 @@ TEST_F(EffectInstructions, ChapterTitleDropsItsRubyAndRefusesMoreThan120Bytes)
     EXPECT_EQ(chapter_title_label.active, 1);
     EXPECT_EQ(chapter_title_label.x, 32);
     std::string long_title(121, 'x');
-    run("    chapter_title \"" + long_title + "\"\n");
+    run("    .unchecked chapter_title \"" + long_title + "\"\n");
     EXPECT_EQ(chapter_title[0], 0);
     EXPECT_EQ(chapter_title_label.active, 0) << "a new title stops the caption";
     auto boxes = take_captured_message_boxes();

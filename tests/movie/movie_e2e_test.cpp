@@ -213,7 +213,8 @@ class MovieFailure : public testing::TestWithParam<FailureCase> {};
 TEST_P(MovieFailure, TheBoxIsShownAndTheScriptGoesOn)
 {
     const FailureCase &c = GetParam();
-    std::string game = movie_game(std::string("    movie 0 \"") + c.script_name + "\"\n");
+    // The names are the engine's to refuse, not the assembler's.
+    std::string game = movie_game(std::string("    .unchecked movie 0 \"") + c.script_name + "\"\n");
     make_movie(game + "/op.mpg", c.movie_args);
     begin_message_box_capture();
     ASSERT_TRUE(start_game({}, 1000));
@@ -282,7 +283,7 @@ class MovieName : public testing::TestWithParam<NameCase> {};
 TEST_P(MovieName, OnlyNamesThatFitTheSlotRecordAreKept)
 {
     const NameCase &c = GetParam();
-    std::string game = movie_game("    movie " + std::to_string(c.mode) + " \"" + c.name + "\"\n");
+    std::string game = movie_game("    .unchecked movie " + std::to_string(c.mode) + " \"" + c.name + "\"\n");
     make_movie(game + "/" + c.name, TINY);
     ASSERT_TRUE(start_game({}, 1000));
     run_game_frames(1);

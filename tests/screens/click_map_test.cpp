@@ -189,7 +189,7 @@ TEST_F(ClickMaps, KeysMoveTheSelectionAndSetTheInputCode)
 
 TEST_F(ClickMaps, ScriptLoadsReadsAndFreesTheMap)
 {
-    run("    click_map \"map\"\n    yield\n    click_result 10 11\n    click_map_free 0\n    click_result 12 13\n"
+    run("    click_map \"map\"\n    yield\n    click_result 10 11\n    click_map_free\n    click_result 12 13\n"
         "    end\n");
     EXPECT_EQ(vm_tick(0, 0), 1);
     ASSERT_TRUE(click_map.loaded);
@@ -248,7 +248,7 @@ TEST(ClickMapGame, AClickOnALiveRegionGivesItsResultToTheScript)
                                                       "    if 3 10 1 wait\n"
                                                       "    if 4 11 0 wait\n"
                                                       "    var 1 12 0 1\n"
-                                                      "    click_map_free 0\n"
+                                                      "    click_map_free\n"
                                                       "idle:\n"
                                                       "    yield\n"
                                                       "    jump idle\n");

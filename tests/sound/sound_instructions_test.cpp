@@ -287,8 +287,8 @@ TEST_F(InstructionTest, SlotsAndKindsBeyondTheGamesAreRefused)
 TEST_F(InstructionTest, EffectNamesTooLongForTheSlotAreMissing)
 {
     load("S", "se 0 1 0 0 0 10 0 0 0 \"abcdefghijklmno\"\n"
-              "se 1 1 0 0 0 10 0 0 0 \"abcdefghijklmnop\"\n"
-              "se 2 1 0 0 0 10 0 0 0 \"click.ogg.abcdefghijklm\"\n"
+              ".unchecked se 1 1 0 0 0 10 0 0 0 \"abcdefghijklmnop\"\n"
+              ".unchecked se 2 1 0 0 0 10 0 0 0 \"click.ogg.abcdefghijklm\"\n"
               "yield\n");
     frame();
     struct Case {

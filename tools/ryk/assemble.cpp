@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr uint8_t CHOICE_OPCODE = 0x02; // choice items are checked under the choice's opcode
+
 struct Token {
     enum Kind { NUMBER, STRING, NAME } kind;
     int64_t number;
@@ -26,6 +28,7 @@ struct Statement {
     const OpcodeInfo *info;
     std::vector<Token> operands;
     uint32_t offset;
+    int unchecked; // takes strings the engine does not keep (tests of its refusals)
 };
 
 struct Assembly {
@@ -167,25 +170,45 @@ int tokenize(Assembly *a, const std::string &line, std::vector<Token> *tokens, s
     return 1;
 }
 
-// The accepted range of a number for an operand kind (signed kinds also take
-// their unsigned spelling and the other way round).
+// What each fixed-width kind holds, as the engine reads it.
+struct KindRange {
+    OperandKind kind;
+    const char *name;
+    int64_t low, high;
+};
+
+const KindRange kind_ranges[] = {
+    {OPERAND_U8, "u8", 0, 0xFF},
+    {OPERAND_I8, "i8", -0x80, 0x7F},
+    {OPERAND_U16, "u16", 0, 0xFFFF},
+    {OPERAND_I16, "i16", -0x8000, 0x7FFF},
+    {OPERAND_U32, "u32", 0, 0xFFFFFFFFLL},
+    {OPERAND_I32, "i32", -0x80000000LL, 0x7FFFFFFF},
+    {OPERAND_UNUSED, "an unused byte", 0, 0xFF},
+    {OPERAND_TARGET, "an i32 target", -0x80000000LL, 0x7FFFFFFF},
+    {OPERAND_SKIP, "an i32 skip", -0x80000000LL, 0x7FFFFFFF},
+};
+
+const KindRange *kind_range(OperandKind kind)
+{
+    for (const KindRange &r : kind_ranges)
+        if (r.kind == kind)
+            return &r;
+    return &kind_ranges[0];
+}
+
 int number_fits(OperandKind kind, int64_t v)
 {
-    switch (kind) {
-    case OPERAND_U8:
-    case OPERAND_UNUSED:
-        return v >= 0 && v <= 0xFF;
-    case OPERAND_I8:
-        return v >= -0x80 && v <= 0xFF;
-    case OPERAND_U16:
-        return v >= 0 && v <= 0xFFFF;
-    case OPERAND_I16:
-        return v >= -0x8000 && v <= 0xFFFF;
-    case OPERAND_U32:
-        return v >= 0 && v <= 0xFFFFFFFFLL;
-    default:
-        return v >= -0x80000000LL && v <= 0xFFFFFFFFLL;
-    }
+    const KindRange *r = kind_range(kind);
+    return v >= r->low && v <= r->high;
+}
+
+// " is V; the engine takes KIND LOW..HIGH"
+std::string out_of_range(OperandKind kind, int64_t v)
+{
+    const KindRange *r = kind_range(kind);
+    return " is " + std::to_string(v) + "; the engine takes " + r->name + " " + std::to_string(r->low) + ".." +
+           std::to_string(r->high);
 }
 
 // The kinds an operand list is written with (choice items are statements of
@@ -255,6 +278,9 @@ int encode_statement(Assembly *a, const Statement &s, const std::map<std::string
     }
     if (s.kind == Statement::INSTRUCTION)
         out->push_back(s.info->opcode);
+    // The integer operands so far, for the string checks (a movie's mode).
+    const uint8_t opcode = s.kind == Statement::INSTRUCTION ? s.info->opcode : CHOICE_OPCODE;
+    int32_t numbers[MAX_OPERANDS] = {};
     for (size_t i = 0, t = 0; i < kinds.size(); i++) {
         OperandKind kind = kinds[i];
         if (kind == OPERAND_UNUSED && !with_unused) {
@@ -266,6 +292,9 @@ int encode_statement(Assembly *a, const Statement &s, const std::map<std::string
         if (kind == OPERAND_STRING) {
             if (tok.kind != Token::STRING)
                 return fail(a, place + " must be a string");
+            std::string why;
+            if (!s.unchecked && !check_string_operand(opcode, (int)i, tok.text, numbers, &why))
+                return fail(a, place + " " + why);
             out->insert(out->end(), tok.text.begin(), tok.text.end());
             out->push_back(0);
             continue;
@@ -285,7 +314,8 @@ int encode_statement(Assembly *a, const Statement &s, const std::map<std::string
             return fail(a, place + " must be a number");
         }
         if (!number_fits(kind, value))
-            return fail(a, place + " is out of range");
+            return fail(a, place + out_of_range(kind, value));
+        numbers[i] = (int32_t)value;
         uint8_t bytes[4];
         write_u32_le(bytes, (uint32_t)value);
         out->insert(out->end(), bytes, bytes + operand_width(kind));
@@ -312,7 +342,7 @@ int parse_lines(Assembly *a, const std::string &text)
             if (a->labels.count(label))
                 return fail(a, "label " + label + " defined twice");
             a->labels[label] = 0;
-            a->statements.push_back(Statement{Statement::LABEL, a->line, nullptr, {Token{Token::NAME, 0, label}}, 0});
+            a->statements.push_back(Statement{Statement::LABEL, a->line, nullptr, {Token{Token::NAME, 0, label}}, 0, 0});
         }
         if (tokens.empty())
             continue;
@@ -320,17 +350,24 @@ int parse_lines(Assembly *a, const std::string &text)
             return fail(a, "a line starts with a mnemonic, a directive or a label");
         std::string word = tokens[0].text;
         std::vector<Token> operands(tokens.begin() + 1, tokens.end());
+        int unchecked = word == ".unchecked";
+        if (unchecked) {
+            if (operands.empty() || operands[0].kind != Token::NAME || operands[0].text[0] == '.')
+                return fail(a, ".unchecked comes before an instruction or an item");
+            word = operands[0].text;
+            operands.erase(operands.begin());
+        }
         if (pending_items > 0 && word != "item")
             return fail(a, "the choice needs " + std::to_string(pending_items) + " more items");
         if (word == "item") {
             if (pending_items == 0)
                 return fail(a, "item outside a choice");
             pending_items--;
-            a->statements.push_back(Statement{Statement::ITEM, a->line, nullptr, operands, 0});
+            a->statements.push_back(Statement{Statement::ITEM, a->line, nullptr, operands, 0, unchecked});
         } else if (word == ".byte") {
             if (operands.empty())
                 return fail(a, ".byte takes at least one number");
-            a->statements.push_back(Statement{Statement::BYTES, a->line, nullptr, operands, 0});
+            a->statements.push_back(Statement{Statement::BYTES, a->line, nullptr, operands, 0, 0});
         } else if (word == ".trailer") {
             if (a->trailer_seen || operands.size() != 2 || operands[0].kind != Token::NUMBER ||
                 operands[1].kind != Token::NUMBER || !number_fits(OPERAND_U32, operands[0].number) ||
@@ -343,7 +380,7 @@ int parse_lines(Assembly *a, const std::string &text)
             const OpcodeInfo *info = find_mnemonic(word.c_str());
             if (!info)
                 return fail(a, "unknown mnemonic " + word);
-            a->statements.push_back(Statement{Statement::INSTRUCTION, a->line, info, operands, 0});
+            a->statements.push_back(Statement{Statement::INSTRUCTION, a->line, info, operands, 0, unchecked});
             if (info->operands[2] == OPERAND_CHOICE_ITEMS && !operands.empty() && operands[0].kind == Token::NUMBER)
                 pending_items = operands[0].number > 0 ? (int)operands[0].number : 0;
         }

@@ -100,23 +100,49 @@ std::string format_operand(OperandKind kind, int32_t value, const char *text, ui
     }
 }
 
-// The operands of one list; unused bytes are written only when one of them
-// is not 0.
+// Unused bytes are written only when one of them is not 0.
+int any_unused_set(const OperandKind *kinds, int first, int count, const int32_t *args)
+{
+    for (int i = 0; i < count; i++)
+        if (kinds[i] == OPERAND_UNUSED && args[first + i] != 0)
+            return 1;
+    return 0;
+}
+
+int operand_shown(OperandKind kind, int any_unused)
+{
+    return kind != OPERAND_CHOICE_ITEMS && (kind != OPERAND_UNUSED || any_unused);
+}
+
+// The operands of one list.
 std::string format_operands(const OperandKind *kinds, int first, int count, const int32_t *args,
                             const char *const *strings, uint32_t end, const std::set<uint32_t> &labels)
 {
-    int any_unused = 0;
-    for (int i = 0; i < count; i++)
-        if (kinds[i] == OPERAND_UNUSED && args[first + i] != 0)
-            any_unused = 1;
+    int any_unused = any_unused_set(kinds, first, count, args);
     std::string out;
     for (int i = 0; i < count; i++) {
-        if (kinds[i] == OPERAND_CHOICE_ITEMS || (kinds[i] == OPERAND_UNUSED && !any_unused))
+        if (!operand_shown(kinds[i], any_unused))
             continue;
         out += ' ';
         out += format_operand(kinds[i], args[first + i], strings[first + i], end, labels);
     }
     return out;
+}
+
+// The first string of a list that the assembler would refuse, as "operand N
+// WHY" with N its place on the printed line; "" when there is none.
+std::string refused_string(uint8_t opcode, const OperandKind *kinds, int first, int count, const int32_t *args,
+                           const char *const *strings, int shown_before)
+{
+    int any_unused = any_unused_set(kinds, first, count, args);
+    int place = shown_before;
+    for (int i = 0; i < count; i++) {
+        place += operand_shown(kinds[i], any_unused);
+        std::string why;
+        if (kinds[i] == OPERAND_STRING && !check_string_operand(opcode, first + i, strings[first + i], args, &why))
+            return "operand " + std::to_string(place) + " " + why;
+    }
+    return "";
 }
 
 int kind_count(const OperandKind *kinds)
@@ -140,6 +166,40 @@ void collect_targets(const Unit &u, std::vector<int64_t> *targets)
     for (const ChoiceItemOperands &item : u.items)
         if (item.args[CHOICE_TYPE] == CHOICE_ITEM_JUMP)
             targets->push_back(item.args[CHOICE_TYPE_OPERANDS]);
+}
+
+// One printed statement. A string the assembler would refuse is named in a
+// comment above it, and the statement is marked .unchecked so that it still
+// assembles to the same bytes.
+std::string statement_line(const char *indent, const std::string &statement, const std::string &refused)
+{
+    if (refused.empty())
+        return indent + statement + "\n";
+    return indent + ("; " + refused) + "\n" + indent + ".unchecked " + statement + "\n";
+}
+
+// The text of a decoded unit: the instruction line and its item lines.
+std::string format_unit(const Unit &u, const std::set<uint32_t> &labels)
+{
+    const OperandKind *kinds = u.ins.info->operands;
+    uint32_t end = u.offset + u.length;
+    const char *mnemonic = u.ins.info->mnemonic;
+    std::string statement =
+        mnemonic + format_operands(kinds, 0, kind_count(kinds), u.ins.args, u.ins.strings, end, labels);
+    std::string why = refused_string(u.ins.opcode, kinds, 0, kind_count(kinds), u.ins.args, u.ins.strings, 0);
+    std::string text = statement_line("    ", statement, why.empty() ? why : mnemonic + (" " + why));
+    for (const ChoiceItemOperands &item : u.items) {
+        const OperandKind *head = choice_item_head_kinds();
+        const OperandKind *type = choice_item_type_kinds(item.args[CHOICE_TYPE]);
+        statement = "item" + format_operands(head, 0, kind_count(head), item.args, item.strings, end, labels) +
+                    format_operands(type, CHOICE_TYPE_OPERANDS, kind_count(type), item.args, item.strings, end, labels);
+        why = refused_string(u.ins.opcode, head, 0, kind_count(head), item.args, item.strings, 0);
+        if (why.empty())
+            why = refused_string(u.ins.opcode, type, CHOICE_TYPE_OPERANDS, kind_count(type), item.args, item.strings,
+                                 kind_count(head));
+        text += statement_line("        ", statement, why.empty() ? why : "item " + why);
+    }
+    return text;
 }
 
 } // namespace
@@ -224,18 +284,7 @@ int disassemble_script(const std::vector<uint8_t> &file, int rotation, std::stri
             continue;
         }
         flush_raw();
-        const OperandKind *kinds = u.ins.info->operands;
-        uint32_t end = u.offset + u.length;
-        text += std::string("    ") + u.ins.info->mnemonic +
-                format_operands(kinds, 0, kind_count(kinds), u.ins.args, u.ins.strings, end, labels) + "\n";
-        for (const ChoiceItemOperands &item : u.items) {
-            const OperandKind *head = choice_item_head_kinds();
-            const OperandKind *type = choice_item_type_kinds(item.args[CHOICE_TYPE]);
-            text += "        item";
-            text += format_operands(head, 0, kind_count(head), item.args, item.strings, end, labels);
-            text += format_operands(type, CHOICE_TYPE_OPERANDS, kind_count(type), item.args, item.strings, end, labels);
-            text += '\n';
-        }
+        text += format_unit(u, labels);
     }
     flush_raw();
     if (labels.count(size))
