@@ -1,5 +1,5 @@
 // Image loading into planes, colour planes and masks, the colour filters and
-// the mask darkening, and the ".fil" occlusion reader.
+// the mask darkening, and the ".fil" occlusion reader and writer.
 // Owns the filter tables colour_filters and mask_darkenings.
 #include "archive/image_loader.h"
 
@@ -374,6 +374,29 @@ int read_fil_mask(FILE *file, uint8_t *buffer, size_t capacity)
     free(packed);
     if (ok && produced < capacity)
         memset(buffer + produced, 0, capacity - produced);
+    return ok;
+}
+
+int write_fil_mask(FILE *file, uint32_t width, uint32_t height, const uint8_t *bits)
+{
+    uint64_t bytes = ((uint64_t)width + 7) / 8 * height;
+    if (bytes > UINT32_MAX)
+        return 0;
+    // The packed size comes first: pack into memory, then write both.
+    char *packed = nullptr;
+    size_t packed_size = 0;
+    FILE *memory = open_memstream(&packed, &packed_size);
+    if (!memory)
+        return 0;
+    int ok = encode_lzss(bits, memory, (uint32_t)bytes) != 0;
+    ok = fclose(memory) == 0 && ok && packed_size <= UINT32_MAX;
+    uint8_t header[12];
+    write_u32_le(header, width);
+    write_u32_le(header + 4, height);
+    write_u32_le(header + 8, (uint32_t)packed_size);
+    ok = ok && fwrite(header, 1, sizeof header, file) == sizeof header &&
+         fwrite(packed, 1, packed_size, file) == packed_size;
+    free(packed);
     return ok;
 }
 

@@ -76,3 +76,7 @@ int load_fil_mask(const char *file_name, const char *archive, uint8_t *buffer, s
 
 // The stream-level part of load_fil_mask, on an open stream.
 int read_fil_mask(FILE *file, uint8_t *buffer, size_t capacity);
+
+// Writes a ".fil" file of the bitmap (height rows of (width + 7) / 8 bytes,
+// bit 7 leftmost) at the stream's position. 1 or 0.
+int write_fil_mask(FILE *file, uint32_t width, uint32_t height, const uint8_t *bits);

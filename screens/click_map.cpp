@@ -60,6 +60,32 @@ static int read_definition_file(const char *file_name, const char *archive, uint
     return ok;
 }
 
+int read_click_map_file(const uint8_t in[CLICK_MAP_FILE_BYTES], ClickMapDefinition *out)
+{
+    ClickMapDefinition d = {};
+    d.header_word = read_u32_le(in + TBL_HEADER);
+    memcpy(d.base_name, in + TBL_BASE_NAME, sizeof d.base_name);
+    for (int r = 0; r < CLICK_MAP_REGION_COUNT; r++) {
+        d.region_vars[r] = read_u32_le(in + TBL_REGION_VARS + 4 * r);
+        if (d.region_vars[r] >= SCRIPT_VAR_COUNT)
+            return 0;
+    }
+    memcpy(d.grid.cells, in + TBL_GRID, BUTTON_GRID_BYTES);
+    if (!memchr(d.base_name, 0, sizeof d.base_name) || !d.base_name[0])
+        return 0;
+    *out = d;
+    return 1;
+}
+
+void write_click_map_file(const ClickMapDefinition *definition, uint8_t out[CLICK_MAP_FILE_BYTES])
+{
+    write_u32_le(out + TBL_HEADER, definition->header_word);
+    memcpy(out + TBL_BASE_NAME, definition->base_name, CLICK_MAP_BASE_NAME_BYTES);
+    for (int r = 0; r < CLICK_MAP_REGION_COUNT; r++)
+        write_u32_le(out + TBL_REGION_VARS + 4 * r, definition->region_vars[r]);
+    memcpy(out + TBL_GRID, definition->grid.cells, BUTTON_GRID_BYTES);
+}
+
 // Steps 2 to 5 into *m (empty but for the name on entry). 1, or 0 with the
 // picture freed.
 static int read_click_map(const char *file_name, const char *archive, ClickMap *m)
@@ -72,23 +98,16 @@ static int read_click_map(const char *file_name, const char *archive, ClickMap *
     memcpy(m->file_name, file_name, length);
     // 3.
     uint8_t file[CLICK_MAP_FILE_BYTES];
-    if (!read_definition_file(file_name, archive, file))
+    ClickMapDefinition d;
+    if (!read_definition_file(file_name, archive, file) || !read_click_map_file(file, &d))
         return 0;
-    m->header_word = read_u32_le(file + TBL_HEADER);
-    char base[CLICK_MAP_BASE_NAME_BYTES];
-    memcpy(base, file + TBL_BASE_NAME, sizeof base);
-    for (int r = 0; r < CLICK_MAP_REGION_COUNT; r++) {
-        m->region_vars[r] = read_u32_le(file + TBL_REGION_VARS + 4 * r);
-        if (m->region_vars[r] >= SCRIPT_VAR_COUNT)
-            return 0;
-    }
-    memcpy(m->grid.cells, file + TBL_GRID, BUTTON_GRID_BYTES);
-    if (!memchr(base, 0, sizeof base) || !base[0])
-        return 0;
+    m->header_word = d.header_word;
+    memcpy(m->region_vars, d.region_vars, sizeof m->region_vars);
+    m->grid = d.grid;
     // 4. The region picture: its size from the same archive, its bytes from
     //    the archive chosen for its name.
     char picture[CLICK_MAP_BASE_NAME_BYTES + 4];
-    snprintf(picture, sizeof picture, "%s.msk", base);
+    snprintf(picture, sizeof picture, "%s.msk", d.base_name);
     ImageEntry info;
     int bits = 0;
     if (!read_image_info(picture, archive, &info, &bits, 1, 1))

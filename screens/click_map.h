@@ -39,6 +39,21 @@ struct ClickMap {
 
 extern ClickMap click_map;
 
+// The fields of a definition file.
+struct ClickMapDefinition {
+    uint32_t header_word;
+    char base_name[CLICK_MAP_BASE_NAME_BYTES];    // the region picture's, NUL-terminated
+    uint32_t region_vars[CLICK_MAP_REGION_COUNT]; // for regions 1..255
+    ButtonGrid grid;
+};
+
+// Reads a definition file's bytes into *out: 1, or 0 when a gating variable
+// lies outside 0..2999 or the base name is empty or not terminated.
+int read_click_map_file(const uint8_t in[CLICK_MAP_FILE_BYTES], ClickMapDefinition *out);
+
+// The bytes of a definition file.
+void write_click_map_file(const ClickMapDefinition *definition, uint8_t out[CLICK_MAP_FILE_BYTES]);
+
 // Loads a definition file (name with ".tbl") from archive, or as a loose
 // file in the current folder when archive is empty, and its region picture.
 // A map already loaded is freed first. 1, or 0 with the map not loaded (a

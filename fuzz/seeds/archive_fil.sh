@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Seeds of the ".fil" reader: width, height and packed size, then an LZSS
-# stream of the bitmap rows (taken from a container the gux tool made of the
-# grey seed picture, whose 12 index bytes serve as 4 rows of 3 bytes).
+# Seeds of the ".fil" reader, made by the fil tool from two tiny PNG files:
+#   checker.png  12 x 4 grey with alpha, opaque (hiding) in 2 x 2 squares
+#                where (x div 2 + y div 2) is even
+#   lines.png    10 x 3 of one bit, set where x = 3y or x = 9
 # usage: archive_fil.sh BUILD_DIR OUT_DIR
 set -euo pipefail
 build=$1 out=$2
-source "$(dirname "$0")/archive_pictures.sh"
-"$build/gux" encode --bits 8 "$work/m.msk" "$work/grey.png"
-stream_size=$(( $(stat -c %s "$work/m.msk") - 32 - 1024 ))
-{ printf '\x18\x00\x00\x00\x04\x00\x00\x00'; printf "\\x$(printf %02x $((stream_size & 255)))\\x$(printf %02x $((stream_size >> 8)))\\x00\\x00"; tail -c +1057 "$work/m.msk"; } > "$out/grey.fil"
-printf '\x08\x00\x00\x00\x01\x00\x00\x00\x04\x00\x00\x00\x01\x81\x00\x00' > "$out/one.fil"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+printf '\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x0c\x00\x00\x00\x04\x08\x04\x00\x00\x00\x10\x2f\x16\x01\x00\x00\x00\x1a\x49\x44\x41\x54\x78\xda\x63\x68\xf8\x0f\x84\x0c\x40\x88\x46\x33\xe0\x96\xc0\x22\x08\xa2\x71\x4a\x00\x00\x5c\x47\x2f\xe9\x8c\x05\x18\xd8\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82' > "$work/checker.png"
+printf '\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x0a\x00\x00\x00\x03\x01\x00\x00\x00\x00\x82\x46\xa3\xd8\x00\x00\x00\x11\x49\x44\x41\x54\x78\xda\x63\x68\x70\x60\x10\x70\x60\x60\x72\x00\x00\x07\x5d\x01\x53\x50\x6c\x7b\x90\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82' > "$work/lines.png"
+"$build/fil" encode "$work/checker.png" "$out/checker.fil"
+"$build/fil" encode "$work/lines.png" "$out/lines.fil"

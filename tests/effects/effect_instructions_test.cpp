@@ -7,6 +7,7 @@
 
 #include "common/script_vars.h"
 #include "platform/message_box.h"
+#include "platform/window.h"
 #include "scene/caption_label.h"
 #include "scene/crosshair.h"
 #include "scene/fairy_effect.h"
@@ -16,6 +17,7 @@
 #include "scene/weather.h"
 #include "screens/save_files.h"
 #include "script/script_file.h"
+#include "script/transition.h"
 #include "script/vm.h"
 #include "shell/game_window.h"
 #include "tests/effects/effects_fixture.h"
@@ -41,6 +43,7 @@ protected:
         memset(script_vars, 0, sizeof script_vars);
         message_state = MessageState{};
         weather_state = WeatherState{};
+        reset_transition_state(); // a game run before may have left one running
         memset(chapter_title, 0, sizeof chapter_title);
         init_crosshairs();
         close_allowed = 0;
@@ -61,6 +64,10 @@ protected:
         stop_caption_label(&chapter_title_label);
         stop_caption_label(&clock_label);
         close_allowed = 0;
+        // A close the script asked for must not reach the next test's game.
+        WindowMessage message;
+        while (take_window_message(&message)) {
+        }
         EffectsTest::TearDown();
     }
     void run(const std::string &text)

@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "archive/little_endian.h"
-#include "archive/lzss.h"
 #include "graphics/device.h"
 #include "graphics/planes.h"
 #include "platform/clock.h"
@@ -78,24 +76,20 @@ std::string make_mat_file(const std::string &text)
 
 std::string make_fil_file(int width, int height, const std::function<int(int, int)> &set)
 {
-    size_t row = ((size_t)width + 7) / 8;
-    std::vector<uint8_t> bits(row * height);
+    // A grey picture whose alpha marks the pixels, made a ".fil" by the fil tool.
+    TestPicture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.channels = 2;
     for (int y = 0; y < height; y++)
         for (int x = 0; x < width; x++)
-            if (set(x, y))
-                bits[y * row + x / 8] |= (uint8_t)(0x80 >> (x & 7));
-    char *data = nullptr;
-    size_t size = 0;
-    FILE *f = open_memstream(&data, &size);
-    uint32_t packed = encode_lzss(bits.data(), f, (uint32_t)bits.size());
-    fclose(f);
-    std::string out(12, '\0');
-    write_u32_le(reinterpret_cast<uint8_t *>(&out[0]), (uint32_t)width);
-    write_u32_le(reinterpret_cast<uint8_t *>(&out[4]), (uint32_t)height);
-    write_u32_le(reinterpret_cast<uint8_t *>(&out[8]), packed);
-    out.append(data, size);
-    free(data);
-    return out;
+            picture.pixels.insert(picture.pixels.end(), {128, (uint8_t)(set(x, y) ? 255 : 0)});
+    std::string dir = make_test_folder("fil" + std::to_string(++fixture_counter));
+    write_test_png(dir + "/in.png", picture);
+    std::string err;
+    if (run_command({tool_path("fil"), "encode", dir + "/in.png", dir + "/out.fil"}, nullptr, &err) != 0)
+        throw std::runtime_error("fil: " + err);
+    return read_test_file(dir + "/out.fil");
 }
 
 std::string make_effects_game(const std::string &name, const std::vector<std::pair<std::string, ArchiveFiles>> &archives)

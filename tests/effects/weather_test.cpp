@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "archive/image_container.h"
+#include "archive/image_loader.h"
 #include "archive/little_endian.h"
 #include "common/script_vars.h"
 #include "graphics/planes.h"
@@ -18,6 +19,8 @@
 #include "script/transition.h"
 #include "screens/save_files.h"
 #include "tests/effects/effects_fixture.h"
+#include "tests/support/archive_fixtures.h"
+#include "tests/support/test_support.h"
 
 class WeatherStart : public testing::Test {
 protected:
@@ -212,6 +215,7 @@ protected:
     {
         EffectsTest::SetUp();
         weather_state = WeatherState{};
+        reset_transition_state(); // a game run before may have left one running
         memset(script_vars, 0, sizeof script_vars);
         memset(layers, 0, sizeof layers);
         layers[0].src = {0, 0, 800, 600};
@@ -601,4 +605,76 @@ TEST_F(WeatherDraw, NothingIsDrawnWhileOff)
     EXPECT_EQ(draw_weather(1), 0);
     start_weather(17, 0, 0);  // a type without drawing
     EXPECT_EQ(draw_weather(1), 1);
+}
+
+// The bits the engine's reader gives for a ".fil" file; empty when it refuses it.
+static std::vector<uint8_t> read_fil_bits(const std::string &file, uint32_t width, uint32_t height)
+{
+    std::vector<uint8_t> bits((width + 7) / 8 * height, 0xEE);
+    FILE *f = fmemopen(const_cast<char *>(file.data()), file.size(), "rb");
+    int ok = f && read_fil_mask(f, bits.data(), bits.size());
+    if (f)
+        fclose(f);
+    return ok ? bits : std::vector<uint8_t>();
+}
+
+// The fil tool: a picture's alpha to the bitmap (bit 7 leftmost, the bits
+// past the width clear), read back by the engine's reader; its one-bit PNG
+// back to the same file.
+TEST(FilTool, PicturesRoundTripThroughTheEngineReader)
+{
+    auto set = [](int x, int y) { return x == 0 || (x + y) % 4 == 0 || (y == 2 && x == 12); };
+    std::string fil = make_fil_file(13, 3, set);
+    const uint8_t *p = reinterpret_cast<const uint8_t *>(fil.data());
+    EXPECT_EQ(read_u32_le(p), 13u);
+    EXPECT_EQ(read_u32_le(p + 4), 3u);
+    EXPECT_EQ(read_u32_le(p + 8), fil.size() - 12);
+    std::vector<uint8_t> bits = read_fil_bits(fil, 13, 3);
+    ASSERT_EQ(bits.size(), 6u);
+    for (int y = 0; y < 3; y++)
+        for (int x = 0; x < 16; x++)
+            EXPECT_EQ((bits[y * 2 + x / 8] >> (7 - x % 8)) & 1, x < 13 && set(x, y)) << x << "," << y;
+
+    std::string dir = make_test_folder("filtool");
+    write_test_file(dir + "/a.fil", fil);
+    std::string err;
+    ASSERT_EQ(run_command({"fil", "decode", dir + "/a.fil", dir + "/a.png"}, nullptr, &err), 0) << err;
+    std::string png = read_test_file(dir + "/a.png");
+    ASSERT_GT(png.size(), 26u);
+    EXPECT_EQ(png[24], 1) << "one bit per pixel";
+    EXPECT_EQ(png[25], 0) << "grey";
+    ASSERT_EQ(run_command({"fil", "encode", dir + "/a.png", dir + "/b.fil"}, nullptr, &err), 0) << err;
+    EXPECT_EQ(read_test_file(dir + "/b.fil"), fil);
+}
+
+TEST(FilTool, RefusesWhatTheEngineCannotRead)
+{
+    std::string dir = make_test_folder("filbad");
+    TestPicture grey = make_test_picture(4, 4, 1, 0);
+    write_test_png(dir + "/grey.png", grey);
+    std::string good = make_fil_file(16, 4, [](int x, int) { return x == 1; });
+    std::string zero = good;
+    write_u32_le(reinterpret_cast<uint8_t *>(&zero[0]), 0);
+    write_test_file(dir + "/zero.fil", zero);
+    write_test_file(dir + "/cut.fil", good.substr(0, good.size() - 1));
+    write_test_file(dir + "/head.fil", good.substr(0, 6));
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"encode", dir + "/grey.png", dir + "/out.fil"},
+         dir + "/grey.png: the picture needs an alpha channel or one bit per pixel"},
+        {{"encode", dir + "/none.png", dir + "/out.fil"}, "cannot read " + dir + "/none.png"},
+        {{"decode", dir + "/zero.fil", dir + "/out.png"}, "not an occlusion bitmap the engine reads: " + dir + "/zero.fil"},
+        {{"decode", dir + "/cut.fil", dir + "/out.png"}, "not an occlusion bitmap the engine reads: " + dir + "/cut.fil"},
+        {{"decode", dir + "/head.fil", dir + "/out.png"}, "not an occlusion bitmap the engine reads: " + dir + "/head.fil"},
+        {{"pack"}, "usage: fil encode IN.png OUT.fil | fil decode IN.fil OUT.png"},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> argv = {"fil"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        std::string err;
+        EXPECT_EQ(run_command(argv, nullptr, &err), 1) << c.message;
+        EXPECT_EQ(err, "fil: " + c.message + "\n");
+    }
 }

@@ -20,28 +20,36 @@
 #include "tests/support/game_driver.h"
 #include "tests/support/test_support.h"
 
-// A definition file: header word 7, picture base name, region r gated by
-// variable 100 + r, and its grid.
-static std::string definition(const char *base, const ButtonGrid &grid, uint32_t bad_var_region = 0)
+static int tbl_count = 0;
+
+// Runs the tbl tool on text as its input; the status, with standard output
+// and error.
+static int run_tbl(const std::string &command, const std::string &text, std::string *out, std::string *err,
+                   std::string *tbl_path = nullptr)
 {
-    std::string f(CLICK_MAP_FILE_BYTES, '\0');
-    uint8_t *p = reinterpret_cast<uint8_t *>(&f[0]);
-    write_u32_le(p, 7);
-    strncpy(reinterpret_cast<char *>(p + 4), base, 12);
-    for (int r = 1; r <= CLICK_MAP_REGION_COUNT; r++)
-        write_u32_le(p + 17 + 4 * (r - 1), r == (int)bad_var_region ? 3000 : 100 + r);
-    memcpy(p + 1037, grid.cells, BUTTON_GRID_BYTES);
-    return f;
+    std::string dir = make_test_folder("tbl" + std::to_string(tbl_count++));
+    write_test_file(dir + "/in.txt", text);
+    if (tbl_path)
+        *tbl_path = dir + "/out.tbl";
+    if (command == "list")
+        return run_command({"tbl", "list", dir + "/in.txt"}, out, err);
+    return run_command({"tbl", "pack", dir + "/in.txt", dir + "/out.tbl"}, out, err);
 }
 
-// The map's grid: regions 1, 2, 3 side by side in the first row.
-static ButtonGrid region_grid()
+// A definition file made by the tbl tool from its text.
+static std::string make_tbl_file(const std::string &text)
 {
-    ButtonGrid grid = {};
-    grid.cells[0][0] = 1;
-    grid.cells[0][1] = 2;
-    grid.cells[0][2] = 3;
-    return grid;
+    std::string out, err, path;
+    EXPECT_EQ(run_tbl("pack", text, &out, &err, &path), 0) << err;
+    return read_test_file(path);
+}
+
+// The map over "regions.msk": header word 7, regions 1, 2, 3 gated by
+// variables 101, 102, 103, side by side in the first grid row.
+static std::string region_map(const char *picture)
+{
+    return make_tbl_file(std::string("picture ") + picture +
+                         "\nheader 7\nregion 1 101\nregion 2 102\nregion 3 103\nrow 0 1 2 3\n");
 }
 
 // The picture "regions.msk" (region 1 left, region 2 in the middle, region 3
@@ -52,7 +60,7 @@ static std::vector<std::pair<std::string, std::string>> click_map_files()
     for (int y = 0; y < 50; y++)
         for (int x = 0; x < 300; x++)
             picture.planes[(size_t)y * 300 + x] = (uint8_t)(x / 100 + 1);
-    return {{"regions.msk", make_container(8, {picture})}, {"map.tbl", definition("regions", region_grid())}};
+    return {{"regions.msk", make_container(8, {picture})}, {"map.tbl", region_map("regions")}};
 }
 
 class ClickMaps : public ScreenTest {
@@ -60,11 +68,13 @@ class ClickMaps : public ScreenTest {
     void SetUp() override
     {
         ScreenTest::SetUp();
-        ButtonGrid grid = region_grid();
         auto files = click_map_files();
-        files.push_back({"badvar.tbl", definition("regions", grid, 2)});
-        files.push_back({"short.tbl", definition("regions", grid).substr(0, 1436)});
-        files.push_back({"nopic.tbl", definition("missing", grid)});
+        // Region 2 gated by variable 3000, which the tool does not write.
+        std::string bad_var = region_map("regions");
+        write_u32_le(reinterpret_cast<uint8_t *>(&bad_var[17 + 4]), 3000);
+        files.push_back({"badvar.tbl", bad_var});
+        files.push_back({"short.tbl", region_map("regions").substr(0, 1436)});
+        files.push_back({"nopic.tbl", region_map("missing")});
         dir = install_game_files("clickmap", files);
         memset(script_vars, 0, sizeof script_vars);
         free_click_map();
@@ -73,6 +83,11 @@ class ClickMaps : public ScreenTest {
     {
         unload_script();
         free_click_map();
+        // A map that failed to load closed the game: nothing of it stays.
+        close_allowed = 0;
+        WindowMessage message;
+        while (take_window_message(&message)) {
+        }
         ScreenTest::TearDown();
     }
     void run(const std::string &text)
@@ -279,4 +294,74 @@ TEST(ClickMapGame, AClickOnALiveRegionGivesItsResultToTheScript)
     EXPECT_EQ(script_vars[11], 2);
     EXPECT_FALSE(click_map.loaded);
     EXPECT_EQ(stop_game(), 0);
+}
+
+// The tbl tool: its text in any order, with comments, to the engine's layout
+// (header, base name, region variables, grid rows), and back through the
+// engine's reader to text that packs to the same bytes.
+TEST(TblTool, TextRoundTripsThroughTheEngineReader)
+{
+    std::string bytes = make_tbl_file("# the title screen's map\n"
+                                      "row 24 0 0 5   # bottom row, third column\n"
+                                      "region 255 2999\n"
+                                      "picture 地圖\n"
+                                      "region 1 7\n"
+                                      "header 4294967295\n"
+                                      "row 0 1 1 2 0 0 0 0 0 0 0 0 0 0 0 0 9\n");
+    ASSERT_EQ(bytes.size(), (size_t)CLICK_MAP_FILE_BYTES);
+    const uint8_t *p = reinterpret_cast<const uint8_t *>(bytes.data());
+    EXPECT_EQ(read_u32_le(p), 0xFFFFFFFFu);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(p + 4)), "\xA6\x61\xB9\xCF"); // Big5
+    EXPECT_EQ(read_u32_le(p + 17), 7u);
+    EXPECT_EQ(read_u32_le(p + 17 + 4 * 254), 2999u);
+    EXPECT_EQ(read_u32_le(p + 17 + 4), 0u);
+    EXPECT_EQ(p[1037 + 0], 1);
+    EXPECT_EQ(p[1037 + 1], 1);
+    EXPECT_EQ(p[1037 + 15], 9);
+    EXPECT_EQ(p[1037 + 24 * 16 + 2], 5);
+    EXPECT_EQ(p[1037 + 24 * 16 + 3], 0);
+
+    std::string out, err, path;
+    ASSERT_EQ(run_tbl("list", bytes, &out, &err), 0) << err;
+    EXPECT_EQ(out, "picture 地圖\nheader 4294967295\nregion 1 7\nregion 255 2999\n"
+                   "row 0 1 1 2 0 0 0 0 0 0 0 0 0 0 0 0 9\nrow 24 0 0 5\n");
+    EXPECT_EQ(make_tbl_file(out), bytes);
+}
+
+TEST(TblTool, RefusesWhatTheEngineCannotRead)
+{
+    struct Case {
+        std::string text;
+        std::string message; // after "tbl: IN"
+    } cases[] = {
+        {"header 7\n", ": the picture line is missing"},
+        {"picture a/b\n", ":1: the picture is a plain file name of at most 12 bytes"},
+        {"picture abcdefghijklm\n", ":1: the picture is a plain file name of at most 12 bytes"},
+        {"picture a\npicture b\n", ":2: picture NAME, once"},
+        {"picture a\nregion 0 1\n", ":2: R is a number 1..255"},
+        {"picture a\nregion 256 1\n", ":2: R is a number 1..255"},
+        {"picture a\nregion 1 3000\n", ":2: VAR is a number 0..2999"},
+        {"picture a\nregion 1 -1\n", ":2: VAR is a number 0..2999"},
+        {"picture a\nregion 1 1\nregion 1 2\n", ":3: region 1 is given twice"},
+        {"picture a\nrow 25 1\n", ":2: R is a number 0..24"},
+        {"picture a\nrow 0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17\n", ":2: a row holds 16 ids"},
+        {"picture a\nrow 0 256\n", ":2: ID is a number 0..255"},
+        {"picture a\nrow 3 1\nrow 3 2\n", ":3: row 3 is given twice"},
+        {"picture a\nheader 4294967296\n", ":2: N is a number 0..4294967295"},
+        {"picture a\nbutton 1\n", ":2: a line is picture, header, region or row"},
+    };
+    for (const Case &c : cases) {
+        std::string out, err, path;
+        EXPECT_EQ(run_tbl("pack", c.text, &out, &err, &path), 1) << c.text;
+        std::string in = path.substr(0, path.size() - 7) + "in.txt";
+        EXPECT_EQ(err, "tbl: " + in + c.message + "\n") << c.text;
+    }
+    // A file the engine refuses is refused by the listing too.
+    std::string bad_var = region_map("regions");
+    write_u32_le(reinterpret_cast<uint8_t *>(&bad_var[17]), 3000);
+    for (const std::string &bytes : {bad_var, region_map("regions").substr(0, 1436)}) {
+        std::string out, err;
+        EXPECT_EQ(run_tbl("list", bytes, &out, &err), 1);
+        EXPECT_NE(err.find("tbl: not a click map the engine reads: "), std::string::npos) << err;
+    }
 }

@@ -15,7 +15,9 @@
 #include "graphics/planes.h"
 #include "platform/files.h"
 #include "platform/registry.h"
+#include "platform/window.h"
 #include "shell/config.h"
+#include "shell/game_window.h"
 #include "tests/support/game_driver.h"
 #include "screens/clock_pause.h"
 #include "screens/save_files.h"
@@ -289,6 +291,11 @@ void ScreenTest::SetUp()
     menu_snapshot_taken = 0;
     menu_closing = 0;
     screen_redraw = 0;
+    // A game played before closed itself: its close is not this test's.
+    close_allowed = 0;
+    WindowMessage message;
+    while (take_window_message(&message)) {
+    }
 }
 
 void ScreenTest::TearDown()
