@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive.h"
 #include "archive/image_container.h"
 #include "archive/image_loader.h"
 #include "archive/little_endian.h"
@@ -93,7 +94,7 @@ static void read_alpha_rows(png_structp png, png_infop info, Bitmap *b)
 static void read_picture(const char *path, Bitmap *b)
 {
     png_path = path;
-    FILE *f = fopen(path, "rb");
+    FILE *f = open_checked_file(path, ARCHIVE_ENTRY_MAX_BYTES, nullptr, nullptr);
     if (!f)
         fail("cannot read %s", path);
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_failed, png_warned);
@@ -165,7 +166,7 @@ static void encode(const char *in_path, const char *out_path)
 // it takes, then the bitmap through the engine's reader.
 static void decode(const char *in_path, const char *out_path)
 {
-    FILE *in = fopen(in_path, "rb");
+    FILE *in = open_checked_file(in_path, ARCHIVE_ENTRY_MAX_BYTES, nullptr, nullptr);
     if (!in)
         fail("cannot read %s", in_path);
     uint8_t header[8];

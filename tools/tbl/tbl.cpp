@@ -21,11 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive.h"
 #include "common/script_vars.h"
 #include "platform/big5.h"
 #include "platform/files.h"
 #include "screens/click_map.h"
 #include "tools/pack_list_tool.h"
+#include "tools/tool_source.h"
 
 // The text being packed and what it has set so far.
 struct TblText {
@@ -147,7 +149,7 @@ static int parse_line(const std::string &line, TblText *t, std::string *error)
 static int pack(const char *in_path, const char *out_path)
 {
     std::string text;
-    if (!read_tool_input(in_path, &text))
+    if (!read_tool_input(in_path, TOOL_SOURCE_MAX_BYTES, &text))
         return 1;
     TblText t = {};
     std::istringstream lines(text);
@@ -167,12 +169,15 @@ static int pack(const char *in_path, const char *out_path)
 
 static int list(const char *in_path)
 {
-    std::string data;
-    if (!read_tool_input(in_path, &data))
-        return 1;
-    // The engine reads the first 1437 bytes.
+    // The engine reads the first 1437 bytes of an entry.
+    FILE *in = open_checked_file(in_path, ARCHIVE_ENTRY_MAX_BYTES, nullptr, nullptr);
+    if (!in)
+        return tool_fail(std::string("cannot read ") + in_path);
+    uint8_t file[CLICK_MAP_FILE_BYTES];
+    int read_whole = fread(file, 1, sizeof file, in) == sizeof file;
+    fclose(in);
     ClickMapDefinition d;
-    if (data.size() < CLICK_MAP_FILE_BYTES || !read_click_map_file(reinterpret_cast<const uint8_t *>(data.data()), &d))
+    if (!read_whole || !read_click_map_file(file, &d))
         return tool_fail(std::string("not a click map the engine reads: ") + in_path);
     printf("picture %s\nheader %u\n", big5_to_utf8(d.base_name).c_str(), d.header_word);
     for (int r = 1; r <= CLICK_MAP_REGION_COUNT; r++)
