@@ -1,66 +1,25 @@
-// Blending and coverage fills on planes, plain and with SSE2. The plain
-// per-pixel rule is the reference; the vector rows compute the same integers.
+// Blending and coverage fills on planes, plain and with SSE2 or AVX2. The
+// plain per-pixel rule (graphics/blend_plain.h) is the reference; the vector
+// rows compute the same integers.
 // The colour table of fill_coverage is the text code's (text/draw_text.cpp).
 #include "graphics/blend.h"
 
 #include <cstring>
 #include <emmintrin.h>
 
-#include "graphics/blend_rows.h"
+#include "graphics/blend_plain.h"
 #include "graphics/device.h"
 #include "graphics/planes.h"
 
-static inline int mask_alpha(uint8_t m)
-{
-    return m ? m + 1 : 0;
-}
-
-static inline uint32_t blend_pixel(const BlendJob &job, uint32_t p1, uint32_t p2, int a)
-{
-    if ((job.mode & BLEND_COLOUR_KEY) && (p2 & job.key_bits) == job.key)
-        return p1;
-    uint32_t out = 0;
-    for (const BlendChannel &c : job.channels) {
-        int a1 = (int)((p1 & c.mask) >> c.shift), a2 = (int)((p2 & c.mask) >> c.shift);
-        int v;
-        if (job.mode & BLEND_ADDITIVE) {
-            v = a1 + ((a2 * a) >> 8);
-            if (v > c.max)
-                v = c.max;
-        } else {
-            // floor((a1 x 256 + (a2 - a1) x A) / 256); the sum is never negative.
-            v = (a1 * (256 - a) + a2 * a) >> 8;
-        }
-        out |= ((uint32_t)v << c.shift) & c.mask;
-    }
-    return out;
-}
-
-// Pixels from..count of one row, one at a time.
-static void blend_row_plain(const BlendJob &job, int row, int from)
-{
-    uint8_t *d = job.dst + (size_t)row * job.dst_pitch;
-    const uint8_t *s1 = job.src1 + (size_t)row * job.src1_pitch;
-    const uint8_t *s2 = job.src2 + (size_t)row * job.src2_pitch;
-    const uint8_t *m = job.mask ? job.mask + (size_t)row * job.mask_pitch : nullptr;
-    int b = job.bytes;
-    for (int x = from; x < job.width; x++) {
-        int a = m ? mask_alpha(m[x]) : job.alpha;
-        uint32_t p1 = load_pixel_bytes(s1 + (size_t)x * b, b);
-        uint32_t p2 = load_pixel_bytes(s2 + (size_t)x * b, b);
-        store_pixel_bytes(d + (size_t)x * b, b, blend_pixel(job, p1, p2, a));
-    }
-}
-
 static void run_blend(const BlendJob &job)
 {
-    int (*row_routine)(const BlendJob &, int) = nullptr;
     if (graphics_device.avx2_usable)
-        row_routine = blend_row_avx2;
+        blend_rows_avx2(job);
     else if (graphics_device.mmx_usable)
-        row_routine = blend_row_sse2;
-    for (int row = 0; row < job.height; row++)
-        blend_row_plain(job, row, row_routine ? row_routine(job, row) : 0);
+        blend_rows_sse2(job);
+    else
+        for (int row = 0; row < job.height; row++)
+            blend_row_plain(job, row, 0);
 }
 
 // Cuts the area so that it lies inside every rectangle it touches: the

@@ -1,7 +1,15 @@
 // The vector rows of blend_planes built with AVX2, used where the processor
-// has it. Only the kernels live here (nothing inline from other headers), so
-// no AVX2 code can stand in for a function that other files call.
+// has it: 256-bit steps, then 128-bit ones with byte shuffles. Only the
+// kernels live here (nothing inline from other headers), so no AVX2 code can
+// stand in for a function that other files call.
+// The headers with inline code of their own come before the target switch,
+// so that their code is built for every processor.
+#include <cstdint>
+#include <cstring>
 #include <immintrin.h>
+#include <type_traits>
+
+#include "graphics/blend_plain.h"
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
 #else
@@ -14,7 +22,8 @@ namespace {
 
 struct Avx2 {
     using V = __m256i;
-    enum { BYTES = 32, PIXELS_32 = 8, PIXELS_16 = 16 };
+    enum { BYTES = 32, PIXELS_32 = 8, PIXELS_16 = 16, SHUFFLES = 1, PAIRS = 1 };
+    // Ops with the same names as Lanes128's (graphics/blend_kernels.h).
     static V load(const void *p) { return _mm256_loadu_si256((const __m256i *)p); }
     static void store(void *p, V v) { _mm256_storeu_si256((__m256i *)p, v); }
     static V zero() { return _mm256_setzero_si256(); }
@@ -26,70 +35,110 @@ struct Avx2 {
     static V min16(V a, V b) { return _mm256_min_epi16(a, b); }
     template <int N>
     static V srli16(V a) { return _mm256_srli_epi16(a, N); }
-    static V srl16(V a, int n) { return _mm256_srl_epi16(a, _mm_cvtsi32_si128(n)); }
-    static V sll16(V a, int n) { return _mm256_sll_epi16(a, _mm_cvtsi32_si128(n)); }
+    template <int N>
+    static V slli16(V a) { return _mm256_slli_epi16(a, N); }
+    template <int N>
+    static V slli32(V a) { return _mm256_slli_epi32(a, N); }
     static V and_(V a, V b) { return _mm256_and_si256(a, b); }
     static V or_(V a, V b) { return _mm256_or_si256(a, b); }
     static V andnot(V a, V b) { return _mm256_andnot_si256(a, b); }
+    static V cmpeq8(V a, V b) { return _mm256_cmpeq_epi8(a, b); }
     static V cmpeq16(V a, V b) { return _mm256_cmpeq_epi16(a, b); }
     static V cmpeq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
     // Within each 128-bit half, like the SSE2 forms; pack undoes unpack.
     static V unpacklo8(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
     static V unpackhi8(V a, V b) { return _mm256_unpackhi_epi8(a, b); }
     static V packus16(V a, V b) { return _mm256_packus_epi16(a, b); }
-    static V widen8(const uint8_t *m) { return _mm256_cvtepu8_epi16(_mm_loadu_si128((const __m128i *)m)); }
-    // The alphas of eight pixels in the order unpacklo8 / unpackhi8 give
-    // them: low register pixels 0, 1 | 4, 5; high register 2, 3 | 6, 7.
-    static void mask_alpha_32(const uint8_t *m, V *lo, V *hi)
+    static uint32_t movemask8(V a) { return (uint32_t)_mm256_movemask_epi8(a); }
+    static V select(V k, V a, V b) { return _mm256_blendv_epi8(b, a, k); }
+    static V widen_mask_16_of(__m128i sixteen) { return _mm256_cvtepu8_epi16(sixteen); }
+    static V widen_mask_16(const uint8_t *m) { return widen_mask_16_of(_mm_loadu_si128((const __m128i *)m)); }
+    // Eight mask bytes, each in both 16-bit lanes of its pixel's 32 bits.
+    static V widen_mask_32_of(__m128i eight)
     {
-        __m128i v = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)m), _mm_setzero_si128());
-        __m128i a = _mm_andnot_si128(_mm_cmpeq_epi16(v, _mm_setzero_si128()), _mm_add_epi16(v, _mm_set1_epi16(1)));
-        __m128i first = _mm_unpacklo_epi16(a, a), second = _mm_unpackhi_epi16(a, a);
-        *lo = _mm256_set_m128i(_mm_unpacklo_epi32(second, second), _mm_unpacklo_epi32(first, first));
-        *hi = _mm256_set_m128i(_mm_unpackhi_epi32(second, second), _mm_unpackhi_epi32(first, first));
+        return _mm256_shuffle_epi8(_mm256_broadcastq_epi64(eight),
+                                   _mm256_setr_epi8(0, -1, 0, -1, 1, -1, 1, -1, 2, -1, 2, -1, 3, -1, 3, -1, 4, -1, 4, -1,
+                                                    5, -1, 5, -1, 6, -1, 6, -1, 7, -1, 7, -1));
     }
-    // Eight packed 3-byte pixels widened to XRGB (four per half), blended as
-    // 32-bit pixels and packed back; exactly 24 bytes are stored. The loads
-    // read a few bytes past the group, inside the surface's row slack.
-    static int blend_row_24_pixels(const BlendJob &job, int row)
+    static V widen_mask_32(const uint8_t *m) { return widen_mask_32_of(_mm_loadl_epi64((const __m128i *)m)); }
+    // The two halves from (and to) two rows.
+    static V load_halves(const uint8_t *a, const uint8_t *b)
     {
-        uint8_t *d = job.dst + (size_t)row * job.dst_pitch;
-        const uint8_t *s1 = job.src1 + (size_t)row * job.src1_pitch;
-        const uint8_t *s2 = job.src2 + (size_t)row * job.src2_pitch;
-        const uint8_t *m = job.mask ? job.mask + (size_t)row * job.mask_pitch : nullptr;
-        const V widen = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4, 5,
-                                         -1, 6, 7, 8, -1, 9, 10, 11, -1);
-        const V narrow = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
-                                          8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-        const V global = set16((short)job.alpha);
-        int x = 0;
-        for (; x + 8 <= job.width; x += 8) {
-            const uint8_t *a = s1 + (size_t)x * 3, *b = s2 + (size_t)x * 3;
-            V p1 = _mm256_shuffle_epi8(_mm256_set_m128i(_mm_loadu_si128((const __m128i *)(a + 12)),
-                                                        _mm_loadu_si128((const __m128i *)a)),
-                                       widen);
-            V p2 = _mm256_shuffle_epi8(_mm256_set_m128i(_mm_loadu_si128((const __m128i *)(b + 12)),
-                                                        _mm_loadu_si128((const __m128i *)b)),
-                                       widen);
-            V out = _mm256_shuffle_epi8(blend_pixels_32<Avx2>(job, p1, p2, m ? m + x : nullptr, global), narrow);
-            __m128i first = _mm256_castsi256_si128(out), second = _mm256_extracti128_si256(out, 1);
-            uint8_t *o = d + (size_t)x * 3;
-            _mm_storel_epi64((__m128i *)o, first);
-            uint32_t tail = (uint32_t)_mm_cvtsi128_si32(_mm_srli_si128(first, 8));
-            memcpy(o + 8, &tail, 4);
-            _mm_storel_epi64((__m128i *)(o + 12), second);
-            tail = (uint32_t)_mm_cvtsi128_si32(_mm_srli_si128(second, 8));
-            memcpy(o + 20, &tail, 4);
-        }
-        return x;
+        return _mm256_set_m128i(_mm_loadu_si128((const __m128i *)b), _mm_loadu_si128((const __m128i *)a));
+    }
+    static void store_halves(uint8_t *a, uint8_t *b, V v)
+    {
+        _mm_storeu_si128((__m128i *)a, _mm256_castsi256_si128(v));
+        _mm_storeu_si128((__m128i *)b, _mm256_extracti128_si256(v, 1));
+    }
+    // Groups of 32 pixels (96 bytes, three registers): byte j of register k
+    // belongs to pixel (32 k + j) / 3; each 128-bit half shuffles from the
+    // 16 mask bytes that hold its pixels.
+    static void mask_bytes_24(const uint8_t *m, V out[3])
+    {
+        const __m128i first = _mm_loadu_si128((const __m128i *)m), second = _mm_loadu_si128((const __m128i *)(m + 16));
+        const V i0 = _mm256_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8,
+                                      9, 9, 9, 10, 10);
+        const V i1 = _mm256_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15, 0, 0, 0, 1, 1,
+                                      1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+        const V i2 = _mm256_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10, 10, 11, 11, 11, 12, 12, 12, 13,
+                                      13, 13, 14, 14, 14, 15, 15, 15);
+        out[0] = _mm256_shuffle_epi8(_mm256_set_m128i(first, first), i0);
+        out[1] = _mm256_shuffle_epi8(_mm256_set_m128i(second, first), i1);
+        out[2] = _mm256_shuffle_epi8(_mm256_set_m128i(second, second), i2);
+    }
+    static V bits_as_bytes(uint32_t bits)
+    {
+        const V pattern = _mm256_set1_epi64x((long long)0x8040201008040201ull);
+        V spread = _mm256_shuffle_epi8(_mm256_set1_epi32((int)bits),
+                                       _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2,
+                                                        2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
+        return _mm256_cmpeq_epi8(_mm256_and_si256(spread, pattern), pattern);
+    }
+    // Eight packed 3-byte pixels as XRGB, four per half (the load reads 8
+    // bytes past them, inside the surface's slack), and back, exactly 24
+    // bytes stored.
+    static V widen_24(const uint8_t *p)
+    {
+        V halves = _mm256_permutevar8x32_epi32(load(p), _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6));
+        return _mm256_shuffle_epi8(halves, _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
+                                                            1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1));
+    }
+    static void store_narrowed_24(uint8_t *p, V v)
+    {
+        V packed = _mm256_shuffle_epi8(v, _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
+                                                           0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+        packed = _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+        _mm_storeu_si128((__m128i *)p, _mm256_castsi256_si128(packed));
+        _mm_storel_epi64((__m128i *)(p + 16), _mm256_extracti128_si256(packed, 1));
+    }
+    // Four packed 3-byte pixels of each of two rows as XRGB in the halves,
+    // and back, exactly 12 bytes a row stored.
+    static V widen_halves_24(const uint8_t *a, const uint8_t *b)
+    {
+        return _mm256_shuffle_epi8(load_halves(a, b), _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10,
+                                                                       11, -1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1,
+                                                                       9, 10, 11, -1));
+    }
+    static void store_halves_narrowed_24(uint8_t *a, uint8_t *b, V v)
+    {
+        Lanes128<true>::store_narrowed_24(a, _mm256_castsi256_si128(v));
+        Lanes128<true>::store_narrowed_24(b, _mm256_extracti128_si256(v, 1));
+    }
+    // Half h of register k starts at byte 32 k + 16 h, at pixel byte phase (32 k + 16 h) mod 3.
+    static void key_patterns_24(const __m128i phases[3], V out[3])
+    {
+        out[0] = _mm256_set_m128i(phases[1], phases[0]);
+        out[1] = _mm256_set_m128i(phases[0], phases[2]);
+        out[2] = _mm256_set_m128i(phases[2], phases[1]);
     }
 };
 
 }  // namespace
 
-int blend_row_avx2(const BlendJob &job, int row)
+void blend_rows_avx2(const BlendJob &job)
 {
-    return blend_row_vector<Avx2>(job, row);
+    blend_rows<Avx2, Lanes128<true>>(job);
 }
 
 #if defined(__clang__)

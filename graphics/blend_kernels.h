@@ -1,142 +1,622 @@
 // The vector rows of blend_planes, written once over a vector type: built
-// with SSE2 (graphics/blend_sse2.cpp) and with AVX2 (graphics/blend_avx2.cpp).
-// Every lane computes the plain rule's integers: a weighted mix
-// (a1 (256 - A) + a2 A) >> 8, or a1 + (a2 A >> 8) limited to the channel's
-// largest value, and the colour key selecting the first source's pixel.
+// with SSE2 (graphics/blend_sse2.cpp) and with AVX2 (graphics/blend_avx2.cpp),
+// whose 128-bit steps may also shuffle bytes. Every lane computes the plain
+// rule's integers: a weighted mix (a1 (256 - A) + a2 A) >> 8, or
+// a1 + (a2 A >> 8) limited to the channel's largest value, and the colour key
+// selecting the first source's pixel. Each row takes the wide registers while
+// whole ones remain, then the 128-bit ones, then the plain rule; every row of
+// a job has the same steps, planned once, with the constants built once.
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <immintrin.h>
+#include <type_traits>
 
-#include "graphics/blend_rows.h"
+#include "graphics/blend_plain.h"
 
 namespace {
 
-enum { MODE_KEY = 1, MODE_MASK = 2, MODE_ADD = 4 };
+// 128-bit registers. SHUFFLE: byte shuffles and byte selects may be used (the
+// AVX2 build, where they exist); without them masked or keyed 24-bit rows are
+// left to the plain rule.
+template <bool SHUFFLE>
+struct Lanes128 {
+    using V = __m128i;
+    enum { BYTES = 16, PIXELS_32 = 4, PIXELS_16 = 8, SHUFFLES = SHUFFLE, PAIRS = 0 };
+    static V load(const void *p) { return _mm_loadu_si128((const __m128i *)p); }
+    static void store(void *p, V v) { _mm_storeu_si128((__m128i *)p, v); }
+    static V zero() { return _mm_setzero_si128(); }
+    static V set16(short v) { return _mm_set1_epi16(v); }
+    static V set32(int v) { return _mm_set1_epi32(v); }
+    static V add16(V a, V b) { return _mm_add_epi16(a, b); }
+    static V sub16(V a, V b) { return _mm_sub_epi16(a, b); }
+    static V mul16(V a, V b) { return _mm_mullo_epi16(a, b); }
+    static V min16(V a, V b) { return _mm_min_epi16(a, b); }
+    template <int N>
+    static V srli16(V a) { return _mm_srli_epi16(a, N); }
+    template <int N>
+    static V slli16(V a) { return _mm_slli_epi16(a, N); }
+    static V and_(V a, V b) { return _mm_and_si128(a, b); }
+    static V or_(V a, V b) { return _mm_or_si128(a, b); }
+    static V andnot(V a, V b) { return _mm_andnot_si128(a, b); }
+    static V cmpeq8(V a, V b) { return _mm_cmpeq_epi8(a, b); }
+    static V cmpeq16(V a, V b) { return _mm_cmpeq_epi16(a, b); }
+    static V cmpeq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
+    static V unpacklo8(V a, V b) { return _mm_unpacklo_epi8(a, b); }
+    static V unpackhi8(V a, V b) { return _mm_unpackhi_epi8(a, b); }
+    static V packus16(V a, V b) { return _mm_packus_epi16(a, b); }
+    static uint32_t movemask8(V a) { return (uint32_t)_mm_movemask_epi8(a); }
+    // Where k is all ones a, else b.
+    static V select(V k, V a, V b)
+    {
+        if constexpr (SHUFFLE)
+            return _mm_blendv_epi8(b, a, k);
+        return _mm_or_si128(_mm_and_si128(k, a), _mm_andnot_si128(k, b));
+    }
+    // Eight mask bytes as 16-bit lanes.
+    static V widen_mask_16(const uint8_t *m) { return _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)m), zero()); }
+    // Four mask bytes, each in both 16-bit lanes of its pixel's 32 bits.
+    static V widen_mask_32(const uint8_t *m)
+    {
+        uint32_t four;
+        memcpy(&four, m, 4);
+        V bytes = _mm_cvtsi32_si128((int)four);
+        if constexpr (SHUFFLE)
+            return _mm_shuffle_epi8(bytes, _mm_setr_epi8(0, -1, 0, -1, 1, -1, 1, -1, 2, -1, 2, -1, 3, -1, 3, -1));
+        V words = _mm_unpacklo_epi8(bytes, zero());
+        return _mm_unpacklo_epi16(words, words);
+    }
+    // 24 bits, in groups of 16 pixels (three registers): the mask byte of
+    // each colour byte; a register of the 16-bit chunk's set bits as bytes.
+    static void mask_bytes_24(const uint8_t *m, V out[3])
+    {
+        const V all = load(m);
+        out[0] = _mm_shuffle_epi8(all, _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5));
+        out[1] = _mm_shuffle_epi8(all, _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10));
+        out[2] = _mm_shuffle_epi8(all, _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15));
+    }
+    static V bits_as_bytes(uint32_t bits)
+    {
+        const V pattern = _mm_set1_epi64x((long long)0x8040201008040201ull);
+        V spread = _mm_shuffle_epi8(_mm_cvtsi32_si128((int)bits),
+                                    _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1));
+        return _mm_cmpeq_epi8(_mm_and_si128(spread, pattern), pattern);
+    }
+    // The key's bytes from pixel byte phase 0, 1, 2 on, for the three registers of a group.
+    static void key_patterns_24(const __m128i phases[3], V out[3])
+    {
+        out[0] = phases[0];
+        out[1] = phases[1];
+        out[2] = phases[2];
+    }
+    // Four packed 3-byte pixels as XRGB (the load reads 4 bytes past them,
+    // inside the surface's slack) and back, exactly 12 bytes stored.
+    static V widen_24(const uint8_t *p)
+    {
+        return _mm_shuffle_epi8(load(p), _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1));
+    }
+    static void store_narrowed_24(uint8_t *p, V v)
+    {
+        V packed = _mm_shuffle_epi8(v, _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+        _mm_storel_epi64((__m128i *)p, packed);
+        uint32_t tail = (uint32_t)_mm_cvtsi128_si32(_mm_srli_si128(packed, 8));
+        memcpy(p + 8, &tail, 4);
+    }
+};
 
 template <class T>
-inline typename T::V mix_lanes(typename T::V a1, typename T::V a2, typename T::V a, typename T::V max, bool add)
+inline typename T::V mix_lanes(typename T::V a1, typename T::V a2, typename T::V a, typename T::V ia)
 {
-    if (add)
-        return T::min16(T::add16(a1, T::template srli16<8>(T::mul16(a2, a))), max);
-    return T::template srli16<8>(T::add16(T::mul16(a1, T::sub16(T::set16(256), a)), T::mul16(a2, a)));
+    return T::template srli16<8>(T::add16(T::mul16(a1, ia), T::mul16(a2, a)));
+}
+
+template <class T>
+inline typename T::V add_lanes(typename T::V a1, typename T::V a2, typename T::V a, typename T::V max)
+{
+    return T::min16(T::add16(a1, T::template srli16<8>(T::mul16(a2, a))), max);
 }
 
 // m + 1 for a non-zero mask byte, else 0, on 16-bit lanes.
 template <class T>
-inline typename T::V alpha_of_mask(typename T::V m)
+inline typename T::V alpha_of_mask(typename T::V m, typename T::V one)
 {
-    return T::andnot(T::cmpeq16(m, T::zero()), T::add16(m, T::set16(1)));
+    return T::andnot(T::cmpeq16(m, T::zero()), T::add16(m, one));
 }
 
-// T::PIXELS_32 pixels of XRGB8888 layout.
+inline int load_u32(const uint8_t *p)
+{
+    int v;
+    memcpy(&v, p, 4);
+    return v;
+}
+
+// A row's pixel pointers (m: its mask bytes, in masked modes).
+struct BlendRow {
+    uint8_t *d;
+    const uint8_t *s1, *s2, *m;
+};
+
+// Everything a job's steps read besides the pixels, built once per job.
 template <class T>
-inline typename T::V blend_pixels_32(const BlendJob &job, typename T::V p1, typename T::V p2, const uint8_t *m,
-                                     typename T::V global)
+struct BlendConstants {
+    using V = typename T::V;
+    V alpha, inverse, one, full, max8;
+    V low_bytes, green, colour, key32, key16;
+    V key_bytes[3];  // 24 bits: the key's bytes at each register's pixel byte phase
+    BlendConstants(const BlendJob &job, const __m128i key_phases[3])
+        : alpha(T::set16((short)job.alpha)), inverse(T::set16((short)(256 - job.alpha))), one(T::set16(1)),
+          full(T::set16(256)), max8(T::set16(255)), low_bytes(T::set32(0x00FF00FF)), green(T::set32(0x0000FF00)),
+          colour(T::set32(0x00FFFFFF)), key32(T::set32((int)job.key)), key16(T::set16((short)job.key))
+    {
+        T::key_patterns_24(key_phases, key_bytes);
+    }
+};
+
+// 32 bits (XRGB8888), T::PIXELS_32 pixels: blue and red in the 16-bit lanes
+// of one register, green (and the unused byte) in another, so that each
+// pixel's alpha covers its own 32-bit lane. mask: each pixel's mask byte in
+// both 16-bit lanes of its 32 bits (masked modes only).
+template <class T, int MODE>
+inline typename T::V blend_xrgb(const BlendConstants<T> &c, typename T::V p1, typename T::V p2, typename T::V mask)
 {
     using V = typename T::V;
-    const V zero = T::zero(), colour = T::set32(0x00FFFFFF), max = T::set16(255);
-    V a_lo = global, a_hi = global;
-    if (m)
-        T::mask_alpha_32(m, &a_lo, &a_hi);
-    bool add = (job.mode & MODE_ADD) != 0;
-    V lo = mix_lanes<T>(T::unpacklo8(p1, zero), T::unpacklo8(p2, zero), a_lo, max, add);
-    V hi = mix_lanes<T>(T::unpackhi8(p1, zero), T::unpackhi8(p2, zero), a_hi, max, add);
-    V out = T::and_(T::packus16(lo, hi), colour);
-    if (job.mode & MODE_KEY) {
-        V keyed = T::cmpeq32(T::and_(p2, colour), T::set32((int)job.key));
-        out = T::or_(T::and_(keyed, p1), T::andnot(keyed, out));
+    V a = c.alpha, ia = c.inverse;
+    if constexpr ((MODE & MODE_MASK) != 0) {
+        a = alpha_of_mask<T>(mask, c.one);
+        ia = T::sub16(c.full, a);
     }
+    V rb1 = T::and_(p1, c.low_bytes), rb2 = T::and_(p2, c.low_bytes);
+    V g1 = T::template srli16<8>(p1), g2 = T::template srli16<8>(p2);
+    V out;
+    if constexpr ((MODE & MODE_ADD) != 0)
+        out = T::or_(add_lanes<T>(rb1, rb2, a, c.max8),
+                     T::and_(T::template slli16<8>(add_lanes<T>(g1, g2, a, c.max8)), c.green));
+    else
+        out = T::or_(mix_lanes<T>(rb1, rb2, a, ia), T::and_(T::add16(T::mul16(g1, ia), T::mul16(g2, a)), c.green));
+    if constexpr ((MODE & MODE_KEY) != 0)
+        out = T::select(T::cmpeq32(T::and_(p2, c.colour), c.key32), p1, out);
     return out;
 }
 
-template <class T>
-int blend_row_32(const BlendJob &job, int row)
+template <class T, int MODE>
+inline typename T::V mask_words_32(const uint8_t *m)
 {
-    uint8_t *d = job.dst + (size_t)row * job.dst_pitch;
-    const uint8_t *s1 = job.src1 + (size_t)row * job.src1_pitch;
-    const uint8_t *s2 = job.src2 + (size_t)row * job.src2_pitch;
-    const uint8_t *m = job.mask ? job.mask + (size_t)row * job.mask_pitch : nullptr;
-    const typename T::V global = T::set16((short)job.alpha);
-    int x = 0;
-    for (; x + T::PIXELS_32 <= job.width; x += T::PIXELS_32) {
-        typename T::V p1 = T::load(s1 + (size_t)x * 4), p2 = T::load(s2 + (size_t)x * 4);
-        T::store(d + (size_t)x * 4, blend_pixels_32<T>(job, p1, p2, m ? m + x : nullptr, global));
-    }
-    return x;
+    if constexpr ((MODE & MODE_MASK) != 0)
+        return T::widen_mask_32(m);
+    else
+        return T::zero();
 }
 
-template <class T>
-int blend_row_16(const BlendJob &job, int row)
+template <class T, int MODE>
+[[gnu::always_inline]] inline void step_32(const BlendConstants<T> &c, const BlendRow &r, int x)
+{
+    T::store(r.d + (size_t)x * 4, blend_xrgb<T, MODE>(c, T::load(r.s1 + (size_t)x * 4), T::load(r.s2 + (size_t)x * 4),
+                                                       mask_words_32<T, MODE>(r.m + x)));
+}
+
+// 24 bits, T::PIXELS_32 pixels widened to XRGB and blended as 32-bit pixels.
+template <class T, int MODE>
+[[gnu::always_inline]] inline void step_24_widened(const BlendConstants<T> &c, const BlendRow &r, int x)
+{
+    size_t at = (size_t)x * 3;
+    T::store_narrowed_24(r.d + at, blend_xrgb<T, MODE>(c, T::widen_24(r.s1 + at), T::widen_24(r.s2 + at),
+                                                       mask_words_32<T, MODE>(r.m + x)));
+}
+
+// 16 bits: each channel at its own place, fixed at build time.
+template <class T, int SHIFT, int BITS>
+inline typename T::V channel_16(typename T::V p)
+{
+    if constexpr (SHIFT + BITS == 16)
+        return T::template srli16<SHIFT>(p);
+    else if constexpr (SHIFT == 0)
+        return T::and_(p, T::set16((short)((1 << BITS) - 1)));
+    else
+        return T::and_(T::template srli16<SHIFT>(p), T::set16((short)((1 << BITS) - 1)));
+}
+
+template <class T, int MODE, int SHIFT, int BITS>
+inline typename T::V blend_channel_16(typename T::V p1, typename T::V p2, typename T::V a, typename T::V ia)
+{
+    typename T::V a1 = channel_16<T, SHIFT, BITS>(p1), a2 = channel_16<T, SHIFT, BITS>(p2), v;
+    if constexpr ((MODE & MODE_ADD) != 0)
+        v = add_lanes<T>(a1, a2, a, T::set16((short)((1 << BITS) - 1)));
+    else
+        v = mix_lanes<T>(a1, a2, a, ia);
+    if constexpr (SHIFT == 0)
+        return v;
+    else
+        return T::template slli16<SHIFT>(v);
+}
+
+// The 16-bit formats: red shift and bits, green shift and bits, blue bits.
+template <int RS, int RB, int GS, int GB, int BB>
+struct Format16 {
+    static int matches(const BlendJob &job)
+    {
+        const BlendChannel *c = job.channels;
+        return c[0].shift == RS && c[0].max == (1 << RB) - 1 && c[1].shift == GS && c[1].max == (1 << GB) - 1 &&
+               c[2].shift == 0 && c[2].max == (1 << BB) - 1;
+    }
+    template <class T, int MODE>
+    static typename T::V blend(const BlendConstants<T> &c, typename T::V p1, typename T::V p2, typename T::V a,
+                               typename T::V ia)
+    {
+        typename T::V out = T::or_(T::or_(blend_channel_16<T, MODE, RS, RB>(p1, p2, a, ia),
+                                          blend_channel_16<T, MODE, GS, GB>(p1, p2, a, ia)),
+                                   blend_channel_16<T, MODE, 0, BB>(p1, p2, a, ia));
+        if constexpr ((MODE & MODE_KEY) != 0)
+            out = T::select(T::cmpeq16(p2, c.key16), p1, out);
+        return out;
+    }
+};
+using Format565 = Format16<11, 5, 5, 6, 5>;
+using Format555 = Format16<10, 5, 5, 5, 5>;
+
+// mask: the pixels' mask bytes as 16-bit lanes (masked modes only).
+template <class T, int MODE, class F>
+inline typename T::V blend_16(const BlendConstants<T> &c, typename T::V p1, typename T::V p2, typename T::V mask)
+{
+    typename T::V a = c.alpha, ia = c.inverse;
+    if constexpr ((MODE & MODE_MASK) != 0) {
+        a = alpha_of_mask<T>(mask, c.one);
+        ia = T::sub16(c.full, a);
+    }
+    return F::template blend<T, MODE>(c, p1, p2, a, ia);
+}
+
+template <class T, int MODE>
+inline typename T::V mask_words_16(const uint8_t *m)
+{
+    if constexpr ((MODE & MODE_MASK) != 0)
+        return T::widen_mask_16(m);
+    else
+        return T::zero();
+}
+
+template <class T, int MODE, class F>
+[[gnu::always_inline]] inline void step_16(const BlendConstants<T> &c, const BlendRow &r, int x)
+{
+    T::store(r.d + (size_t)x * 2, blend_16<T, MODE, F>(c, T::load(r.s1 + (size_t)x * 2), T::load(r.s2 + (size_t)x * 2),
+                                                       mask_words_16<T, MODE>(r.m + x)));
+}
+
+// Four mask bytes as 16-bit lanes in the low half of a 128-bit register.
+inline __m128i mask_words_16_half(const uint8_t *m)
+{
+    uint32_t four;
+    memcpy(&four, m, 4);
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128((int)four), _mm_setzero_si128());
+}
+
+// Four 16-bit pixels in the low half of a 128-bit register.
+template <class T, int MODE, class F>
+[[gnu::always_inline]] inline void step_16_half(const BlendConstants<T> &c, const BlendRow &r, int x)
+{
+    __m128i p1 = _mm_loadl_epi64((const __m128i *)(r.s1 + (size_t)x * 2));
+    __m128i p2 = _mm_loadl_epi64((const __m128i *)(r.s2 + (size_t)x * 2));
+    __m128i mask = (MODE & MODE_MASK) ? mask_words_16_half(r.m + x) : _mm_setzero_si128();
+    _mm_storel_epi64((__m128i *)(r.d + (size_t)x * 2), blend_16<T, MODE, F>(c, p1, p2, mask));
+}
+
+// Bit k set for k a multiple of 3 below 3 x pixels: the first byte of each
+// 3-byte pixel in a group's byte mask.
+constexpr unsigned __int128 pixel_starts(int pixels)
+{
+    unsigned __int128 bits = 0;
+    for (int i = 0; i < pixels; i++)
+        bits |= (unsigned __int128)1 << (3 * i);
+    return bits;
+}
+
+// 24 bits, T::BYTES pixels (three registers, no pixel split) blended as
+// bytes: every byte is a channel; a mask gives each byte its pixel's alpha,
+// and the key is found where all three bytes of a pixel equal it.
+template <class T, int MODE>
+[[gnu::always_inline]] inline void group_24(const BlendConstants<T> &c, const BlendRow &r, int x)
 {
     using V = typename T::V;
-    uint8_t *d = job.dst + (size_t)row * job.dst_pitch;
-    const uint8_t *s1 = job.src1 + (size_t)row * job.src1_pitch;
-    const uint8_t *s2 = job.src2 + (size_t)row * job.src2_pitch;
-    const uint8_t *m = job.mask ? job.mask + (size_t)row * job.mask_pitch : nullptr;
-    const V key = T::set16((short)job.key), global = T::set16((short)job.alpha);
-    V low[3], max[3];
-    int shift[3];
-    for (int c = 0; c < 3; c++) {
-        shift[c] = job.channels[c].shift;
-        low[c] = T::set16((short)(job.channels[c].mask >> shift[c]));
-        max[c] = T::set16((short)job.channels[c].max);
+    const V zero = T::zero();
+    const uint8_t *a = r.s1 + (size_t)x * 3, *b = r.s2 + (size_t)x * 3;
+    V p1[3], p2[3], out[3], mask_bytes[3];
+    for (int k = 0; k < 3; k++) {
+        p1[k] = T::load(a + k * T::BYTES);
+        p2[k] = T::load(b + k * T::BYTES);
     }
-    bool add = (job.mode & MODE_ADD) != 0;
-    int x = 0;
-    for (; x + T::PIXELS_16 <= job.width; x += T::PIXELS_16) {
-        V p1 = T::load(s1 + (size_t)x * 2), p2 = T::load(s2 + (size_t)x * 2);
-        V a = m ? alpha_of_mask<T>(T::widen8(m + x)) : global;
-        V out = T::zero();
-        for (int c = 0; c < 3; c++) {
-            V a1 = T::and_(T::srl16(p1, shift[c]), low[c]);
-            V a2 = T::and_(T::srl16(p2, shift[c]), low[c]);
-            out = T::or_(out, T::sll16(mix_lanes<T>(a1, a2, a, max[c], add), shift[c]));
+    if constexpr ((MODE & MODE_MASK) != 0)
+        T::mask_bytes_24(r.m + x, mask_bytes);
+    for (int k = 0; k < 3; k++) {
+        V a_lo = c.alpha, a_hi = c.alpha, ia_lo = c.inverse, ia_hi = c.inverse;
+        if constexpr ((MODE & MODE_MASK) != 0) {
+            a_lo = alpha_of_mask<T>(T::unpacklo8(mask_bytes[k], zero), c.one);
+            a_hi = alpha_of_mask<T>(T::unpackhi8(mask_bytes[k], zero), c.one);
+            ia_lo = T::sub16(c.full, a_lo);
+            ia_hi = T::sub16(c.full, a_hi);
         }
-        if (job.mode & MODE_KEY) {
-            V keyed = T::cmpeq16(p2, key);
-            out = T::or_(T::and_(keyed, p1), T::andnot(keyed, out));
-        }
-        T::store(d + (size_t)x * 2, out);
+        V lo1 = T::unpacklo8(p1[k], zero), lo2 = T::unpacklo8(p2[k], zero);
+        V hi1 = T::unpackhi8(p1[k], zero), hi2 = T::unpackhi8(p2[k], zero);
+        if constexpr ((MODE & MODE_ADD) != 0)
+            out[k] = T::packus16(add_lanes<T>(lo1, lo2, a_lo, c.max8), add_lanes<T>(hi1, hi2, a_hi, c.max8));
+        else
+            out[k] = T::packus16(mix_lanes<T>(lo1, lo2, a_lo, ia_lo), mix_lanes<T>(hi1, hi2, a_hi, ia_hi));
     }
-    return x;
+    if constexpr ((MODE & MODE_KEY) != 0) {
+        constexpr unsigned __int128 starts = pixel_starts(T::BYTES);
+        unsigned __int128 eq = 0;
+        for (int k = 0; k < 3; k++)
+            eq |= (unsigned __int128)T::movemask8(T::cmpeq8(p2[k], c.key_bytes[k])) << (k * T::BYTES);
+        unsigned __int128 keyed = eq & (eq >> 1) & (eq >> 2) & starts;
+        if (keyed) {
+            keyed |= (keyed << 1) | (keyed << 2);
+            for (int k = 0; k < 3; k++)
+                out[k] = T::select(T::bits_as_bytes((uint32_t)(keyed >> (k * T::BYTES))), p1[k], out[k]);
+        }
+    }
+    for (int k = 0; k < 3; k++)
+        T::store(r.d + (size_t)x * 3 + k * T::BYTES, out[k]);
 }
 
-// 24 bits with one alpha and no key: every byte is a channel, so whole
-// groups of pixels are blended as bytes.
-template <class T>
-int blend_row_24_bytes(const BlendJob &job, int row)
-{
-    using V = typename T::V;
-    uint8_t *d = job.dst + (size_t)row * job.dst_pitch;
-    const uint8_t *s1 = job.src1 + (size_t)row * job.src1_pitch;
-    const uint8_t *s2 = job.src2 + (size_t)row * job.src2_pitch;
-    const V zero = T::zero(), a = T::set16((short)job.alpha), max = T::set16(255);
-    bool add = (job.mode & MODE_ADD) != 0;
-    // Groups of T::BYTES pixels (three registers), so that no pixel is split.
-    int total = job.width / T::BYTES * T::BYTES * 3, i = 0;
-    for (; i < total; i += T::BYTES) {
-        V p1 = T::load(s1 + i), p2 = T::load(s2 + i);
-        V lo = mix_lanes<T>(T::unpacklo8(p1, zero), T::unpacklo8(p2, zero), a, max, add);
-        V hi = mix_lanes<T>(T::unpackhi8(p1, zero), T::unpackhi8(p2, zero), a, max, add);
-        T::store(d + i, T::packus16(lo, hi));
-    }
-    return i / 3;
-}
+enum { KIND_PLAIN, KIND_32, KIND_565, KIND_555, KIND_24 };
 
-template <class T>
-int blend_row_vector(const BlendJob &job, int row)
+inline int blend_kind(const BlendJob &job)
 {
     const BlendChannel *c = job.channels;
     if (job.bytes == 4 && c[0].shift == 16 && c[1].shift == 8 && c[2].shift == 0)
-        return blend_row_32<T>(job, row);
-    if (job.bytes == 2)
-        return blend_row_16<T>(job, row);
-    if (job.bytes == 3) {
-        if (!job.mask && !(job.mode & MODE_KEY))
-            return blend_row_24_bytes<T>(job, row);
-        return T::blend_row_24_pixels(job, row);
+        return KIND_32;
+    if (job.bytes == 2 && Format565::matches(job))
+        return KIND_565;
+    if (job.bytes == 2 && Format555::matches(job))
+        return KIND_555;
+    if (job.bytes == 3 && c[0].shift % 8 == 0 && c[1].shift % 8 == 0 && c[2].shift % 8 == 0 && c[0].max == 255 &&
+        c[1].max == 255 && c[2].max == 255)
+        return KIND_24;
+    return KIND_PLAIN;
+}
+
+// The key's three bytes from pixel byte phase p on, over a 128-bit register.
+inline __m128i key_phase_128(uint32_t key, int p)
+{
+    alignas(16) uint8_t bytes[16];
+    for (int i = 0; i < 16; i++)
+        bytes[i] = (uint8_t)(key >> (8 * ((p + i) % 3)));
+    return _mm_load_si128((const __m128i *)bytes);
+}
+
+// The 128-bit steps of two rows at once in one wide register (its halves),
+// so that narrow blends (a few pixels a row) take half the steps.
+// XRGB pixels (PACKED: 3-byte ones, widened to XRGB and back).
+template <class W, int MODE, bool PACKED>
+[[gnu::always_inline]] inline void pair_step_xrgb(const BlendConstants<W> &c, const BlendRow &r0, const BlendRow &r1,
+                                                  int x)
+{
+    size_t at = (size_t)x * (PACKED ? 3 : 4);
+    auto load = [at](const uint8_t *a, const uint8_t *b) {
+        if constexpr (PACKED)
+            return W::widen_halves_24(a + at, b + at);
+        else
+            return W::load_halves(a + at, b + at);
+    };
+    typename W::V mask = W::zero();
+    if constexpr ((MODE & MODE_MASK) != 0)
+        mask = W::widen_mask_32_of(_mm_unpacklo_epi32(_mm_cvtsi32_si128(load_u32(r0.m + x)),
+                                                      _mm_cvtsi32_si128(load_u32(r1.m + x))));
+    typename W::V out = blend_xrgb<W, MODE>(c, load(r0.s1, r1.s1), load(r0.s2, r1.s2), mask);
+    if constexpr (PACKED)
+        W::store_halves_narrowed_24(r0.d + at, r1.d + at, out);
+    else
+        W::store_halves(r0.d + at, r1.d + at, out);
+}
+
+template <class W, int MODE, class F>
+[[gnu::always_inline]] inline void pair_step_16(const BlendConstants<W> &c, const BlendRow &r0, const BlendRow &r1, int x)
+{
+    size_t at = (size_t)x * 2;
+    typename W::V mask = W::zero();
+    if constexpr ((MODE & MODE_MASK) != 0)
+        mask = W::widen_mask_16_of(_mm_unpacklo_epi64(_mm_loadl_epi64((const __m128i *)(r0.m + x)),
+                                                      _mm_loadl_epi64((const __m128i *)(r1.m + x))));
+    W::store_halves(r0.d + at, r1.d + at,
+                    blend_16<W, MODE, F>(c, W::load_halves(r0.s1 + at, r1.s1 + at),
+                                         W::load_halves(r0.s2 + at, r1.s2 + at), mask));
+}
+
+// Four 16-bit pixels of each row in one 128-bit register.
+template <class N, int MODE, class F>
+[[gnu::always_inline]] inline void pair_step_16_half(const BlendConstants<N> &c, const BlendRow &r0, const BlendRow &r1, int x)
+{
+    size_t at = (size_t)x * 2;
+    auto halves = [at](const uint8_t *a, const uint8_t *b) {
+        return _mm_unpacklo_epi64(_mm_loadl_epi64((const __m128i *)(a + at)), _mm_loadl_epi64((const __m128i *)(b + at)));
+    };
+    __m128i mask = _mm_setzero_si128();
+    if constexpr ((MODE & MODE_MASK) != 0)
+        mask = _mm_unpacklo_epi64(mask_words_16_half(r0.m + x), mask_words_16_half(r1.m + x));
+    __m128i out = blend_16<N, MODE, F>(c, halves(r0.s1, r1.s1), halves(r0.s2, r1.s2), mask);
+    _mm_storel_epi64((__m128i *)(r0.d + at), out);
+    _mm_storel_epi64((__m128i *)(r1.d + at), _mm_unpackhi_epi64(out, out));
+}
+
+// How far each row pointer moves from one row to the next.
+struct BlendPitches {
+    size_t d, s1, s2, m;
+};
+
+inline BlendRow next_blend_row(const BlendRow &r, const BlendPitches &p, int rows = 1)
+{
+    return BlendRow{r.d + p.d * rows, r.s1 + p.s1 * rows, r.s2 + p.s2 * rows, r.m + p.m * rows};
+}
+
+// Narrow blends (a few pixels a row, no wide steps, no plain pixels): pairs
+// of rows through their 128-bit steps in wide registers, nothing else in the
+// loop. The rows done, an even number.
+template <class Wide, class Narrow, int KIND, int MODE, class F>
+[[gnu::noinline]] int blend_narrow_pairs(const BlendConstants<Wide> &cw, const BlendConstants<Narrow> &cn,
+                                         BlendRow r0, BlendPitches p, int height, int full, int half)
+{
+    int row = 0;
+    for (; row + 1 < height; row += 2) {
+        BlendRow r1 = next_blend_row(r0, p);
+        if constexpr (KIND == KIND_32) {
+            pair_step_xrgb<Wide, MODE, false>(cw, r0, r1, 0);
+        } else if constexpr (KIND == KIND_24) {
+            pair_step_xrgb<Wide, MODE, true>(cw, r0, r1, 0);
+        } else {
+            if (full)
+                pair_step_16<Wide, MODE, F>(cw, r0, r1, 0);
+            if (half)
+                pair_step_16_half<Narrow, MODE, F>(cn, r0, r1, full ? 8 : 0);
+        }
+        r0 = next_blend_row(r1, p);
     }
-    return 0;
+    return row;
+}
+
+// Wide: the widest registers; Narrow: 128-bit ones, used after them (the
+// SSE2 build passes the same type twice and its second steps find nothing
+// left). Wide::PAIRS: the 128-bit steps of two rows go in one wide register.
+template <class Wide, class Narrow, int KIND, int MODE>
+void blend_rows_of_kind(const BlendJob &job)
+{
+    const __m128i phases[3] = {key_phase_128(job.key, 0), key_phase_128(job.key, 1), key_phase_128(job.key, 2)};
+    const BlendConstants<Wide> cw(job, phases);
+    const BlendConstants<Narrow> cn(job, phases);
+    constexpr bool masked_or_keyed = (MODE & (MODE_MASK | MODE_KEY)) != 0;
+    using F = typename std::conditional<KIND == KIND_565, Format565, Format555>::type;
+    // Step sizes, widest first: 0 wide, 1 wide (24 bits: widened pixels),
+    // 2 and 3 the 128-bit ones.
+    int sizes[4] = {0, 0, 0, 0};
+    if constexpr (KIND == KIND_32) {
+        sizes[0] = Wide::PIXELS_32;
+        sizes[2] = Narrow::PIXELS_32;
+    } else if constexpr (KIND == KIND_565 || KIND == KIND_555) {
+        sizes[0] = Wide::PIXELS_16;
+        sizes[2] = Narrow::PIXELS_16;
+        sizes[3] = 4;
+    } else if constexpr (KIND == KIND_24) {
+        // Groups of bytes need shuffles only for masks and keys; the widened
+        // steps always do.
+        sizes[0] = !masked_or_keyed || Wide::SHUFFLES ? Wide::BYTES : 0;
+        sizes[1] = Wide::SHUFFLES ? Wide::PIXELS_32 : 0;
+        sizes[2] = Narrow::SHUFFLES ? Narrow::PIXELS_32 : 0;
+    }
+    int counts[4], left = job.width;
+    for (int i = 0; i < 4; i++) {
+        counts[i] = sizes[i] > 0 ? left / sizes[i] : 0;
+        left -= counts[i] * sizes[i];
+    }
+    const int wide_end = counts[0] * sizes[0] + counts[1] * sizes[1], narrow_end = job.width - left;
+    // Row pointers move by the pitches (the job's fields are read once).
+    const BlendPitches pitches = {(size_t)job.dst_pitch, (size_t)job.src1_pitch, (size_t)job.src2_pitch,
+                                  (MODE & MODE_MASK) ? (size_t)job.mask_pitch : 0};
+    const int width = job.width, height = job.height;
+    BlendRow r0 = {job.dst, job.src1, job.src2, (MODE & MODE_MASK) ? job.mask : nullptr};
+    auto next_row = [&](const BlendRow &r) __attribute__((always_inline)) { return next_blend_row(r, pitches); };
+    auto wide_steps = [&](const BlendRow &r) __attribute__((always_inline)) {
+        int x = 0;
+        if constexpr (KIND == KIND_32) {
+            for (int i = 0; i < counts[0]; i++, x += sizes[0])
+                step_32<Wide, MODE>(cw, r, x);
+        } else if constexpr (KIND == KIND_565 || KIND == KIND_555) {
+            for (int i = 0; i < counts[0]; i++, x += sizes[0])
+                step_16<Wide, MODE, F>(cw, r, x);
+        } else if constexpr (KIND == KIND_24) {
+            if constexpr (!masked_or_keyed || Wide::SHUFFLES)
+                for (int i = 0; i < counts[0]; i++, x += sizes[0])
+                    group_24<Wide, MODE>(cw, r, x);
+            if constexpr (Wide::SHUFFLES)
+                for (int i = 0; i < counts[1]; i++, x += sizes[1])
+                    step_24_widened<Wide, MODE>(cw, r, x);
+        }
+    };
+    auto narrow_steps = [&](const BlendRow &r) __attribute__((always_inline)) {
+        int x = wide_end;
+        if constexpr (KIND == KIND_32) {
+            for (int i = 0; i < counts[2]; i++, x += sizes[2])
+                step_32<Narrow, MODE>(cn, r, x);
+        } else if constexpr (KIND == KIND_565 || KIND == KIND_555) {
+            for (int i = 0; i < counts[2]; i++, x += sizes[2])
+                step_16<Narrow, MODE, F>(cn, r, x);
+            for (int i = 0; i < counts[3]; i++, x += sizes[3])
+                step_16_half<Narrow, MODE, F>(cn, r, x);
+        } else if constexpr (KIND == KIND_24) {
+            if constexpr (Narrow::SHUFFLES)
+                for (int i = 0; i < counts[2]; i++, x += sizes[2])
+                    step_24_widened<Narrow, MODE>(cn, r, x);
+        }
+    };
+    auto pair_steps = [&](const BlendRow &a, const BlendRow &b) __attribute__((always_inline)) {
+        int x = wide_end;
+        if constexpr (!Wide::PAIRS) {
+            (void)a, (void)b, (void)x;
+        } else if constexpr (KIND == KIND_32) {
+            for (int i = 0; i < counts[2]; i++, x += sizes[2])
+                pair_step_xrgb<Wide, MODE, false>(cw, a, b, x);
+        } else if constexpr (KIND == KIND_565 || KIND == KIND_555) {
+            for (int i = 0; i < counts[2]; i++, x += sizes[2])
+                pair_step_16<Wide, MODE, F>(cw, a, b, x);
+            for (int i = 0; i < counts[3]; i++, x += sizes[3])
+                pair_step_16_half<Narrow, MODE, F>(cn, a, b, x);
+        } else if constexpr (KIND == KIND_24) {
+            for (int i = 0; i < counts[2]; i++, x += sizes[2])
+                pair_step_xrgb<Wide, MODE, true>(cw, a, b, x);
+        }
+    };
+    int row = 0;
+    if constexpr (Wide::PAIRS) {
+        if (wide_end == 0 && narrow_end == width) {
+            row = blend_narrow_pairs<Wide, Narrow, KIND, MODE, F>(cw, cn, r0, pitches, height, counts[2], counts[3]);
+            r0 = next_blend_row(r0, pitches, row);
+        }
+        for (; row + 1 < height; row += 2) {
+            BlendRow r1 = next_row(r0);
+            wide_steps(r0);
+            wide_steps(r1);
+            pair_steps(r0, r1);
+            if (narrow_end < width) {
+                blend_row_plain(job, row, narrow_end);
+                blend_row_plain(job, row + 1, narrow_end);
+            }
+            r0 = next_row(r1);
+        }
+    }
+    for (; row < height; row++, r0 = next_row(r0)) {
+        wide_steps(r0);
+        narrow_steps(r0);
+        if (narrow_end < width)
+            blend_row_plain(job, row, narrow_end);
+    }
+}
+
+template <class Wide, class Narrow, int KIND>
+void blend_rows_by_mode(const BlendJob &job)
+{
+    switch (job.mode & 7) {
+    case 0: return blend_rows_of_kind<Wide, Narrow, KIND, 0>(job);
+    case 1: return blend_rows_of_kind<Wide, Narrow, KIND, 1>(job);
+    case 2: return blend_rows_of_kind<Wide, Narrow, KIND, 2>(job);
+    case 3: return blend_rows_of_kind<Wide, Narrow, KIND, 3>(job);
+    case 4: return blend_rows_of_kind<Wide, Narrow, KIND, 4>(job);
+    case 5: return blend_rows_of_kind<Wide, Narrow, KIND, 5>(job);
+    case 6: return blend_rows_of_kind<Wide, Narrow, KIND, 6>(job);
+    default: return blend_rows_of_kind<Wide, Narrow, KIND, 7>(job);
+    }
+}
+
+// The job copied into a local, so that no store through a pixel pointer
+// makes the compiler read its fields again.
+template <class Wide, class Narrow>
+void blend_rows(const BlendJob &shared)
+{
+    const BlendJob job = shared;
+    switch (blend_kind(job)) {
+    case KIND_32: return blend_rows_by_mode<Wide, Narrow, KIND_32>(job);
+    case KIND_565: return blend_rows_by_mode<Wide, Narrow, KIND_565>(job);
+    case KIND_555: return blend_rows_by_mode<Wide, Narrow, KIND_555>(job);
+    case KIND_24: return blend_rows_by_mode<Wide, Narrow, KIND_24>(job);
+    default:
+        for (int row = 0; row < job.height; row++)
+            blend_row_plain(job, row, 0);
+    }
 }
 
 }  // namespace

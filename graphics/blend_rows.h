@@ -1,5 +1,5 @@
 // The record of one blend over a clipped area, shared by the plain rule
-// (graphics/blend.cpp) and the vector rows (SSE2 and AVX2 builds of
+// (graphics/blend_plain.h) and the vector rows (SSE2 and AVX2 builds of
 // graphics/blend_kernels.h). Kept free of inline code, so that the AVX2 file
 // emits nothing that other files could pick up.
 #pragma once
@@ -23,7 +23,9 @@ struct BlendJob {
     uint32_t key, key_bits;
 };
 
-// Blend the first pixels of a row with vectors; return how many were done
-// (the rest of the row is left to the plain rule).
-int blend_row_sse2(const BlendJob &job, int row);
-int blend_row_avx2(const BlendJob &job, int row);
+// Blend every row of the job: vectors while whole registers remain, then the
+// plain rule for the last pixels of each row. The SSE2 rows run on every
+// x86-64 processor; the AVX2 rows take the wide registers first, then the
+// 128-bit ones.
+void blend_rows_sse2(const BlendJob &job);
+void blend_rows_avx2(const BlendJob &job);

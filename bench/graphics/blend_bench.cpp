@@ -1,6 +1,7 @@
 // blend_planes over a full 800 x 600 frame per mode and depth, beside a memcpy
 // of the same bytes and pixman's equivalent operation as the peer. Bytes per
 // second count every byte read or written, so the three rates compare directly.
+// Then narrow blends (rain cells) beside the same pixels in one block.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -98,6 +99,60 @@ static void BM_pixman(benchmark::State &state)
     for (pixman_image_t *image : {src1, src2, dst, solid, a8})
         pixman_image_unref(image);
 }
+
+// Narrow blends: 210 rain cells of 4 x 298 (a picture and its mask of that
+// size), in place on the frame as the weather draws them, beside the same
+// pixels blended as one block (420 x 596) and a memcpy of their bytes.
+enum { CELLS = 210, CELL_W = 4, CELL_H = 298, BLOCK_W = 420, BLOCK_H = 596, P_PICTURE = 303 };
+
+static MaskBuffer picture_mask;
+
+static void open_picture(int depth, int w, int h)
+{
+    open_bench_device(depth);
+    create_plane(P_PICTURE, w, h);
+    fill_plane(P_PICTURE, 0x00F0F0F0);
+    free_mask_buffer(&picture_mask);
+    create_mask_buffer(&picture_mask, w, h);
+    for (int i = 0; i < w * h; i++)
+        picture_mask.bytes[i] = (uint8_t)(i * 7);
+}
+
+static void BM_blend_rain_cells(benchmark::State &state)
+{
+    open_picture((int)state.range(0), CELL_W, CELL_H);
+    for (auto _ : state)
+        for (int i = 0; i < CELLS; i++) {
+            Point at = {(i * 113) % 780, (i * 61) % 300};
+            benchmark::DoNotOptimize(blend_planes(P_DST, P_DST, P_PICTURE, at, at, {0, 0}, {CELL_W, CELL_H}, 255,
+                                                  &picture_mask, BLEND_MASK));
+        }
+    state.SetItemsProcessed((int64_t)state.iterations() * CELLS * CELL_W * CELL_H);
+}
+
+static void BM_blend_rain_as_one_block(benchmark::State &state)
+{
+    open_picture((int)state.range(0), BLOCK_W, BLOCK_H);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(blend_planes(P_DST, P_DST, P_PICTURE, {100, 2}, {100, 2}, {0, 0},
+                                              {BLOCK_W, BLOCK_H}, 255, &picture_mask, BLEND_MASK));
+    state.SetItemsProcessed((int64_t)state.iterations() * BLOCK_W * BLOCK_H);
+}
+
+static void BM_memcpy_rain_cells(benchmark::State &state)
+{
+    size_t bytes = (size_t)CELLS * CELL_W * CELL_H * (size_t)(state.range(0) / 8);
+    std::vector<uint8_t> a(bytes, 1), b(bytes, 2);
+    for (auto _ : state) {
+        memcpy(b.data(), a.data(), bytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed((int64_t)state.iterations() * CELLS * CELL_W * CELL_H);
+}
+
+BENCHMARK(BM_blend_rain_cells)->ArgName("depth")->Arg(16)->Arg(24)->Arg(32);
+BENCHMARK(BM_blend_rain_as_one_block)->ArgName("depth")->Arg(16)->Arg(24)->Arg(32);
+BENCHMARK(BM_memcpy_rain_cells)->ArgName("depth")->Arg(16)->Arg(24)->Arg(32);
 
 static void blend_cases(benchmark::internal::Benchmark *b)
 {

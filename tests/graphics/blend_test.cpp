@@ -87,28 +87,43 @@ TEST(BlendPlanes, AdditiveClampsEachChannelAt16Bits)
 // offsets, a mask and a key present in the data.
 TEST(BlendPlanes, VectorVariantsGiveThePlainPixels)
 {
+    // Widths up to 70 take every step of a row: 32 or 16 pixels in wide
+    // registers, then 128-bit ones, then the plain rule.
+    enum { W = 80, WIDTH_MAX = 70 };
     const int modes[] = {0, 1, 2, 3, 4, 5, 6, 7};
-    for (const ScreenFormatCase &fc : SCREEN_FORMATS) {
+    std::vector<ScreenFormatCase> formats(std::begin(SCREEN_FORMATS), std::end(SCREEN_FORMATS));
+    formats.push_back({"rgb555", &FORMAT_RGB555});
+    for (const ScreenFormatCase &fc : formats) {
         open_test_device(fc.format);
-        create_plane(P_A, 40, 3);
-        create_plane(P_B, 40, 3);
-        fill_random_pixels(plane_surface(P_A), 11);
-        fill_random_pixels(plane_surface(P_B), 23);
+        create_plane(P_A, W, 3);
+        create_plane(P_B, W, 3);
+        // Every byte random, the unused byte of 32-bit pixels too.
+        for (int p : {P_A, P_B}) {
+            Surface *s = plane_surface(p);
+            uint32_t seed = (uint32_t)p * 7919u;
+            for (int i = 0; i < s->pitch * 3; i++) {
+                seed = seed * 1103515245u + 12345u;
+                s->pixels[i] = (uint8_t)(seed >> 16);
+            }
+        }
         Surface *b = plane_surface(P_B);
-        b->colour_key = read_surface_pixel(b, 5, 1);
-        for (int x = 0; x < 40; x += 3)
+        b->colour_key = read_surface_pixel(b, 5, 1) & (fc.format->red_mask | fc.format->green_mask | fc.format->blue_mask);
+        // Keyed pixels every third one, and in a block (across register edges).
+        for (int x = 0; x < W; x += 3)
             write_surface_pixel(b, x, 2, b->colour_key);
+        for (int x = 20; x < 60; x++)
+            write_surface_pixel(b, x, 0, b->colour_key | (x & 1 ? 0xAB000000u : 0) * (fc.format->bits_per_pixel == 32));
         MaskBuffer mask;
-        create_mask_buffer(&mask, 40, 3);
-        for (int i = 0; i < 120; i++)
+        create_mask_buffer(&mask, W, 3);
+        for (int i = 0; i < W * 3; i++)
             mask.bytes[i] = (uint8_t)(i % 5 == 0 ? 0 : i % 7 == 0 ? 255 : i * 37);
         for (int mode : modes)
-            for (int w = 1; w <= 33; w++) {
+            for (int w = 1; w <= WIDTH_MAX; w++) {
                 Surface *out[3];
                 std::vector<int> levels = vector_levels();
                 for (int vector : levels) {
                     set_vector_level(vector);
-                    create_plane(P_DST + 10 + vector, 40, 3);
+                    create_plane(P_DST + 10 + vector, W, 3);
                     fill_plane(P_DST + 10 + vector, 0x00ABCDEF);
                     ASSERT_EQ(blend_planes(P_DST + 10 + vector, P_A, P_B, {2, 0}, {1, 0}, {3, 0}, {w, 3}, 97, &mask,
                                            mode),
@@ -118,7 +133,7 @@ TEST(BlendPlanes, VectorVariantsGiveThePlainPixels)
                 for (size_t v = 1; v < levels.size(); v++)
                     for (int y = 0; y < 3; y++)
                         ASSERT_EQ(memcmp(out[0]->pixels + y * out[0]->pitch, out[v]->pixels + y * out[v]->pitch,
-                                         (size_t)40 * format_bytes_per_pixel(fc.format)),
+                                         (size_t)W * format_bytes_per_pixel(fc.format)),
                                   0)
                             << fc.name << " mode " << mode << " width " << w << " level " << v;
             }
