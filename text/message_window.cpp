@@ -338,10 +338,20 @@ static int window_line_top(const WindowText &t, int line)
     return top;
 }
 
+// The x offset in its line of the byte at pos, the line's bytes beginning at
+// line_first: the advances of the bytes before it (a newline marker at the
+// line's start has size 0 and takes no room).
+static int x_in_line(const WindowText &t, int line_first, int pos)
+{
+    int x = 0;
+    for (int b = line_first; b < pos; b++)
+        x += (int)(layout_word_size(t.layout[b]) * 0.01 * 12);
+    return x;
+}
+
 // Ruby entries whose last base byte lies in [first, end), 9 pixels above;
 // the piece starts `cells` bytes into its line.
-static void draw_piece_ruby(const WindowText &t, int first, int end, int line, int cells, int x0, int top,
-                            int blend_now)
+static void draw_piece_ruby(const WindowText &t, int first, int end, int cells, int x0, int top, int blend_now)
 {
     int line_first = first - cells;
     for (int k = 0; k < t.ruby->count && k < RUBY_ENTRY_LIMIT; k++) {
@@ -353,7 +363,7 @@ static void draw_piece_ruby(const WindowText &t, int first, int end, int line, i
         for (int b = e.basePos; b <= last; b++)
             base_width += (int)(layout_word_size(t.layout[b]) * 0.12);
         Rect r;
-        int x = x0 + layout_char_x_in(t.text, t.layout, line & 7, e.basePos - line_first);
+        int x = x0 + x_in_line(t, line_first, e.basePos);
         draw_ruby(&r, WINDOW_TEXT_PLANE, t.text_colour, x, top - 9, e.rubyChars, base_width, e.ruby,
                   message_coverage.bytes, WINDOW_WIDTH);
         if (blend_now && smooth_text_enabled && r.right > r.left)
@@ -378,12 +388,16 @@ static void draw_text_pieces(const WindowText &t, int from, int to, int32_t *lin
         if (room <= 0)
             room = to - p; // past the lines the words can tell apart
         int end = p;
-        int marker = 0;
+        // A newline marker ends the line it closes. At the start of a line it
+        // closes nothing (it follows a line that ended at the window's width,
+        // or another marker) and the line's bytes go on after it.
+        int marker = 0, ends_line = 0;
         while (end < to && end - p < room) {
             if (t.text[end] == '\\' && end + 1 < length && t.text[end + 1] == 'n') {
                 if (end == p) {
                     end += 2;
                     marker = 1;
+                    ends_line = *cells_at > 0;
                 }
                 break;
             }
@@ -397,10 +411,10 @@ static void draw_text_pieces(const WindowText &t, int from, int to, int32_t *lin
             int align = t.align[line < 3 ? line : 2];
             int x0 = line_start_x(align, width);
             int blend_now = fade_in && smooth_text_enabled && !plain_redraw_requested;
-            draw_piece_ruby(t, p, end, line, *cells_at, x0, top, blend_now);
+            draw_piece_ruby(t, p, end, *cells_at, x0, top, blend_now);
             Rect r;
             draw_window_line(t.text + p, t.link + p, t.layout + p, end - p,
-                             x0 + layout_char_x_in(t.text, t.layout, line & 7, *cells_at), top, t.text_colour,
+                             x0 + x_in_line(t, p - *cells_at, p), top, t.text_colour,
                              message_coverage.bytes, t.colour + p, t.special_font, &r);
             if (fade_in && r.right > r.left) {
                 const MessageState &m = message_state;
@@ -414,7 +428,7 @@ static void draw_text_pieces(const WindowText &t, int from, int to, int32_t *lin
             }
         }
         *cells_at += end - p;
-        if (*cells_at >= line_bytes || marker) {
+        if (ends_line || (!marker && *cells_at >= line_bytes)) {
             ++*line_at;
             *cells_at = 0;
         }

@@ -108,6 +108,42 @@ TEST_F(WindowTest, NamedMessageAppearsAtItsPlaces)
     EXPECT_EQ(message_state.waiting, 1) << "%K waits for the player";
 }
 
+// Newline markers that open no line of their own: after a line that fills
+// the window's width exactly, a second one in a row, one at the start. The
+// lines stand at y 86, 119 and 152, each from x 49, revealed at once or
+// over frames.
+TEST_F(WindowTest, MarkersThatOpenNoLineLeaveNoEmptyLine)
+{
+    config_values.values[CONFIG_EFFECT_SKIP] = 1;
+    const std::string full_a(52, 'a'), full_b(52, 'b');
+    struct {
+        std::string markup;
+        int cells[3]; // of lines 0, 1, 2
+    } cases[] = {
+        {full_a + "\\n" + full_b + "\\nc", {52, 52, 1}},
+        {"a\\n\\nbb", {1, 2, 0}},
+        {"\\nab", {2, 0, 0}},
+    };
+    const uint32_t white = 0xFFFFFF;
+    for (int speed : {4, 3}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.markup + " at speed " + std::to_string(speed));
+            config_values.values[CONFIG_MSG_SPEED] = speed;
+            show(nullptr, "%K" + c.markup);
+            for (int n = 0; n < 400 && (!message_state.complete || glyph_fades_pending()); n++)
+                frames(1);
+            frames(1);
+            ASSERT_EQ(message_state.complete, 1);
+            for (int line = 0; line < 3; line++) {
+                int y = 400 + 86 + 33 * line + 4;
+                for (int cell = 0; cell < 53; cell++)
+                    EXPECT_EQ(scene(49 + 12 * cell + 4, y) == white, cell < c.cells[line])
+                        << "line " << line << ", cell " << cell;
+            }
+        }
+    }
+}
+
 TEST_F(WindowTest, TextFadesInOverItsFrames)
 {
     config_values.values[CONFIG_MSG_SPEED] = 2; // fades of 15 frames
