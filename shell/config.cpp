@@ -28,7 +28,6 @@ struct ConfigValueInfo {
     size_t offset;   // into ConfigRecord
     uint32_t bytes;  // read limit and written size
     int kind;
-    int saved;       // written back by save_config
     int clamped;     // the value indexes a table or gives an alpha: kept in low..high
     int32_t low, high;
 };
@@ -36,40 +35,58 @@ struct ConfigValueInfo {
 #define AT_INDEX(i) (offsetof(ConfigRecord, values) + (i) * sizeof(int32_t))
 #define AT_FIELD(f) offsetof(ConfigRecord, f)
 
-// The values in the order load_config reads them.
+// The values in the order load_config reads them (the ones save_config
+// writes back are listed below in its order).
 static const ConfigValueInfo config_value_table[] = {
-    {"AutoSkip", AT_INDEX(CONFIG_AUTO_SKIP), 4, CONFIG_NUMBERS, 1, 0, 0, 0},
-    {"DisplayMode", AT_INDEX(CONFIG_DISPLAY_MODE), 4, CONFIG_NUMBERS, 1, 0, 0, 0},
-    {"WndPos", AT_INDEX(CONFIG_WND_POS_X), 8, CONFIG_NUMBERS, 1, 0, 0, 0},
-    {"Volume", AT_INDEX(CONFIG_VOICE_VOLUME), 56, CONFIG_NUMBERS, 1, 0, 0, 0},
-    {"Mute", AT_INDEX(CONFIG_VOICE_MUTE), 92, CONFIG_NUMBERS, 1, 0, 0, 0},
-    {"MsgPos", AT_INDEX(CONFIG_MSG_POS_X), 8, CONFIG_NUMBERS, 0, 0, 0, 0},
-    {"MsgSpeed", AT_INDEX(CONFIG_MSG_SPEED), 4, CONFIG_NUMBERS, 1, 1, 0, 4},
-    {"FontEdge", AT_INDEX(CONFIG_FONT_EDGE), 4, CONFIG_NUMBERS, 1, 0, 0, 0},
-    {"EffectSkip", AT_INDEX(CONFIG_EFFECT_SKIP), 4, CONFIG_NUMBERS, 1, 0, 0, 0},
-    {"FontName", AT_FIELD(FontName), 1024, CONFIG_TEXT, 1, 0, 0, 0},
-    {"SpecialFontName", AT_FIELD(SpecialFontName), 1024, CONFIG_TEXT, 1, 0, 0, 0},
-    {"InstallDir", AT_FIELD(InstallDir), 260, CONFIG_TEXT, 0, 0, 0, 0},
-    {"AutoMsg", AT_INDEX(CONFIG_AUTO_MSG), 4, CONFIG_NUMBERS, 1, 1, 0, 11},
-    {"SkipType", AT_INDEX(CONFIG_SKIP_TYPE), 4, CONFIG_NUMBERS, 1, 0, 0, 0},
-    {"UseFilt", AT_INDEX(CONFIG_USE_FILT), 4, CONFIG_NUMBERS, 1, 0, 0, 0},
-    {"RButtonMode", AT_INDEX(CONFIG_RBUTTON_MODE), 4, CONFIG_NUMBERS, 1, 0, 0, 0},
-    {"DeactivePlay", AT_INDEX(CONFIG_DEACTIVE_PLAY), 4, CONFIG_NUMBERS, 1, 0, 0, 0},
-    {"DisableCursor", AT_INDEX(CONFIG_DISABLE_CURSOR), 4, CONFIG_NUMBERS, 1, 0, 0, 0},
-    {"DisableQuick", AT_INDEX(CONFIG_DISABLE_QUICK), 4, CONFIG_NUMBERS, 1, 0, 0, 0},
-    {"D3D.Tex16", AT_INDEX(CONFIG_D3D_TEX16), 4, CONFIG_NUMBERS, 0, 0, 0, 0},
-    {"D3D.DisableTnL", AT_INDEX(CONFIG_D3D_DISABLE_TNL), 4, CONFIG_NUMBERS, 0, 0, 0, 0},
-    {"DisablePan", AT_INDEX(CONFIG_DISABLE_PAN), 4, CONFIG_NUMBERS, 1, 0, 0, 0},
-    {"MsgAlpha", AT_INDEX(CONFIG_MSG_ALPHA), 4, CONFIG_NUMBERS, 1, 1, 1, 11},
-    {"SelSkip", AT_INDEX(CONFIG_SEL_SKIP), 4, CONFIG_NUMBERS, 1, 0, 0, 0},
-    {"SelAuto", AT_INDEX(CONFIG_SEL_AUTO), 4, CONFIG_NUMBERS, 1, 0, 0, 0},
-    {"UseDefaultFont", AT_INDEX(CONFIG_USE_DEFAULT_FONT), 4, CONFIG_NUMBERS, 1, 0, 0, 0},
-    {"VoiceSkip", AT_INDEX(CONFIG_VOICE_SKIP), 4, CONFIG_NUMBERS, 1, 0, 0, 0},
-    {"CursorHide", AT_INDEX(CONFIG_CURSOR_HIDE), 4, CONFIG_NUMBERS, 1, 0, 0, 0},
-    {"SkipIcon", AT_INDEX(CONFIG_SKIP_ICON), 4, CONFIG_NUMBERS, 1, 0, 0, 0},
-    {"Dialog", AT_INDEX(CONFIG_DIALOG), 4, CONFIG_NUMBERS, 1, 0, 0, 0},
-    {"SysVoice", AT_FIELD(SysVoice), 4, CONFIG_NUMBERS, 1, 0, 0, 0},
+    {"AutoSkip", AT_INDEX(CONFIG_AUTO_SKIP), 4, CONFIG_NUMBERS, 0, 0, 0},
+    {"DisplayMode", AT_INDEX(CONFIG_DISPLAY_MODE), 4, CONFIG_NUMBERS, 0, 0, 0},
+    {"WndPos", AT_INDEX(CONFIG_WND_POS_X), 8, CONFIG_NUMBERS, 0, 0, 0},
+    {"Volume", AT_INDEX(CONFIG_VOICE_VOLUME), 56, CONFIG_NUMBERS, 0, 0, 0},
+    {"Mute", AT_INDEX(CONFIG_VOICE_MUTE), 92, CONFIG_NUMBERS, 0, 0, 0},
+    {"MsgPos", AT_INDEX(CONFIG_MSG_POS_X), 8, CONFIG_NUMBERS, 0, 0, 0},
+    {"MsgSpeed", AT_INDEX(CONFIG_MSG_SPEED), 4, CONFIG_NUMBERS, 1, 0, 4},
+    {"FontEdge", AT_INDEX(CONFIG_FONT_EDGE), 4, CONFIG_NUMBERS, 0, 0, 0},
+    {"EffectSkip", AT_INDEX(CONFIG_EFFECT_SKIP), 4, CONFIG_NUMBERS, 0, 0, 0},
+    {"FontName", AT_FIELD(FontName), 1024, CONFIG_TEXT, 0, 0, 0},
+    {"SpecialFontName", AT_FIELD(SpecialFontName), 1024, CONFIG_TEXT, 0, 0, 0},
+    {"InstallDir", AT_FIELD(InstallDir), 260, CONFIG_TEXT, 0, 0, 0},
+    {"AutoMsg", AT_INDEX(CONFIG_AUTO_MSG), 4, CONFIG_NUMBERS, 1, 0, 11},
+    {"SkipType", AT_INDEX(CONFIG_SKIP_TYPE), 4, CONFIG_NUMBERS, 0, 0, 0},
+    {"UseFilt", AT_INDEX(CONFIG_USE_FILT), 4, CONFIG_NUMBERS, 0, 0, 0},
+    {"RButtonMode", AT_INDEX(CONFIG_RBUTTON_MODE), 4, CONFIG_NUMBERS, 0, 0, 0},
+    {"DeactivePlay", AT_INDEX(CONFIG_DEACTIVE_PLAY), 4, CONFIG_NUMBERS, 0, 0, 0},
+    {"DisableCursor", AT_INDEX(CONFIG_DISABLE_CURSOR), 4, CONFIG_NUMBERS, 0, 0, 0},
+    {"DisableQuick", AT_INDEX(CONFIG_DISABLE_QUICK), 4, CONFIG_NUMBERS, 0, 0, 0},
+    {"D3D.Tex16", AT_INDEX(CONFIG_D3D_TEX16), 4, CONFIG_NUMBERS, 0, 0, 0},
+    {"D3D.DisableTnL", AT_INDEX(CONFIG_D3D_DISABLE_TNL), 4, CONFIG_NUMBERS, 0, 0, 0},
+    {"DisablePan", AT_INDEX(CONFIG_DISABLE_PAN), 4, CONFIG_NUMBERS, 0, 0, 0},
+    {"MsgAlpha", AT_INDEX(CONFIG_MSG_ALPHA), 4, CONFIG_NUMBERS, 1, 1, 11},
+    {"SelSkip", AT_INDEX(CONFIG_SEL_SKIP), 4, CONFIG_NUMBERS, 0, 0, 0},
+    {"SelAuto", AT_INDEX(CONFIG_SEL_AUTO), 4, CONFIG_NUMBERS, 0, 0, 0},
+    {"UseDefaultFont", AT_INDEX(CONFIG_USE_DEFAULT_FONT), 4, CONFIG_NUMBERS, 0, 0, 0},
+    {"VoiceSkip", AT_INDEX(CONFIG_VOICE_SKIP), 4, CONFIG_NUMBERS, 0, 0, 0},
+    {"CursorHide", AT_INDEX(CONFIG_CURSOR_HIDE), 4, CONFIG_NUMBERS, 0, 0, 0},
+    {"SkipIcon", AT_INDEX(CONFIG_SKIP_ICON), 4, CONFIG_NUMBERS, 0, 0, 0},
+    {"Dialog", AT_INDEX(CONFIG_DIALOG), 4, CONFIG_NUMBERS, 0, 0, 0},
+    {"SysVoice", AT_FIELD(SysVoice), 4, CONFIG_NUMBERS, 0, 0, 0},
 };
+
+// The saved values in the order save_config writes them: the read order, but
+// UseDefaultFont before MsgAlpha.
+static const char *const config_write_order[] = {
+    "AutoSkip", "DisplayMode", "WndPos", "Volume", "Mute", "MsgSpeed", "FontEdge", "EffectSkip",
+    "FontName", "SpecialFontName", "AutoMsg", "SkipType", "UseFilt", "RButtonMode", "DeactivePlay",
+    "DisableCursor", "DisableQuick", "DisablePan", "UseDefaultFont", "MsgAlpha", "SelSkip", "SelAuto",
+    "VoiceSkip", "CursorHide", "SkipIcon", "Dialog", "SysVoice",
+};
+
+static const ConfigValueInfo *config_value_named(const char *name)
+{
+    for (const ConfigValueInfo &info : config_value_table)
+        if (strcmp(info.name, name) == 0)
+            return &info;
+    return nullptr;
+}
 
 static uint8_t *config_target(const ConfigValueInfo &info)
 {
@@ -217,9 +234,8 @@ int save_config()
         return 1;
 
     // 2. The saved values; face names with their terminator.
-    for (const ConfigValueInfo &info : config_value_table) {
-        if (!info.saved)
-            continue;
+    for (const char *name : config_write_order) {
+        const ConfigValueInfo &info = *config_value_named(name);
         const uint8_t *source = config_target(info);
         if (info.kind == CONFIG_TEXT)
             write_registry_value(key, info.name, REGISTRY_SZ, source,

@@ -191,6 +191,32 @@ TEST_F(Config, RoundTripLeavesTheReadOnlyValuesAlone)
     EXPECT_EQ(config_values.values[CONFIG_WND_POS_X], before.values[CONFIG_WND_POS_X]);
 }
 
+TEST_F(Config, SavedValuesAreWrittenInTheirOrder)
+{
+    remove(key_file(CONFIG_KEY_SUBPATH).c_str());
+    write_value(CONFIG_KEY_SUBPATH, "InstallDir", REGISTRY_SZ, "/g", 3);
+    ASSERT_TRUE(load_config());
+    ASSERT_TRUE(save_config());
+    // A key holding only InstallDir gets every saved value, in the write
+    // order (the face-font switch before the window's opacity), one a line.
+    std::string ini = read_test_file(key_file(CONFIG_KEY_SUBPATH));
+    const char *const order[] = {
+        "AutoSkip", "DisplayMode", "WndPos", "Volume", "Mute", "MsgSpeed", "FontEdge", "EffectSkip",
+        "FontName", "SpecialFontName", "AutoMsg", "SkipType", "UseFilt", "RButtonMode", "DeactivePlay",
+        "DisableCursor", "DisableQuick", "DisablePan", "UseDefaultFont", "MsgAlpha", "SelSkip", "SelAuto",
+        "VoiceSkip", "CursorHide", "SkipIcon", "Dialog", "SysVoice",
+    };
+    size_t last = 0;
+    for (const char *name : order) {
+        size_t at = ini.find("\n" + std::string(name) + " = ");
+        ASSERT_NE(at, std::string::npos) << name << "\n" << ini;
+        EXPECT_GT(at, last) << name;
+        last = at;
+    }
+    for (const char *unsaved : {"MsgPos", "D3D.Tex16", "D3D.DisableTnL"})
+        EXPECT_EQ(ini.find("\n" + std::string(unsaved) + " = "), std::string::npos) << unsaved;
+}
+
 TEST_F(Config, JoyPadComesFromTheDisplaySettings)
 {
     write_value(CONFIG_KEY_SUBPATH, "InstallDir", REGISTRY_SZ, "/g", 3);
