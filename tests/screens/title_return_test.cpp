@@ -144,7 +144,12 @@ TitleSeen watch_title(int passes)
 // leaves it at (0, 0).
 static const size_t SPRITE_CENTRE_RECORD = 2030813;
 
-TEST(TitleReturn, TheTitleAfterAStoryIsTheTitleOfAFreshStart)
+class TitleAfterStory : public testing::Test {
+  protected:
+    void TearDown() override { forget_effect_scene_game(); }
+};
+
+TEST_F(TitleAfterStory, TheTitleIsTheTitleOfAFreshStart)
 {
     std::string game = make_effect_scene_game("title-fresh", "    goto_script \"title\"\n", {{"title", TITLE_SCRIPT}});
     // A fresh start that goes straight to the title.
@@ -196,5 +201,4 @@ TEST(TitleReturn, TheTitleAfterAStoryIsTheTitleOfAFreshStart)
             break;
         }
     }
-    stop_game();
 }

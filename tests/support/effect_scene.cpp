@@ -1,11 +1,19 @@
 // The effect scene's game folder, made with the project's tools.
 #include "tests/support/effect_scene.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 #include <vector>
 
+#include "media/movie.h"
 #include "platform/files.h"
+#include "platform/registry.h"
+#include "screens/click_map.h"
+#include "screens/save_files.h"
+#include "script/game_start.h"
+#include "shell/config.h"
 #include "tests/support/archive_fixtures.h"
 #include "tests/support/game_driver.h"
 #include "tests/support/test_support.h"
@@ -126,7 +134,7 @@ std::string make_effect_scene_game(const std::string &name, const std::string &s
                         {picture(12, 12, [](int, int) { return 0xFFFF00u; }), ""}}},
                       {"fairy.gux", 0, {{picture(8, 8, [](int, int) { return 0xFFFFFFu; }), ""}}},
                       {"fairy.msk", 1, {{grey(8, 8, 255), ""}}}});
-    write_text_and_run(game + "/spark.txt", "loops -1\nframe 0 1000\nframe 1 1000\n",
+    write_text_and_run(game + "/spark.txt", "loops -1\nframe 0 3000\nframe 1 3000\n",
                        {"mat", "encode", game + "/spark.txt", game + "/effect/spark.mat"});
     run_tool({"arc", "pack", game + "/effect.arc", game + "/effect"});
     // The music and the sound effect.
@@ -138,7 +146,33 @@ std::string make_effect_scene_game(const std::string &name, const std::string &s
     run_tool({"arc", "pack", game + "/bgm.arc", game + "/bgm"});
     run_tool({"arc", "pack", game + "/se.arc", game + "/se"});
     // The background movie, a loose file of the install folder.
-    run_tool({"moviegen", game + "/bg.mpg", "--size", "800x600", "--frames", "200", "--gop", "5", "--silent"});
+    run_tool({"moviegen", game + "/bg.mpg", "--size", "800x600", "--frames", "300", "--gop", "5", "--silent"});
     install_test_game(game);
     return game;
+}
+
+void forget_effect_scene_game()
+{
+    if (game_running())
+        stop_game();
+    zero_story_records();
+    movie_mode = MOVIE_MODE_NONE;
+    free_click_map();
+    memset(parts_images, 0, sizeof parts_images);
+    memset(scene_movie_name, 0, sizeof scene_movie_name);
+    memset(chapter_title, 0, sizeof chapter_title);
+    save_load_locked = auto_save_requested = auto_save_deferred = 0;
+    for (const char *subpath : {CONFIG_KEY_SUBPATH, DISPLAY_KEY_SUBPATH}) {
+        char path[512];
+        settings_key_path(subpath, path, sizeof path);
+        std::string file = get_registry_key_file(path);
+        if (!file.empty())
+            remove(file.c_str());
+    }
+    if (save_folder[0]) {
+        std::string folder;
+        resolve_game_path(save_folder, &folder);
+        if (system(("rm -f '" + folder + "'/*").c_str()) != 0)
+            throw std::runtime_error("cannot empty " + folder);
+    }
 }
