@@ -52,6 +52,7 @@ struct PlatformFont {
 static int fake_fonts_on;
 static int glyph_render_count;
 static int face_open_count;
+static int font_create_count;
 static FT_Library ft_library;
 static int fontconfig_ready;
 static std::vector<FaceSlot *> loaded_faces;
@@ -308,6 +309,7 @@ PlatformFont *create_platform_font(const char *face, int cell_width, int cell_he
 {
     if (cell_width <= 0 || cell_height <= 0)
         return nullptr;
+    font_create_count++;
     PlatformFont *font = new PlatformFont{nullptr, nullptr, 0, weight, smooth, {}};
     if (fake_fonts_on) {
         font->fake_face = find_fake_face(face);
@@ -464,6 +466,9 @@ void reset_platform_glyph_render_count() { glyph_render_count = 0; }
 
 int platform_face_open_count() { return face_open_count; }
 void reset_platform_face_open_count() { face_open_count = 0; }
+
+int platform_font_create_count() { return font_create_count; }
+void reset_platform_font_create_count() { font_create_count = 0; }
 
 std::string get_platform_font_family(PlatformFont *font)
 {

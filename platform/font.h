@@ -92,6 +92,11 @@ void reset_platform_glyph_render_count();
 int platform_face_open_count();
 void reset_platform_face_open_count();
 
+// Fonts asked of either backend since the last reset (each create call, made
+// or refused), so tests can see how often a size is measured.
+int platform_font_create_count();
+void reset_platform_font_create_count();
+
 // The family name (UTF-8) of the FreeType face a font draws with; empty for a
 // fake or null font.
 std::string get_platform_font_family(PlatformFont *font);

@@ -50,6 +50,28 @@ static int descent_of(int cell_width, int cell_height, const char *face)
     return metrics.descent;
 }
 
+// The descents of the sizes a line has measured, so that each differing size
+// is measured once per line (a size the glyph cache has not drawn yet would
+// make a font for every byte of it).
+struct LineDescents {
+    enum { KEPT = 16 };
+    int size[KEPT], descent[KEPT];
+    int count;
+};
+
+static int descent_for_size(LineDescents *kept, int p, const LineCells &cells, const char *face)
+{
+    for (int i = 0; i < kept->count; i++)
+        if (kept->size[i] == p)
+            return kept->descent[i];
+    int d = descent_of((int)(p * 0.01 * cells.width), (int)(p * 0.01 * cells.height), face);
+    if (kept->count < LineDescents::KEPT) {
+        kept->size[kept->count] = p;
+        kept->descent[kept->count++] = d;
+    }
+    return d;
+}
+
 // Gives bytes first..last the words of line `line` whose largest size is m,
 // all characters on one baseline.
 static void lay_out_line(int first, int last, int m, int line, const LineCells &cells)
@@ -58,12 +80,13 @@ static void lay_out_line(int first, int last, int m, int line, const LineCells &
     const char *face = get_message_face(s.special_font);
     int line_height = (int)(m * 0.01 * cells.height);
     int line_descent = descent_of((int)(m * 0.01 * cells.width), line_height, face);
+    LineDescents kept = {};
     for (int k = first; k <= last; k++) {
         int p = byte_size(s.layout[k]);
         int h = (int)(p * 0.01 * cells.height);
         int y = line_height - h;
         if (p != m)
-            y += descent_of((int)(p * 0.01 * cells.width), h, face) - line_descent;
+            y += descent_for_size(&kept, p, cells, face) - line_descent;
         s.layout[k] = make_layout_word(p, line, y, line_height);
     }
 }

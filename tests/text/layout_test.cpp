@@ -59,6 +59,20 @@ TEST_F(LayoutTest, WordsCarrySizeLineOffsetAndHeight)
     EXPECT_EQ(layout_word_y(l[3]), 20);
 }
 
+TEST_F(LayoutTest, EachSizeOfALineIsMeasuredOnce)
+{
+    // Sizes no glyph cache has drawn: one font for the line's size and one
+    // for each other size, however many characters have it.
+    clear_glyph_caches();
+    reset_platform_font_create_count();
+    lay_out("%200" ZH "%100" + std::string(20, 'a') + "%150" + std::string(10, 'b'));
+    EXPECT_EQ(platform_font_create_count(), 3);
+    const uint32_t *l = message_state.layout;
+    EXPECT_EQ(layout_word_y(l[2]), layout_word_y(l[21]));
+    EXPECT_EQ(layout_word_y(l[22]), layout_word_y(l[31]));
+    EXPECT_EQ(layout_word_size(l[31]), 150);
+}
+
 TEST_F(LayoutTest, LoneLeadByteAtTheEndIsOneByte)
 {
     lay_out("ab\xA4");
