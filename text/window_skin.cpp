@@ -6,6 +6,7 @@
 #include "archive/image_container.h"
 #include "archive/image_loader.h"
 #include "graphics/planes.h"
+#include "platform/big5.h"
 #include "platform/files.h"
 #include "text/choice_window.h"
 #include "text/message_state.h"
@@ -145,8 +146,10 @@ int load_window_skin(int n)
 static int face_files(const char *name, char wanted[FACE_NAME_BYTES], char image[FACE_NAME_BYTES + 8],
                       char mask[FACE_NAME_BYTES + 8])
 {
+    // Cut to the record's 15 bytes at a character's end: half of a Big5
+    // character would name no file.
     memset(wanted, 0, FACE_NAME_BYTES);
-    strncpy(wanted, name, FACE_NAME_BYTES - 1);
+    memcpy(wanted, name, big5_fit_length(name, strnlen(name, FACE_NAME_BYTES), FACE_NAME_BYTES - 1));
     snprintf(image, FACE_NAME_BYTES + 8, "%s.gux", wanted);
     snprintf(mask, FACE_NAME_BYTES + 8, "%s.msk", wanted);
     return is_plain_file_name(wanted);
