@@ -7,14 +7,22 @@
 #include "platform/instance_lock.h"
 #include "platform/sdl_bridge.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 
+// How often window_close_waiting pumps the system's events.
+enum { CLOSE_PUMP_PERIOD_MS = 50 };
+
 static int window_system_on = 0;
 static PlatformWindow *game_window = nullptr;
 static std::deque<WindowMessage> posted_messages;
+// Set as a window close or a quit enters SDL's queue (events may be pushed
+// from any thread); cleared once take_window_message has emptied the queue.
+static std::atomic<int> close_event_queued{0};
+static uint64_t last_close_pump_ms = 0;
 
 SDL_Window *sdl_window_of(PlatformWindow *window)
 {
@@ -35,6 +43,13 @@ int sdl_display_available()
     return (x11 && x11[0]) || (wayland && wayland[0]);
 }
 
+static int SDLCALL watch_close_events(void *, SDL_Event *e)
+{
+    if (e->type == SDL_QUIT || (e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_CLOSE))
+        close_event_queued.store(1);
+    return 1;
+}
+
 int start_window_system(const char *class_name)
 {
     // The window class name becomes the class hint (X11 WM_CLASS, Wayland app id).
@@ -47,12 +62,15 @@ int start_window_system(const char *class_name)
         fprintf(stderr, "window system: %s\n", SDL_GetError());
         return 0;
     }
+    close_event_queued.store(0);
+    SDL_AddEventWatch(watch_close_events, nullptr);
     window_system_on = 1;
     return 1;
 }
 
 void stop_window_system()
 {
+    SDL_DelEventWatch(watch_close_events, nullptr);
     SDL_Quit();
     window_system_on = 0;
 }
@@ -358,7 +376,24 @@ int take_window_message(WindowMessage *out)
         if (translate_event(e, out))
             return 1;
     }
+    close_event_queued.store(0);
     return 0;
+}
+
+int window_close_waiting()
+{
+    for (const WindowMessage &m : posted_messages)
+        if (m.type == WINDOW_MESSAGE_CLOSE || m.type == WINDOW_MESSAGE_QUIT)
+            return 1;
+    if (!window_system_on)
+        return 0;
+    uint64_t now = SDL_GetTicks64();
+    if (now - last_close_pump_ms >= CLOSE_PUMP_PERIOD_MS) {
+        last_close_pump_ms = now;
+        // Also turns a termination signal caught by SDL into its quit event.
+        SDL_PumpEvents();
+    }
+    return close_event_queued.load();
 }
 
 int detach_input_method(PlatformWindow *window)

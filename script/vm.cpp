@@ -44,7 +44,11 @@ uint32_t vm_tick_time;
 int32_t vm_skip_held;
 uint32_t vm_instruction_cap;
 
-enum { OPCODE_CONDITIONAL = 0x01, OPCODE_SECOND_VOICE = 0x27 };
+enum {
+    OPCODE_CONDITIONAL = 0x01,
+    OPCODE_SECOND_VOICE = 0x27,
+    CLOSE_CHECK_INSTRUCTIONS = 4096, // instructions of one frame between looks for a close
+};
 
 void request_quit_now()
 {
@@ -166,10 +170,16 @@ static int next_runs_without_wait()
     return !info || info->no_wait;
 }
 
-// Counts one more instruction of this frame against a harness's cap.
-static inline int cap_reached(uint32_t *instructions_run)
+// Counts one more instruction of this frame. The frame ends early at a
+// harness's cap, or when a close of the window or a termination signal waits:
+// a script that runs on without yielding (a jump to itself) must not keep the
+// program from ending. Scripts that yield never run this many in one frame.
+static inline int frame_must_end(uint32_t *instructions_run)
 {
-    return vm_instruction_cap && ++*instructions_run > vm_instruction_cap;
+    ++*instructions_run;
+    if (vm_instruction_cap && *instructions_run > vm_instruction_cap)
+        return 1;
+    return *instructions_run % CLOSE_CHECK_INSTRUCTIONS == 0 && window_close_waiting();
 }
 
 int32_t vm_tick(uint32_t now, int32_t skip_held)
@@ -223,7 +233,7 @@ int32_t vm_tick(uint32_t now, int32_t skip_held)
     Instruction ins;
     uint32_t instructions_run = 0;
     for (;;) {
-        if (cap_reached(&instructions_run))
+        if (frame_must_end(&instructions_run))
             return 1;
         // 7.1 While a motion slot runs without waiting, only instructions of
         //     the no-wait list run.
@@ -237,7 +247,7 @@ int32_t vm_tick(uint32_t now, int32_t skip_held)
         InstructionResult result = INSTRUCTION_CONTINUE;
         while (result == INSTRUCTION_CONTINUE && script_file.pc < (uint32_t)script_file.body_size &&
                script_file.buffer[script_file.pc] == OPCODE_CONDITIONAL) {
-            if (cap_reached(&instructions_run))
+            if (frame_must_end(&instructions_run))
                 return 1;
             result = run_instruction(&ins);
         }

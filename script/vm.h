@@ -11,9 +11,11 @@ extern int32_t input_locked;  // the script ignores the player (set by 0x0E)
 extern uint32_t vm_tick_time; // vm_tick's now: the start time of motion instructions
 extern int32_t vm_skip_held;  // vm_tick's skip held: the player holds the skip key
 
-// 0 for the game: instructions run until one yields. A fuzz harness sets a
-// cap of its own, after which the frame ends as if an instruction yielded
-// (a script that jumps to itself then gives the frame back).
+// 0 for the game: instructions run until one yields, or until a close of the
+// window or a termination signal waits (looked for every few thousand
+// instructions), so that a script that jumps to itself cannot keep the
+// program from ending. A fuzz harness sets a cap of its own, after which the
+// frame ends as if an instruction yielded.
 extern uint32_t vm_instruction_cap;
 
 // Runs the script for one frame. 0 when no script is loaded or after an error

@@ -25,44 +25,6 @@
 
 namespace {
 
-// Starts argv with the environment changed by sets ("NAME=value"); the pid.
-pid_t spawn(const std::vector<std::string> &argv, const std::vector<std::string> &sets)
-{
-    pid_t pid = fork();
-    if (pid != 0)
-        return pid;
-    for (const std::string &s : sets)
-        putenv(strdup(s.c_str()));
-    int devnull = open("/dev/null", O_WRONLY);
-    dup2(devnull, 1);
-    std::vector<char *> args;
-    for (const std::string &a : argv)
-        args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-}
-
-// Waits up to ms for the child; its exit status, or -1 (still running or killed).
-int wait_for(pid_t pid, int ms)
-{
-    for (int waited = 0; waited <= ms; waited += 20) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        usleep(20000);
-    }
-    return -1;
-}
-
-void stop(pid_t pid)
-{
-    if (pid <= 0)
-        return;
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-}
-
 // The first line a shell command prints (under timeout), or "".
 std::string first_line(const std::string &command)
 {
@@ -106,8 +68,8 @@ class XWindow : public testing::Test {
 protected:
     void TearDown() override
     {
-        stop(game);
-        stop(server);
+        kill_command(game);
+        kill_command(server);
     }
 
     // Xvfb on the first free display from a number of this process's own.
@@ -119,7 +81,7 @@ protected:
             if (stat(socket.c_str(), &st) == 0 || stat(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), &st) == 0)
                 continue;
             display = ":" + std::to_string(n);
-            server = spawn({"Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {});
+            server = spawn_command({"Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {});
             for (int waited = 0; waited < 5000; waited += 50) {
                 if (stat(socket.c_str(), &st) == 0)
                     return true;
@@ -129,7 +91,7 @@ protected:
                 }
                 usleep(50000);
             }
-            stop(server);
+            kill_command(server);
             server = -1;
         }
         return false;
@@ -156,7 +118,7 @@ TEST_F(XWindow, DialogAcceptedAndTheTitleFramePresented)
     // /s shows the dialog although DisableDialog is set. Under the sanitizers
     // the X, GL and D-Bus libraries keep memory to the end of the process, so
     // leaks are not looked for here (the headless runs look for the game's).
-    game = spawn({tool_path("sorvane"), "/s"},
+    game = spawn_command({tool_path("sorvane"), "/s"},
                  {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
                   "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"});
     std::string dialog = xdotool("search --sync --name 'startup settings'");
@@ -236,7 +198,7 @@ TEST_F(XWindow, DialogAcceptedAndTheTitleFramePresented)
 
     // A termination signal closes the game like a fatal error: no question, exit 0.
     kill(game, SIGTERM);
-    EXPECT_EQ(wait_for(game, 10000), 0);
+    EXPECT_EQ(wait_for_command(game, 10000), 0);
     game = -1;
 }
 

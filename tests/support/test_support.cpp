@@ -1,9 +1,14 @@
 // Test environment and helpers.
 #include "tests/support/test_support.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <csignal>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -112,6 +117,42 @@ int run_command(const std::vector<std::string> &argv, std::string *out, std::str
     return WEXITSTATUS(status);
 }
 
+int spawn_command(const std::vector<std::string> &argv, const std::vector<std::string> &sets)
+{
+    pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    for (const std::string &s : sets)
+        putenv(strdup(s.c_str()));
+    int devnull = open("/dev/null", O_WRONLY);
+    dup2(devnull, 1);
+    std::vector<char *> args;
+    for (const std::string &a : argv)
+        args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+int wait_for_command(int pid, int ms)
+{
+    for (int waited = 0; waited <= ms; waited += 20) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        usleep(20000);
+    }
+    return -1;
+}
+
+void kill_command(int pid)
+{
+    if (pid <= 0)
+        return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
 void write_test_file(const std::string &path, const std::string &data)
 {
     FILE *f = fopen(path.c_str(), "wb");
@@ -133,4 +174,35 @@ std::string read_test_file(const std::string &path)
         data.append(buffer, n);
     fclose(f);
     return data;
+}
+
+static std::mutex hang_guard_lock;
+static std::condition_variable hang_guard_ended;
+static std::thread hang_guard_thread;
+static int hang_guard_on = 0;
+
+void begin_hang_guard(const std::string &what, int seconds)
+{
+    end_hang_guard();
+    hang_guard_on = 1;
+    hang_guard_thread = std::thread([what, seconds] {
+        std::unique_lock<std::mutex> hold(hang_guard_lock);
+        if (!hang_guard_ended.wait_for(hold, std::chrono::seconds(seconds), [] { return !hang_guard_on; })) {
+            fprintf(stderr, "HANG: %s still runs after %d s\n", what.c_str(), seconds);
+            fflush(stderr);
+            _exit(1);
+        }
+    });
+}
+
+void end_hang_guard()
+{
+    if (!hang_guard_thread.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> hold(hang_guard_lock);
+        hang_guard_on = 0;
+    }
+    hang_guard_ended.notify_all();
+    hang_guard_thread.join();
 }

@@ -21,6 +21,24 @@ std::string tool_path(const std::string &name);
 // and standard error; returns the exit status (or -1 when it could not run).
 int run_command(const std::vector<std::string> &argv, std::string *out = nullptr, std::string *err = nullptr);
 
+// Starts argv (found on the PATH unless it names a path) with the environment
+// changed by sets ("NAME=value") and standard output to /dev/null, and
+// returns at once with the child's pid.
+int spawn_command(const std::vector<std::string> &argv, const std::vector<std::string> &sets = {});
+
+// Waits up to ms for a spawned child: its exit status, or -1 when it still
+// runs or was ended by a signal.
+int wait_for_command(int pid, int ms);
+
+// Kills a spawned child (SIGKILL) and reaps it; nothing for pid <= 0.
+void kill_command(int pid);
+
 // Writes and reads whole files (native paths).
 void write_test_file(const std::string &path, const std::string &data);
 std::string read_test_file(const std::string &path);
+
+// Turns a hang into a failure: when end_hang_guard has not been called within
+// seconds, the test process prints what was running and ends with status 1
+// (a test that would otherwise wait for ever fails in its place).
+void begin_hang_guard(const std::string &what, int seconds);
+void end_hang_guard();
