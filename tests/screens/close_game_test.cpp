@@ -119,20 +119,21 @@ TEST(CloseGame, AScriptThatNeverYieldsStillEndsByTheWindowAndBySignals)
             std::string native;
             resolve_game_path((std::string(save_folder) + "\\save000").c_str(), &native);
             remove(native.c_str());
-            begin_hang_guard(name, 60);
-            std::thread later([&] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                ending.end();
-            });
-            run_game_frames(1); // spins until the close is noticed
-            later.join();
-            run_game_frames(3);
-            if (ending.asks) {
-                ASSERT_TRUE(yesno_dialog.open);
-                answer_yes_by_click();
+            {
+                HangGuard guard(name, 60);
+                std::thread later([&] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    ending.end();
+                });
+                run_game_frames(1); // spins until the close is noticed
+                later.join();
+                run_game_frames(3);
+                if (ending.asks) {
+                    EXPECT_TRUE(yesno_dialog.open);
+                    answer_yes_by_click();
+                }
+                run_game_frames(5);
             }
-            run_game_frames(5);
-            end_hang_guard();
             EXPECT_FALSE(game_running());
             EXPECT_EQ(game_exit_code(), 0);
             // The shut-down wrote the system save with the variable set.

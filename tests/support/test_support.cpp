@@ -181,9 +181,8 @@ static std::condition_variable hang_guard_ended;
 static std::thread hang_guard_thread;
 static int hang_guard_on = 0;
 
-void begin_hang_guard(const std::string &what, int seconds)
+HangGuard::HangGuard(const std::string &what, int seconds)
 {
-    end_hang_guard();
     hang_guard_on = 1;
     hang_guard_thread = std::thread([what, seconds] {
         std::unique_lock<std::mutex> hold(hang_guard_lock);
@@ -195,10 +194,8 @@ void begin_hang_guard(const std::string &what, int seconds)
     });
 }
 
-void end_hang_guard()
+HangGuard::~HangGuard()
 {
-    if (!hang_guard_thread.joinable())
-        return;
     {
         std::lock_guard<std::mutex> hold(hang_guard_lock);
         hang_guard_on = 0;

@@ -37,8 +37,14 @@ void kill_command(int pid);
 void write_test_file(const std::string &path, const std::string &data);
 std::string read_test_file(const std::string &path);
 
-// Turns a hang into a failure: when end_hang_guard has not been called within
-// seconds, the test process prints what was running and ends with status 1
-// (a test that would otherwise wait for ever fails in its place).
-void begin_hang_guard(const std::string &what, int seconds);
-void end_hang_guard();
+// Turns a hang into a failure: when the guard still stands seconds after it
+// was made, the test process prints what was running and ends with status 1
+// (a test that would otherwise wait for ever fails in its place). One guard
+// at a time; it ends with its scope, also when an assertion returns early.
+class HangGuard {
+public:
+    HangGuard(const std::string &what, int seconds);
+    ~HangGuard();
+    HangGuard(const HangGuard &) = delete;
+    HangGuard &operator=(const HangGuard &) = delete;
+};
