@@ -36,6 +36,10 @@ enum { DONE_VAR = 100 };
 // A game whose start script runs the lines given, then sets variable 100 and idles.
 std::string movie_game(const std::string &lines)
 {
+    // A game stopped in the middle of a movie leaves its mode behind; the
+    // program would have ended there.
+    movie_mode = MOVIE_MODE_NONE;
+    movie_request_mode = 0;
     std::string game = make_test_game("game", lines + "    var 1 100 0 1\n"
                                                       "idle:\n"
                                                       "    yield\n"
@@ -193,6 +197,39 @@ TEST(MovieEndToEnd, ABackgroundMovieLetsTheScriptGoOnLoopsAndStops)
     EXPECT_EQ(movie_mode, MOVIE_MODE_NONE);
     EXPECT_EQ(movie_stream_open(), 0);
     EXPECT_EQ(layers[0].visible, 0);
+    stop_game();
+}
+
+// An inset movie plays in the panel at variables 970 and 971, 1 : 1: the
+// bars of each frame stand at their columns from that corner and move one
+// column on every 40 ms.
+TEST(MovieEndToEnd, AnInsetMoviePlaysAtItsCornerFrameByFrame)
+{
+    std::string game = movie_game("    var 1 970 0 200\n"
+                                  "    var 1 971 0 100\n"
+                                  "    movie 3 \"in.mpg\"\n");
+    make_movie(game + "/in.mpg", {"--size", "160x120", "--frames", "8", "--silent", "--pattern", "bars"});
+    ASSERT_TRUE(start_game({}, 1000));
+    run_game_frames(1);
+    ASSERT_EQ(movie_mode, MOVIE_MODE_INSET);
+    // The frame of the cell of column c and row r, as presented.
+    std::vector<uint32_t> pixels;
+    auto cell_frame = [&](int c, int r) {
+        return movie_bars_frame_of(pixels[(size_t)(100 + 30 + 60 * r) * 800 + 200 + 10 + 20 * c] & 0xFFFFFF, c, r);
+    };
+    int w = 0, h = 0;
+    for (int pass = 1; pass <= 6; pass++) {
+        run_game_frames(1);
+        ASSERT_EQ(read_game_frame(&pixels, &w, &h), 1);
+        int due = (pass * 15) / 40; // the clock moved 15 ms a pass since the start
+        for (int c = 0; c < 8; c++)
+            for (int r = 0; r < 2; r++)
+                EXPECT_EQ(cell_frame(c, r), due) << "pass " << pass << " cell " << c << ", " << r;
+    }
+    // Nothing of the movie left of or above its corner, nor past its size.
+    for (Point p : {Point{199, 110}, Point{210, 99}, Point{360, 110}, Point{210, 220}})
+        for (int c = 0; c < 8; c++)
+            EXPECT_EQ(movie_bars_frame_of(pixels[(size_t)p.y * 800 + p.x] & 0xFFFFFF, c, 0), -1) << p.x << ", " << p.y;
     stop_game();
 }
 

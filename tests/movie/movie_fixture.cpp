@@ -20,6 +20,23 @@ uint32_t movie_frame_colour(int k)
     return r << 16 | g << 8 | b;
 }
 
+uint32_t movie_bar_colour(int k, int column, int row)
+{
+    // moviegen's bar colours; the bottom row halves each channel.
+    static const uint32_t colours[8] = {0xE61E1E, 0x1EC81E, 0x1E1EE6, 0xE6E61E,
+                                        0x1EDCDC, 0xDC1EDC, 0xEBEBEB, 0x141414};
+    uint32_t c = colours[((column - k) % 8 + 8) % 8];
+    return row ? (c >> 1) & 0x7F7F7F : c;
+}
+
+int movie_bars_frame_of(uint32_t rgb, int column, int row)
+{
+    for (int k = 0; k < 8; k++)
+        if (colours_close(rgb, movie_bar_colour(k, column, row), 12))
+            return k;
+    return -1;
+}
+
 int colours_close(uint32_t a, uint32_t b, int tolerance)
 {
     for (int shift = 0; shift < 24; shift += 8)

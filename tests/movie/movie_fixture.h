@@ -1,5 +1,6 @@
 // Shared by the movie tests: test movies made with moviegen, the colour of
-// each of their frames, and the frame a decoded colour belongs to.
+// each of their frames (solid, or bars by column and row), and the frame a
+// decoded colour belongs to.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -16,6 +17,14 @@ uint32_t movie_frame_colour(int k);
 // The frame (0..12, frames repeat their colours after 13) whose colour the
 // pixel 0x00RRGGBB shows within the tolerance lossy coding leaves, or -1.
 int movie_frame_of(uint32_t rgb);
+
+// The colour moviegen's bars pattern gives the cell of column (0..7) and row
+// (0..1) in frame k, as 0x00RRGGBB: the bars move one column right a frame.
+uint32_t movie_bar_colour(int k, int column, int row);
+
+// The frame (0..7, the bars repeat after 8) whose bar the pixel 0x00RRGGBB
+// shows for the cell of column and row, or -1.
+int movie_bars_frame_of(uint32_t rgb, int column, int row);
 
 // 1 when every channel of a and b differs by at most tolerance.
 int colours_close(uint32_t a, uint32_t b, int tolerance);

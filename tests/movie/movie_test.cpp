@@ -138,20 +138,44 @@ TEST_F(MovieTest, AFullScreenMovieDrawsTheWindowsAsWhenNothingMoves)
     free_message_window_buffers();
 }
 
+// The bars tell where each part of the frame lands: copied 1 : 1 into a
+// rectangle of its size at its corner, stretched to any other, and moved
+// one column on by the next frame.
 TEST_F(MovieTest, TheSameSizeIsCopiedAndAnyOtherStretched)
 {
-    play(movie("small.mpg", {"--size", "400x300", "--frames", "3", "--silent"}), MOVIE_MODE_FULL_SCREEN);
+    play(movie("small.mpg", {"--size", "400x300", "--frames", "3", "--silent", "--pattern", "bars"}),
+         MOVIE_MODE_FULL_SCREEN);
     EXPECT_EQ(movie_sample_rect.right, 400);
     EXPECT_EQ(movie_sample_rect.bottom, 300);
+    // Every cell of a frame drawn w x h at the corner shows frame k.
+    auto expect_cells = [](int w, int h, int k) {
+        for (int c = 0; c < 8; c++)
+            for (int r = 0; r < 2; r++)
+                EXPECT_EQ(movie_bars_frame_of(pixel(PLANE_COMPOSITION, (2 * c + 1) * w / 16, (2 * r + 1) * h / 4), c, r),
+                          k)
+                    << w << " x " << h << ", cell " << c << ", " << r;
+    };
     fill_plane(PLANE_COMPOSITION, 0x00FFFFFF);
     const Rect quarter = {0, 0, 400, 300};
     ASSERT_EQ(update_movie_frame(PLANE_COMPOSITION, &quarter, 0), 0);
-    EXPECT_EQ(frame_in(PLANE_COMPOSITION, 399, 299), 0);
+    expect_cells(400, 300, 0);
+    // Column edges every 50 pixels; nothing beyond the rectangle.
+    EXPECT_EQ(movie_bars_frame_of(pixel(PLANE_COMPOSITION, 45, 10), 0, 0), 0);
+    EXPECT_EQ(movie_bars_frame_of(pixel(PLANE_COMPOSITION, 55, 10), 1, 0), 0);
+    EXPECT_EQ(movie_bars_frame_of(pixel(PLANE_COMPOSITION, 10, 290), 0, 1), 0);
     EXPECT_EQ(pixel(PLANE_COMPOSITION, 400, 300), 0xFFFFFFu);
     EXPECT_EQ(pixel(PLANE_COMPOSITION, 799, 599), 0xFFFFFFu);
+    // Stretched twice: edges every 100 pixels, the bottom row from y 300.
     ASSERT_EQ(update_movie_frame(PLANE_COMPOSITION, &FULL, 0), 0);
-    for (Point p : {Point{0, 0}, Point{799, 0}, Point{0, 599}, Point{799, 599}, Point{400, 300}})
-        EXPECT_EQ(frame_in(PLANE_COMPOSITION, p.x, p.y), 0) << p.x << ", " << p.y;
+    expect_cells(800, 600, 0);
+    EXPECT_EQ(movie_bars_frame_of(pixel(PLANE_COMPOSITION, 90, 10), 0, 0), 0);
+    EXPECT_EQ(movie_bars_frame_of(pixel(PLANE_COMPOSITION, 110, 10), 1, 0), 0);
+    EXPECT_EQ(movie_bars_frame_of(pixel(PLANE_COMPOSITION, 10, 290), 0, 0), 0);
+    EXPECT_EQ(movie_bars_frame_of(pixel(PLANE_COMPOSITION, 10, 310), 0, 1), 0);
+    // 40 ms on, the next frame: every bar one column to the right.
+    advance_virtual_clock(40);
+    ASSERT_EQ(update_movie_frame(PLANE_COMPOSITION, &FULL, 0), 0);
+    expect_cells(800, 600, 1);
     // Without a plane or a rectangle nothing is drawn.
     EXPECT_EQ(update_movie_frame(77, &FULL, 0), 0);
     EXPECT_EQ(update_movie_frame(PLANE_COMPOSITION, nullptr, 0), 0);

@@ -1,11 +1,16 @@
 // moviegen: encodes a small movie of generated frames, with a tone as its
-// sound, for test movies and placeholder media. Frame k is one solid colour:
-// red 40 + 15 (k mod 13), green 200 - 10 (k mod 13), blue 90, so that a test
-// can tell which frame it sees.
+// sound, for test movies and placeholder media, so that a test can tell
+// which frame it sees. The solid pattern (the default) fills frame k with one
+// colour: red 40 + 15 (k mod 13), green 200 - 10 (k mod 13), blue 90. The
+// bars pattern splits the frame into 8 columns and 2 rows: the cell of
+// column c (x * 8 / W) and row r (y * 2 / H) of frame k shows bar colour
+// (c - k) mod 8, at full strength in the top row and halved in the bottom
+// one, so the bars move one column right every frame and a pixel tells its
+// place, its scale and its frame.
 //
 //   moviegen OUT [--size WxH] [--frames N] [--fps F] [--gop N]
 //            [--codec mpeg1video|mpeg4] [--container mpeg|avi]
-//            [--tone HZ | --silent]
+//            [--tone HZ | --silent] [--pattern solid|bars]
 //
 // Defaults: 320x240, 10 frames at 25 fps, every frame a key frame, MPEG-1
 // video in an MPEG program stream with a 440 Hz stereo MPEG audio layer 2
@@ -34,6 +39,15 @@ struct MovieOptions {
     std::string container = "mpeg";
     double tone_hz = 440;
     int silent = 0;
+    int bars = 0;
+};
+
+enum { BAR_COLUMNS = 8, BAR_ROWS = 2 };
+
+// The colours of the bars (top row; the bottom row halves each channel).
+static const uint8_t bar_colours[BAR_COLUMNS][3] = {
+    {230, 30, 30}, {30, 200, 30}, {30, 30, 230}, {230, 230, 30},
+    {30, 220, 220}, {220, 30, 220}, {235, 235, 235}, {20, 20, 20},
 };
 
 enum { AUDIO_RATE = 44100 };
@@ -70,6 +84,10 @@ static int parse_options(int argc, char **argv, MovieOptions *o)
             o->container = value;
         } else if (a == "--tone") {
             o->tone_hz = atof(value);
+        } else if (a == "--pattern") {
+            if (strcmp(value, "bars") != 0 && strcmp(value, "solid") != 0)
+                return 0;
+            o->bars = strcmp(value, "bars") == 0;
         } else if (a.rfind("--", 0) == 0 || o->out_path) {
             return 0;
         } else {
@@ -81,28 +99,44 @@ static int parse_options(int argc, char **argv, MovieOptions *o)
     return o->out_path && o->width > 0 && o->height > 0 && o->frames > 0 && o->fps > 0 && o->gop > 0;
 }
 
-// The colour of frame k (see the top of the file).
-static void frame_colour(int k, int *r, int *g, int *b)
+// The colour of pixel (x, y) of frame k (see the top of the file).
+static void pixel_colour(const MovieOptions &o, int k, int x, int y, int *r, int *g, int *b)
 {
-    *r = 40 + 15 * (k % 13);
-    *g = 200 - 10 * (k % 13);
-    *b = 90;
+    if (!o.bars) {
+        *r = 40 + 15 * (k % 13);
+        *g = 200 - 10 * (k % 13);
+        *b = 90;
+        return;
+    }
+    int column = (int)((int64_t)x * BAR_COLUMNS / o.width);
+    int shift = (int)((int64_t)y * BAR_ROWS / o.height);
+    const uint8_t *c = bar_colours[((column - k) % BAR_COLUMNS + BAR_COLUMNS) % BAR_COLUMNS];
+    *r = c[0] >> shift;
+    *g = c[1] >> shift;
+    *b = c[2] >> shift;
 }
 
-// Fills a YUV 4:2:0 frame with one colour (BT.601, limited range).
-static void fill_frame(AVFrame *frame, int k)
+// BT.601, limited range.
+static int luma(int r, int g, int b) { return (int)lround(16 + (65.481 * r + 128.553 * g + 24.966 * b) / 255); }
+static int chroma_u(int r, int g, int b) { return (int)lround(128 + (-37.797 * r - 74.203 * g + 112.0 * b) / 255); }
+static int chroma_v(int r, int g, int b) { return (int)lround(128 + (112.0 * r - 93.786 * g - 18.214 * b) / 255); }
+
+// Fills a YUV 4:2:0 frame with frame k; each chroma sample takes the colour
+// of the top-left pixel of its 2 x 2 block.
+static void fill_frame(AVFrame *frame, int k, const MovieOptions &o)
 {
     int r, g, b;
-    frame_colour(k, &r, &g, &b);
-    int y = (int)lround(16 + (65.481 * r + 128.553 * g + 24.966 * b) / 255);
-    int u = (int)lround(128 + (-37.797 * r - 74.203 * g + 112.0 * b) / 255);
-    int v = (int)lround(128 + (112.0 * r - 93.786 * g - 18.214 * b) / 255);
     for (int row = 0; row < frame->height; row++)
-        memset(frame->data[0] + (size_t)row * frame->linesize[0], y, (size_t)frame->width);
-    for (int row = 0; row < (frame->height + 1) / 2; row++) {
-        memset(frame->data[1] + (size_t)row * frame->linesize[1], u, (size_t)(frame->width + 1) / 2);
-        memset(frame->data[2] + (size_t)row * frame->linesize[2], v, (size_t)(frame->width + 1) / 2);
-    }
+        for (int x = 0; x < frame->width; x++) {
+            pixel_colour(o, k, x, row, &r, &g, &b);
+            frame->data[0][(size_t)row * frame->linesize[0] + x] = (uint8_t)luma(r, g, b);
+        }
+    for (int row = 0; row < (frame->height + 1) / 2; row++)
+        for (int x = 0; x < (frame->width + 1) / 2; x++) {
+            pixel_colour(o, k, 2 * x, 2 * row, &r, &g, &b);
+            frame->data[1][(size_t)row * frame->linesize[1] + x] = (uint8_t)chroma_u(r, g, b);
+            frame->data[2][(size_t)row * frame->linesize[2] + x] = (uint8_t)chroma_v(r, g, b);
+        }
 }
 
 struct Output {
@@ -221,7 +255,7 @@ static int write_movie(Output *out, const MovieOptions &o)
                                                                   out->audio->time_base) <= 0);
         if (video_first) {
             ok = av_frame_make_writable(picture) >= 0;
-            fill_frame(picture, next_frame);
+            fill_frame(picture, next_frame, o);
             picture->pts = next_frame++;
             ok = ok && encode(out, out->video, out->video_stream, picture);
         } else {
@@ -245,7 +279,7 @@ int main(int argc, char **argv)
     MovieOptions o;
     if (!parse_options(argc, argv, &o))
         return fail("usage: moviegen OUT [--size WxH] [--frames N] [--fps F] [--gop N] "
-                    "[--codec mpeg1video|mpeg4] [--container mpeg|avi] [--tone HZ | --silent]");
+                    "[--codec mpeg1video|mpeg4] [--container mpeg|avi] [--tone HZ | --silent] [--pattern solid|bars]");
     av_log_set_level(AV_LOG_ERROR);
     Output out;
     if (avformat_alloc_output_context2(&out.format, nullptr, o.container.c_str(), o.out_path) < 0)
