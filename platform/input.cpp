@@ -213,6 +213,18 @@ static void close_controller()
     release_pad_state();
 }
 
+// Focus lost: nothing stays held, the controller reads centred, and the next
+// snapshot reports every key and button released.
+static void release_everything()
+{
+    memset(devices.keys_down, 0, sizeof devices.keys_down);
+    memset(devices.mouse_down, 0, sizeof devices.mouse_down);
+    release_pad_state();
+    memset(devices.slot.keyboard, 0, sizeof devices.slot.keyboard);
+    memset(devices.slot.mouse_buttons, 0, sizeof devices.slot.mouse_buttons);
+    memset(devices.slot.pad_buttons, 0, sizeof devices.slot.pad_buttons);
+}
+
 int create_input_devices(int axis_range, int dead_zone, int force_feedback)
 {
     if (!code_table_ready)
@@ -223,7 +235,8 @@ int create_input_devices(int axis_range, int dead_zone, int force_feedback)
     devices.force_feedback = force_feedback;
     devices.pad = nullptr;
     devices.pad_id = -1;
-    release_pad_state();
+    // New devices hold nothing until events say so.
+    release_everything();
     // Without the controller subsystem the keyboard and mouse still work.
     devices.controllers_started = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     if (devices.controllers_started)
@@ -278,18 +291,6 @@ static int device_button_of(int sdl_button)
     case SDL_BUTTON_MIDDLE: return 2;
     default: return sdl_button >= 4 && sdl_button <= 8 ? sdl_button - 1 : -1;
     }
-}
-
-// Focus lost: nothing stays held, the controller reads centred, and the next
-// snapshot reports every key and button released.
-static void release_everything()
-{
-    memset(devices.keys_down, 0, sizeof devices.keys_down);
-    memset(devices.mouse_down, 0, sizeof devices.mouse_down);
-    release_pad_state();
-    memset(devices.slot.keyboard, 0, sizeof devices.slot.keyboard);
-    memset(devices.slot.mouse_buttons, 0, sizeof devices.slot.mouse_buttons);
-    memset(devices.slot.pad_buttons, 0, sizeof devices.slot.pad_buttons);
 }
 
 static void feed_key(const SDL_KeyboardEvent &key, int down)

@@ -20,7 +20,6 @@ struct RenderTexture {
 };
 
 static std::vector<RenderTexture *> live_textures;
-static int reset_watch_installed;
 
 // The scene being drawn: its target texture, made for the scene and
 // destroyed at its end, so that no target outlives its renderer.
@@ -77,10 +76,6 @@ RenderTexture *create_render_texture(RenderDevice *device, int format, int width
     SDL_Renderer *renderer = sdl_renderer_of(device);
     if (!renderer || width < 1 || height < 1 || width > 16384 || height > 16384)
         return nullptr;
-    if (!reset_watch_installed) {
-        SDL_AddEventWatch(watch_device_resets, nullptr);
-        reset_watch_installed = 1;
-    }
     RenderTexture *t = new RenderTexture{};
     t->renderer = renderer;
     t->format = format == TEXTURE_A4R4G4B4 ? TEXTURE_A4R4G4B4 : TEXTURE_A8R8G8B8;
@@ -93,6 +88,10 @@ RenderTexture *create_render_texture(RenderDevice *device, int format, int width
         delete t;
         return nullptr;
     }
+    // The watch lives while textures do: a window system started again
+    // (SDL_Quit drops every watch) gets it anew with its first texture.
+    if (live_textures.empty())
+        SDL_AddEventWatch(watch_device_resets, nullptr);
     live_textures.push_back(t);
     return t;
 }
@@ -102,6 +101,8 @@ void destroy_render_texture(RenderTexture *t)
     if (!t)
         return;
     live_textures.erase(std::remove(live_textures.begin(), live_textures.end(), t), live_textures.end());
+    if (live_textures.empty())
+        SDL_DelEventWatch(watch_device_resets, nullptr);
     if (t->texture)
         SDL_DestroyTexture(t->texture);
     delete t;

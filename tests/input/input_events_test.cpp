@@ -154,6 +154,27 @@ TEST_F(InputEvents, MouseMotionWheelAndButtons)
     EXPECT_EQ(mouse_input.released, MOUSE_PRIMARY);
 }
 
+// A key or button still held when the devices go (a game that quits on a
+// press) is not held by the devices made next.
+TEST_F(InputEvents, DevicesMadeAgainHoldNothing)
+{
+    ASSERT_EQ(init_input_devices(nullptr, 0), 1);
+    feed_key(SDL_SCANCODE_SPACE, true);
+    feed_mouse_button(SDL_BUTTON_LEFT, true);
+    read_input(&key_input, &pad_input);
+    ASSERT_EQ(key_input.bits, KEY_SPACE);
+    ASSERT_EQ(mouse_input.buttons, MOUSE_PRIMARY);
+    shutdown_input();
+
+    ASSERT_EQ(init_input_devices(nullptr, 0), 1);
+    start_input_timer();
+    key_input = {};
+    mouse_input = {};
+    read_input(&key_input, &pad_input);
+    EXPECT_EQ(key_input.bits, 0u);
+    EXPECT_EQ(mouse_input.buttons, 0);
+}
+
 class InputController : public InputEvents {
 protected:
     VirtualPad pad;

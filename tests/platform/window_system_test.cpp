@@ -1,13 +1,16 @@
-// The single-instance lock with its raise request, the display getters and the
-// clipboard's conversion at the boundary.
+// The single-instance lock with its raise request, the display getters, the
+// clipboard's conversion at the boundary and the render textures' device resets.
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/clipboard.h"
 #include "platform/displays.h"
 #include "platform/instance_lock.h"
+#include "platform/render.h"
+#include "platform/render_textures.h"
 #include "platform/window.h"
 
 // The result of acquire_instance_lock in a child process.
@@ -65,4 +68,28 @@ TEST(Displays, GettersRefuseBadIndices)
     EXPECT_TRUE(set_clipboard_text("a\t\xA4\xA4\xA4\xE5\n"));
     EXPECT_EQ(get_clipboard_text(), "a\t\xA4\xA4\xA4\xE5\n");
     stop_window_system();
+}
+
+// A device reset marks the live textures lost, in every run of the window
+// system in the process (stopping it drops SDL's event watches).
+TEST(RenderTextures, ADeviceResetMarksTheTexturesLostInEachWindowSystemRun)
+{
+    for (int run = 0; run < 2; run++) {
+        ASSERT_TRUE(start_window_system("sorvane_c"));
+        PlatformWindow *window = create_platform_window("t", 0, 0, 0, 0, 0, 64, 64);
+        ASSERT_NE(window, nullptr);
+        RenderDevice *device = create_render_device(window, 0);
+        ASSERT_NE(device, nullptr);
+        RenderTexture *texture = create_render_texture(device, TEXTURE_A8R8G8B8, 8, 8);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(render_texture_lost(texture), 0);
+        SDL_Event reset = {};
+        reset.type = SDL_RENDER_DEVICE_RESET;
+        SDL_PushEvent(&reset);
+        EXPECT_EQ(render_texture_lost(texture), 1) << "run " << run;
+        destroy_render_texture(texture);
+        destroy_render_device(device);
+        destroy_platform_window(window);
+        stop_window_system();
+    }
 }

@@ -13,6 +13,7 @@
 #include "shell/config.h"
 #include "shell/game_window.h"
 #include "shell/program.h"
+#include "tests/support/engine_reset.h"
 #include "tests/support/test_skin.h"
 #include "tests/support/test_start_pictures.h"
 #include "tests/support/test_support.h"
@@ -60,9 +61,8 @@ int start_game(const std::vector<std::string> &args, uint32_t start_ms)
     exit_code = 0;
     // A start in the same process begins from the window flags' first values,
     // as a new process would (a closed game leaves them set).
-    app_active = 1;
-    run_while_inactive = repaint_pending = quit_requested = 0;
-    close_allowed = close_requested = 0;
+    reset_window_flags();
+    mouse_x = mouse_y = 0;
     running = start_program(command_line.c_str(), &exit_code);
     return running;
 }

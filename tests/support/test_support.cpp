@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 static std::string root_folder;
+static std::string start_folder;
 
 static void remove_root()
 {
@@ -35,15 +36,39 @@ void prepare_test_environment()
         exit(2);
     }
     root_folder = dir;
+    char *cwd = getcwd(nullptr, 0);
+    start_folder = cwd ? cwd : root_folder;
+    free(cwd);
     atexit(remove_root);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    setenv("HOME", (root_folder + "/home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root_folder + "/config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root_folder + "/data").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (root_folder + "/runtime").c_str(), 1);
-    for (const char *sub : {"/home", "/config", "/data", "/runtime"})
-        mkdir((root_folder + sub).c_str(), 0700);
+    use_fresh_user_folders();
+}
+
+void use_fresh_user_folders()
+{
+    static int count;
+    std::string base = root_folder + "/user" + std::to_string(++count);
+    mkdir(base.c_str(), 0700);
+    static const struct {
+        const char *variable, *folder;
+    } folders[] = {
+        {"HOME", "/home"},
+        {"XDG_CONFIG_HOME", "/config"},
+        {"XDG_DATA_HOME", "/data"},
+        {"XDG_RUNTIME_DIR", "/runtime"},
+    };
+    for (const auto &f : folders) {
+        std::string path = base + f.folder;
+        mkdir(path.c_str(), 0700);
+        setenv(f.variable, path.c_str(), 1);
+    }
+}
+
+void return_to_start_folder()
+{
+    if (chdir(start_folder.c_str()) != 0)
+        perror(start_folder.c_str());
 }
 
 const std::string &test_root()

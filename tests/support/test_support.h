@@ -8,6 +8,14 @@
 // the test main before any test runs.
 void prepare_test_environment();
 
+// Points HOME and the XDG config, data and runtime folders at new empty
+// folders under the test root (settings files and saves start over).
+void use_fresh_user_folders();
+
+// Makes the folder the test process started in the current directory again
+// (a game makes its install folder the current one).
+void return_to_start_folder();
+
 // The temporary root of this test process (removed at exit).
 const std::string &test_root();
 
