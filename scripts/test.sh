@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the fuzz targets over their seed corpora
 # (clang), the tests under AddressSanitizer and UndefinedBehaviorSanitizer, then
-# the plain build's tests, whose ctest summary ends the run.
+# the plain build's tests, each binary whole once and then one test per process
+# (ctest), whose summary ends the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -22,4 +23,15 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
+# Every test binary also runs whole once, as a developer runs it (ctest runs
+# one test per process): a test that leaves state behind for the next fails here.
+whole_logs=build/whole-binary-logs
+rm -rf "$whole_logs"
+mkdir -p "$whole_logs"
+if ! find build/tests -maxdepth 1 -name 'test_*' -type f -perm -u+x -printf '%f\n' | sort |
+  xargs -P "$jobs" -I{} sh -c 'cd build/tests && ./{} >../whole-binary-logs/{}.log 2>&1 ||
+    { echo "{} failed when run whole:"; grep "^\[  FAILED  \]" ../whole-binary-logs/{}.log; exit 1; }'; then
+  echo "test binaries failed when run whole (logs in $whole_logs)" >&2
+  exit 1
+fi
 ctest --test-dir build -j "$jobs" --timeout 300
