@@ -62,6 +62,13 @@ void free_startup_records()
             startup_records[i].cleanup();
 }
 
+void reset_startup_records()
+{
+    free_startup_records();
+    for (const StartupRecord &r : startup_records)
+        r.init();
+}
+
 void init_startup_records()
 {
     static int done;

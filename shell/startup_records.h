@@ -9,3 +9,7 @@ void init_startup_records();
 
 // The clean-up, in the reverse order (run at exit; callable before it).
 void free_startup_records();
+
+// Frees the records and gives them their first values again, as a process
+// that starts anew has them.
+void reset_startup_records();

@@ -305,7 +305,7 @@ TEST(DisplaySettings, RoundTripAndSafeMode)
 TEST(SaveFolder, MadeUnderTheDataFolder)
 {
     ASSERT_TRUE(setup_save_folder());
-    std::string want = get_data_home() + "/Varnholt/sorvane";
+    std::string want = test_root() + "/data/Varnholt/sorvane";
     EXPECT_EQ(std::string(save_folder), want);
     EXPECT_STREQ(save_file_extension, "sorvaneSave-Varnholt");
     std::string ignored;

@@ -24,6 +24,7 @@
 #include "scene/layer_motion.h"
 #include "scene/overlay_picture.h"
 #include "screens/save_files.h"
+#include "screens/screen_helpers.h"
 #include "script/compose.h"
 #include "script/effect_instructions.h"
 #include "script/frame_timers.h"
@@ -39,11 +40,13 @@
 #include "shell/cursor.h"
 #include "shell/game_window.h"
 #include "shell/program.h"
+#include "shell/startup_records.h"
 #include "tests/support/game_driver.h"
 #include "tests/support/test_support.h"
 #include "text/backlog_screen.h"
 #include "text/choice_state.h"
 #include "text/draw_text.h"
+#include "text/keyword_windows.h"
 #include "text/keywords.h"
 #include "text/markup.h"
 #include "text/message_window.h"
@@ -114,8 +117,9 @@ void restore_plain_records()
         memcpy(plain_records[i].address, start_bytes[i].data(), plain_records[i].size);
 }
 
-// The game's records as a game starts them, freeing the masks that the
-// start's zeroing would drop.
+// The game's records as a game start zeroes them (the transition and the key
+// repeats are plain records), first letting go of the masks that the zeroing
+// would drop.
 void reset_game_records()
 {
     for (int L = 0; L < LAYER_COUNT; L++)
@@ -124,7 +128,11 @@ void reset_game_records()
     free_mask_buffer(&overlay_picture.mask);
     free_mask_buffer(&inset_panel.panel_mask);
     free_mask_buffer(&top_image.top_mask);
+    reset_startup_records();
     zero_story_records();
+    zero_keyword_windows();
+    zero_screen_state();
+    unload_script();
     memset(chapter_title, 0, sizeof chapter_title);
 }
 

@@ -47,9 +47,6 @@ void prepare_test_environment()
 
 void use_fresh_user_folders()
 {
-    static int count;
-    std::string base = root_folder + "/user" + std::to_string(++count);
-    mkdir(base.c_str(), 0700);
     static const struct {
         const char *variable, *folder;
     } folders[] = {
@@ -58,8 +55,13 @@ void use_fresh_user_folders()
         {"XDG_DATA_HOME", "/data"},
         {"XDG_RUNTIME_DIR", "/runtime"},
     };
+    std::string cmd = "rm -rf";
+    for (const auto &f : folders)
+        cmd += " '" + root_folder + f.folder + "'";
+    if (system(cmd.c_str()) != 0)
+        fprintf(stderr, "could not empty the user folders under %s\n", root_folder.c_str());
     for (const auto &f : folders) {
-        std::string path = base + f.folder;
+        std::string path = root_folder + f.folder;
         mkdir(path.c_str(), 0700);
         setenv(f.variable, path.c_str(), 1);
     }

@@ -8,8 +8,9 @@
 // the test main before any test runs.
 void prepare_test_environment();
 
-// Points HOME and the XDG config, data and runtime folders at new empty
-// folders under the test root (settings files and saves start over).
+// Points HOME and the XDG config, data and runtime folders at the test root's
+// "home", "config", "data" and "runtime", emptied (settings files, saves and
+// the instance lock start over).
 void use_fresh_user_folders();
 
 // Makes the folder the test process started in the current directory again
