@@ -7,7 +7,7 @@
 #include "graphics/blend.h"
 #include "tests/graphics/graphics_fixture.h"
 
-enum { P_DST = 200, P_A = 201, P_B = 202 };
+enum { P_DST = 200, P_A = 201, P_B = 202, P_C = 203 };
 
 // Grey pixel of channel value v at 32 bits.
 static uint32_t grey(uint32_t v)
@@ -175,7 +175,19 @@ TEST(BlendPlanes, InPlaceAndClipping)
     ASSERT_EQ(blend_planes(P_A, P_A, P_B, {0, 0}, {0, 0}, {0, 0}, {9, 1}, 0, &mask, BLEND_MASK), 1);
     EXPECT_EQ(read_surface_pixel(plane_surface(P_A), 1, 0), grey(0));
     EXPECT_EQ(read_surface_pixel(plane_surface(P_A), 2, 0), grey(10));
-    ASSERT_EQ(blend_planes(P_A, P_A, P_B, {0, 0}, {0, 0}, {6, 0}, {9, 1}, 255, nullptr, BLEND_ADDITIVE), 1);
+    // A second source 12 wide (rows without padding) from x 9 has three
+    // pixels left: only they are added, not the next row's.
+    create_plane(P_C, 12, 2);
+    for (int x = 0; x < 12; x++) {
+        write_surface_pixel(plane_surface(P_C), x, 0, grey(100 + (uint32_t)x));
+        write_surface_pixel(plane_surface(P_C), x, 1, grey(50));
+    }
+    for (int x = 0; x < 9; x++)
+        write_surface_pixel(plane_surface(P_A), x, 0, grey(10));
+    ASSERT_EQ(blend_planes(P_A, P_A, P_C, {0, 0}, {0, 0}, {9, 0}, {9, 1}, 255, nullptr, BLEND_ADDITIVE), 1);
+    for (int x = 0; x < 9; x++)
+        EXPECT_EQ(read_surface_pixel(plane_surface(P_A), x, 0), x < 3 ? grey(10 + (109 + x) * 255 / 256) : grey(10))
+            << x;
     // Positions at the ends of the integers clip to nothing without overflowing.
     EXPECT_EQ(blend_planes(P_A, P_A, P_B, {INT32_MIN, 0}, {0, 0}, {0, 0}, {INT32_MAX, 1}, 1, nullptr, 0), 1);
     EXPECT_EQ(blend_planes(P_A, P_A, P_B, {0, 0}, {INT32_MAX, 0}, {0, 0}, {5, 1}, 1, nullptr, 0), 1);

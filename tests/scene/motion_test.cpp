@@ -325,13 +325,35 @@ TEST_F(LayerMotion, SpriteTransformGeometry)
     EXPECT_EQ(s.bottom, 4);
 }
 
+// A factor from a save may be past any screen: the sprite, 100 x 200 at
+// (300, 200), zoomed about the middle of its top edge then covers the screen
+// below its top with the middle of its picture, and turned as well the whole
+// screen, as the largest zoom a script can give does.
 TEST_F(LayerMotion, FactorsFromASaveCannotOverflow)
 {
-    layers[1].transformed = 1;
-    compute_sprite_transform(0, 1e300, -1e300, 1e200);
-    compute_background_zoom(1e-300, 1e300, 0x7FFFFFFF, 0);
-    zoom_sprite(0, 32767, 32767, 32767);
-    SUCCEED();
+    const struct {
+        double zx, zy, angle;
+        Rect dst;
+    } cases[] = {
+        {1e300, 1e300, 0, {0, 200, 800, 600}},
+        {1e300, 1e300, 45, {0, 0, 800, 600}},
+        {1e12, 1e300, 1e200, {0, 0, 800, 600}},
+        {327.67, 327.67, 3276.7, {0, 0, 800, 600}},
+    };
+    const Layer &l = layers[1];
+    for (const auto &c : cases) {
+        compute_sprite_transform(0, c.zx, c.zy, c.angle);
+        EXPECT_EQ(l.transform_valid, 1) << c.zx << " " << c.angle;
+        EXPECT_EQ(l.t_dst.left, c.dst.left) << c.zx << " " << c.angle;
+        EXPECT_EQ(l.t_dst.top, c.dst.top) << c.zx << " " << c.angle;
+        EXPECT_EQ(l.t_dst.right, c.dst.right) << c.zx << " " << c.angle;
+        EXPECT_EQ(l.t_dst.bottom, c.dst.bottom) << c.zx << " " << c.angle;
+    }
+    compute_sprite_transform(0, 1e300, 1e300, 0);
+    EXPECT_EQ(l.t_src.left, 49);
+    EXPECT_EQ(l.t_src.top, 0);
+    EXPECT_EQ(l.t_src.right, 51);
+    EXPECT_EQ(l.t_src.bottom, 1);
 }
 
 TEST_F(LayerMotion, SlotsAreSavedByTheirElapsedTime)

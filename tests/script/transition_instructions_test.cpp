@@ -74,24 +74,47 @@ TEST_F(TransitionInstructions, TransitionComposesStartsAndHoldsTheScript)
     EXPECT_EQ(read_surface_pixel(plane_surface(1), 5, 5) & 0xFFFFFF, 0xFFFFFFu);
 }
 
+// Skipping, or a time of 0, switches to the new picture on the driver's first
+// pass, with no time gone; an ending script's transition runs its time even
+// while skipping.
 TEST_F(TransitionInstructions, SkipModeAndAZeroDurationSwitchAtOnce)
 {
+    auto screen = [] { return read_surface_pixel(plane_surface(1), 5, 5) & 0xFFFFFF; };
+    layers[0].backdrop = 0x00FFFFFF; // the new picture white, over the black screen
     message_state.skip_mode = 1;
-    load("START", "    transition 25 300 0\n    transition 3 0 0\n    yield\n    end\n");
+    load("START", "    transition 25 300 0\n    yield\n    end\n");
     EXPECT_EQ(frame(), 1);
-    EXPECT_EQ(transition_state.type, 0);
     transition_step();
     EXPECT_EQ(transition_state.active, 0);
+    EXPECT_EQ(screen(), 0xFFFFFFu);
+
+    // With a time of 0 the shown window goes at once too, without its fade.
     message_state.skip_mode = 0;
+    message_window_state.visible = 1;
+    layers[0].backdrop = 0;
+    load("START", "    transition 3 0 0\n    yield\n    end\n");
     EXPECT_EQ(frame(), 1);
-    EXPECT_EQ(transition_state.type, 0);
+    EXPECT_EQ(message_window_state.visible, 0);
+    EXPECT_EQ(message_window_state.fading, 0);
     transition_step();
-    // An ending script keeps its type even while skipping.
+    EXPECT_EQ(transition_state.active, 0);
+    EXPECT_EQ(screen(), 0u);
+
     message_state.skip_mode = 1;
+    layers[0].backdrop = 0x00FFFFFF;
     load("START", "    transition 25 300 0\n    yield\n    end\n");
     ending_script = 1;
     EXPECT_EQ(frame(), 1);
-    EXPECT_EQ(transition_state.type, 25);
+    for (int ms = 0; ms < 300; ms += 150) {
+        transition_step();
+        EXPECT_EQ(transition_state.active, 1) << ms;
+        EXPECT_NE(screen(), 0xFFFFFFu) << ms;
+        advance_virtual_clock(150);
+    }
+    advance_virtual_clock(15);
+    transition_step();
+    EXPECT_EQ(transition_state.active, 0);
+    EXPECT_EQ(screen(), 0xFFFFFFu);
 }
 
 TEST_F(TransitionInstructions, RuleMaskLoadsFreesAndClosesWhenMissing)
