@@ -1,5 +1,5 @@
-// Pixel filters on planes. Stateless; plane 2005 and OpenCV images live only
-// inside one call.
+// Pixel filters on planes. Plane 2005 lives only inside one call; the OpenCV
+// paths keep their scratch images (file-static) from call to call.
 #include "graphics/filters.h"
 
 #include <cmath>
@@ -9,6 +9,7 @@
 
 #include "graphics/blend.h"
 #include "graphics/device.h"
+#include "graphics/opencv_images.h"
 #include "graphics/planes.h"
 #include "graphics/stretch.h"
 
@@ -221,8 +222,11 @@ int convolve_plane_3x3(const int kernel[9], int plane, int divisor, MaskBuffer *
     return 1;
 }
 
-// At 32 bits per pixel: the plane (and its mask as a fourth channel) through
-// one OpenCV filter, with the border pixels repeated.
+// At 32 bits per pixel: the plane through one OpenCV filter over its own
+// memory, with the border pixels repeated, into a scratch image kept from
+// call to call and back; the mask through the same filter on its own.
+static cv::Mat filter_scratch, filter_mask_scratch;
+
 template <class Filter>
 static int filter_plane_with_opencv(int plane, MaskBuffer *mask, Filter filter)
 {
@@ -233,29 +237,15 @@ static int filter_plane_with_opencv(int plane, MaskBuffer *mask, Filter filter)
         unlock_surface(s);
         return 0;
     }
-    int channels = mask ? 4 : 3;
-    cv::Mat in(s->height, s->width, CV_8UC(channels)), out;
-    for (int y = 0; y < s->height; y++) {
-        uint8_t *row = in.ptr<uint8_t>(y);
-        const uint8_t *p = s->pixels + (size_t)y * s->pitch;
-        for (int x = 0; x < s->width; x++) {
-            row[x * channels + 0] = p[x * 4 + 0];
-            row[x * channels + 1] = p[x * 4 + 1];
-            row[x * channels + 2] = p[x * 4 + 2];
-            if (mask)
-                row[x * channels + 3] = mask->bytes[(size_t)y * mask->width + x];
-        }
-    }
-    filter(in, out);
-    for (int y = 0; y < s->height; y++) {
-        const uint8_t *row = out.ptr<uint8_t>(y);
-        uint32_t *p = (uint32_t *)(s->pixels + (size_t)y * s->pitch);
-        for (int x = 0; x < s->width; x++) {
-            p[x] = (uint32_t)row[x * channels + 2] * 65536u + (uint32_t)row[x * channels + 1] * 256u +
-                   row[x * channels + 0];
-            if (mask)
-                mask->bytes[(size_t)y * mask->width + x] = row[x * channels + 3];
-        }
+    Rect all = {0, 0, s->width, s->height};
+    cv::Mat image = surface_image(s, all);
+    filter(image, filter_scratch);
+    // Copied back with the unused bytes cleared, as pixels are written.
+    cv::bitwise_and(filter_scratch, cv::Scalar(255, 255, 255, 0), image);
+    if (mask) {
+        cv::Mat bytes = mask_image(mask, all);
+        filter(bytes, filter_mask_scratch);
+        filter_mask_scratch.copyTo(bytes);
     }
     unlock_surface(s);
     return 1;
@@ -356,42 +346,48 @@ static void rotate_own(const Rect &r, Surface *dst, const Surface *src, MaskBuff
         }
 }
 
-// At 32 bits: OpenCV's affine warp of the whole source.
+// At 32 bits: OpenCV's affine warp of the whole source over its own memory
+// into the rectangle of the destination's. With masks the source mask rides
+// in the unused byte of a kept copy of the source (one warp, whose fourth
+// channel then goes to the destination mask); a source that is the
+// destination is read from that copy too, as the warp writes while it reads.
+static cv::Mat rotate_source_copy;
+
 static void rotate_with_opencv(const Rect &r, Surface *dst, const Surface *src, MaskBuffer *dst_mask,
                                const MaskBuffer *src_mask, double scale, double angle, double dcx, double dcy,
                                double scx, double scy)
 {
-    int in_channels = src_mask ? 4 : 3;
-    cv::Mat in(src->height, src->width, CV_8UC(in_channels));
-    for (int y = 0; y < src->height; y++) {
-        uint8_t *row = in.ptr<uint8_t>(y);
-        const uint8_t *p = src->pixels + (size_t)y * src->pitch;
-        for (int x = 0; x < src->width; x++) {
-            for (int c = 0; c < 3; c++)
-                row[x * in_channels + c] = p[x * 4 + c];
-            if (src_mask)
-                row[x * in_channels + 3] = src_mask->bytes[(size_t)y * src_mask->width + x];
-        }
+    Rect all = {0, 0, src->width, src->height};
+    cv::Mat in = surface_image(src, all), out = surface_image(dst, r);
+    // The unused bytes are looked for in the smaller of source and rectangle.
+    int look_after = src_mask || (int64_t)src->width * src->height > (int64_t)out.cols * out.rows;
+    int clear = look_after || unused_bytes_clear(src, all);
+    if (src_mask) {
+        const cv::Mat from[2] = {in, mask_image(src_mask, all)};
+        const int channels[8] = {0, 0, 1, 1, 2, 2, 4, 3};
+        rotate_source_copy.create(in.size(), CV_8UC4);
+        cv::mixChannels(from, 2, &rotate_source_copy, 1, channels, 4);
+        in = rotate_source_copy;
+    } else if (src == dst) {
+        in.copyTo(rotate_source_copy);
+        in = rotate_source_copy;
     }
     // The rotation about the source middle, moved so that the middle lands on the destination centre.
     cv::Mat matrix = cv::getRotationMatrix2D(cv::Point2f((float)scx, (float)scy), angle, scale);
     double w = src->width, h = src->height;
     matrix.at<double>(0, 2) += dcx - scale * scx - (w - scale * w) / 2;
     matrix.at<double>(1, 2) += dcy - scale * scy - (h - scale * h) / 2;
-    cv::Mat out;
-    int interpolation = scale < 1 ? cv::INTER_AREA : cv::INTER_CUBIC;
-    cv::warpAffine(in, out, matrix, cv::Size(r.right - r.left, r.bottom - r.top),
-                   interpolation | cv::WARP_FILL_OUTLIERS, cv::BORDER_CONSTANT, cv::Scalar::all(0));
-    for (int y = 0; y < out.rows; y++) {
-        const uint8_t *row = out.ptr<uint8_t>(y);
-        uint32_t *p = (uint32_t *)(dst->pixels + (size_t)(r.top + y) * dst->pitch) + r.left;
-        for (int x = 0; x < out.cols; x++) {
-            p[x] = (uint32_t)row[x * in_channels + 2] * 65536u + (uint32_t)row[x * in_channels + 1] * 256u +
-                   row[x * in_channels + 0];
-            if (dst_mask)
-                dst_mask->bytes[(size_t)(r.top + y) * dst_mask->width + r.left + x] = row[x * in_channels + 3];
-        }
+    int flags = (scale < 1 ? cv::INTER_AREA : cv::INTER_CUBIC) | cv::WARP_FILL_OUTLIERS;
+    cv::warpAffine(in, out, matrix, out.size(), flags, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+    if (src_mask) {
+        cv::Mat mask_out = mask_image(dst_mask, r);
+        const int channel[2] = {3, 0};
+        cv::mixChannels(&out, 1, &mask_out, 1, channel, 1);
     }
+    if (look_after)
+        clear = !src_mask && unused_bytes_clear(dst, r);
+    if (!clear)
+        clear_unused_bytes(dst, r);
 }
 
 int rotate_zoom_plane(const Rect *dst_rect, int dst_plane, int src_plane, MaskBuffer *dst_mask,

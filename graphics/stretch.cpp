@@ -1,6 +1,7 @@
 // The software stretch in 14-bit fixed point (box averages when shrinking by
 // four or more, bilinear mixing when smoothing), and OpenCV's resize at 32
-// bits per pixel without a key; the save thumbnail. Stateless.
+// bits per pixel without a key; the save thumbnail. Owns only the copies an
+// overlapping OpenCV resize reads from, kept from call to call.
 #include "graphics/stretch.h"
 
 #include <cmath>
@@ -9,6 +10,7 @@
 
 #include "common/config_record.h"
 #include "graphics/device.h"
+#include "graphics/opencv_images.h"
 #include "graphics/planes.h"
 
 static uint32_t pixel_at(const Surface *s, int x, int y)
@@ -96,35 +98,37 @@ Sample interpolate_bilinear(const Sample s[4], double fx, double fy)
                   mix_channel(s[0].m, s[1].m, s[2].m, s[3].m, fx, fy)};
 }
 
+// At 32 bits: the rectangles as images over the surfaces' own memory, the
+// masks through the same resize as images of their own. A source that
+// overlaps its destination is read from a copy (the resize writes as it
+// reads); the copies are kept from call to call.
+static cv::Mat stretch_source_copy, stretch_mask_copy;
+
 static void resample_with_opencv(const Rect &s, Surface *dst, Surface *src, const Rect &d, MaskBuffer *dst_mask,
                                  const MaskBuffer *src_mask)
 {
     int sw = s.right - s.left, sh = s.bottom - s.top, dw = d.right - d.left, dh = d.bottom - d.top;
-    int channels = src_mask ? 4 : 3;
-    cv::Mat in(sh, sw, CV_8UC(channels));
-    for (int y = 0; y < sh; y++) {
-        uint8_t *row = in.ptr<uint8_t>(y);
-        const uint8_t *p = src->pixels + (size_t)(s.top + y) * src->pitch + (size_t)s.left * 4;
-        for (int x = 0; x < sw; x++) {
-            row[x * channels + 0] = p[x * 4 + 0];
-            row[x * channels + 1] = p[x * 4 + 1];
-            row[x * channels + 2] = p[x * 4 + 2];
-            if (src_mask)
-                row[x * channels + 3] = src_mask->bytes[(size_t)(s.top + y) * src_mask->width + s.left + x];
-        }
-    }
-    cv::Mat out;
     int interpolation = (sw < dw && sh < dh) ? cv::INTER_CUBIC : cv::INTER_AREA;
-    cv::resize(in, out, cv::Size(dw, dh), 0, 0, interpolation);
-    for (int y = 0; y < dh; y++) {
-        const uint8_t *row = out.ptr<uint8_t>(y);
-        uint32_t *p = (uint32_t *)(dst->pixels + (size_t)(d.top + y) * dst->pitch) + d.left;
-        for (int x = 0; x < dw; x++) {
-            p[x] = (uint32_t)row[x * channels + 2] * 65536u + (uint32_t)row[x * channels + 1] * 256u +
-                   row[x * channels + 0];
-            if (dst_mask)
-                dst_mask->bytes[(size_t)(d.top + y) * dst_mask->width + d.left + x] = row[x * channels + 3];
+    cv::Mat in = surface_image(src, s), out = surface_image(dst, d);
+    // The unused bytes are looked for in the smaller of the two rectangles.
+    int look_after = (int64_t)sw * sh > (int64_t)dw * dh;
+    int clear = look_after || unused_bytes_clear(src, s);
+    if (src == dst && rects_overlap(s, d)) {
+        in.copyTo(stretch_source_copy);
+        in = stretch_source_copy;
+    }
+    cv::resize(in, out, out.size(), 0, 0, interpolation);
+    if (look_after)
+        clear = unused_bytes_clear(dst, d);
+    if (!clear)
+        clear_unused_bytes(dst, d);
+    if (src_mask) {
+        cv::Mat mask_in = mask_image(src_mask, s), mask_out = mask_image(dst_mask, d);
+        if (src_mask->bytes == dst_mask->bytes && rects_overlap(s, d)) {
+            mask_in.copyTo(stretch_mask_copy);
+            mask_in = stretch_mask_copy;
         }
+        cv::resize(mask_in, mask_out, mask_out.size(), 0, 0, interpolation);
     }
 }
 

@@ -1,6 +1,9 @@
 // Rectangle filters, the gradient, the tint and the 3 x 3 filters.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <opencv2/imgproc.hpp>
+
 #include "graphics/filters.h"
 #include "tests/graphics/graphics_fixture.h"
 
@@ -176,4 +179,170 @@ TEST(Filters, RotateZoomCopiesAtScaleOneAndDoublesTheMiddleAtScaleTwo)
         free_mask_buffer(&dmask);
         close_test_device();
     }
+}
+
+// The 32-bit OpenCV paths as they were first written, the references of the
+// ones over the planes' own memory: the plane (and its mask as a fourth
+// channel) copied into an image of its own and the result copied back.
+static cv::Mat image_of(const Surface *s, const MaskBuffer *mask)
+{
+    int channels = mask ? 4 : 3;
+    cv::Mat in(s->height, s->width, CV_8UC(channels));
+    for (int y = 0; y < s->height; y++)
+        for (int x = 0; x < s->width; x++) {
+            for (int c = 0; c < 3; c++)
+                in.ptr<uint8_t>(y)[x * channels + c] = s->pixels[(size_t)y * s->pitch + x * 4 + c];
+            if (mask)
+                in.ptr<uint8_t>(y)[x * channels + 3] = mask->bytes[(size_t)y * mask->width + x];
+        }
+    return in;
+}
+
+static void put_image(const cv::Mat &out, Surface *s, const Rect &r, MaskBuffer *mask)
+{
+    int channels = out.channels();
+    for (int y = 0; y < out.rows; y++)
+        for (int x = 0; x < out.cols; x++) {
+            const uint8_t *p = out.ptr<uint8_t>(y) + x * channels;
+            write_surface_pixel(s, r.left + x, r.top + y, (uint32_t)p[2] * 65536u + (uint32_t)p[1] * 256u + p[0]);
+            if (mask)
+                mask->bytes[(size_t)(r.top + y) * mask->width + r.left + x] = p[3];
+        }
+}
+
+static void fill_random_bytes(uint8_t *p, size_t n, uint32_t seed)
+{
+    for (size_t i = 0; i < n; i++) {
+        seed = seed * 1103515245u + 12345u;
+        p[i] = (uint8_t)(seed >> 16);
+    }
+}
+
+// Two planes alike: random bytes (the unused one too, or 0), random masks.
+struct PlanePair {
+    MaskBuffer got_mask, want_mask;
+};
+
+static void make_plane_pair(int plane, int twin, int w, int h, uint32_t seed, int clear_unused, PlanePair *pair)
+{
+    create_plane(plane, w, h);
+    create_plane(twin, w, h);
+    Surface *a = plane_surface(plane), *b = plane_surface(twin);
+    fill_random_bytes(a->pixels, (size_t)a->pitch * h, seed);
+    if (clear_unused)
+        for (int i = 3; i < a->pitch * h; i += 4)
+            a->pixels[i] = 0;
+    memcpy(b->pixels, a->pixels, (size_t)a->pitch * h);
+    create_mask_buffer(&pair->got_mask, w, h);
+    create_mask_buffer(&pair->want_mask, w, h);
+    fill_random_bytes(pair->got_mask.bytes, (size_t)w * h, seed + 1);
+    memcpy(pair->want_mask.bytes, pair->got_mask.bytes, (size_t)w * h);
+}
+
+static void expect_same_planes(int plane, int twin, const PlanePair &pair, int masked, const char *what)
+{
+    Surface *a = plane_surface(plane), *b = plane_surface(twin);
+    for (int y = 0; y < a->height; y++)
+        ASSERT_EQ(memcmp(a->pixels + (size_t)y * a->pitch, b->pixels + (size_t)y * b->pitch, (size_t)a->width * 4), 0)
+            << what << " row " << y;
+    if (masked) {
+        ASSERT_EQ(memcmp(pair.got_mask.bytes, pair.want_mask.bytes, (size_t)a->width * a->height), 0) << what;
+    }
+}
+
+// The source (w x h, in P) turned into r of a larger plane (P + 2), beside
+// the same turn through copies (P + 1 into P + 3).
+static void turn_through_copies(const Surface *src, const MaskBuffer *src_mask, Surface *dst, MaskBuffer *dst_mask,
+                                const Rect &r, double scale, double angle, double dcx, double dcy, double scx,
+                                double scy)
+{
+    cv::Mat in = image_of(src, src_mask), out;
+    cv::Mat matrix = cv::getRotationMatrix2D(cv::Point2f((float)scx, (float)scy), angle, scale);
+    double w = src->width, h = src->height;
+    matrix.at<double>(0, 2) += dcx - scale * scx - (w - scale * w) / 2;
+    matrix.at<double>(1, 2) += dcy - scale * scy - (h - scale * h) / 2;
+    cv::warpAffine(in, out, matrix, cv::Size(r.right - r.left, r.bottom - r.top),
+                   (scale < 1 ? cv::INTER_AREA : cv::INTER_CUBIC) | cv::WARP_FILL_OUTLIERS, cv::BORDER_CONSTANT,
+                   cv::Scalar::all(0));
+    put_image(out, dst, r, dst_mask);
+}
+
+static void expect_turn_like_the_copies(int w, int h, int masked, int clear_unused, double scale, double angle,
+                                        const Rect &r)
+{
+    PlanePair src, dst;
+    make_plane_pair(P, P + 1, w, h, 41, clear_unused, &src);
+    make_plane_pair(P + 2, P + 3, w + 9, h + 4, 42, 0, &dst);
+    double cx = w / 2.0, cy = h / 2.0;
+    Rect rect = r;
+    ASSERT_EQ(rotate_zoom_plane(&rect, P + 2, P, masked ? &dst.got_mask : nullptr, masked ? &src.got_mask : nullptr,
+                                0, scale, angle, cx - 1.5, cy + 0.5, cx, cy),
+              1);
+    turn_through_copies(plane_surface(P + 1), masked ? &src.want_mask : nullptr, plane_surface(P + 3),
+                        masked ? &dst.want_mask : nullptr, r, scale, angle, cx - 1.5, cy + 0.5, cx, cy);
+    expect_same_planes(P + 2, P + 3, dst, masked, "turn");
+    for (MaskBuffer *m : {&src.got_mask, &src.want_mask, &dst.got_mask, &dst.want_mask})
+        free_mask_buffer(m);
+}
+
+TEST(Filters, OpenCvOverThePlanesGivesThePixelsOfTheCopies)
+{
+    open_test_device(&FORMAT_XRGB8888);
+    struct Size2 {
+        int w, h;
+    } sizes[] = {{37, 29}, {203, 151}, {3, 3}};
+    for (const Size2 &size : sizes)
+        for (int masked = 0; masked < 2; masked++)
+            for (int clear_unused = 0; clear_unused < 2; clear_unused++) {
+                // Blur with a box of 2 x count + 3, sharpen with count times the kernel.
+                for (int count = 0; count < 3; count++) {
+                    PlanePair pair;
+                    make_plane_pair(P, P + 1, size.w, size.h, (uint32_t)(size.w + count), clear_unused, &pair);
+                    ASSERT_EQ(blur_plane(P, masked ? &pair.got_mask : nullptr, count), 1);
+                    cv::Mat in = image_of(plane_surface(P + 1), masked ? &pair.want_mask : nullptr), out;
+                    cv::blur(in, out, cv::Size(2 * count + 3, 2 * count + 3), cv::Point(-1, -1),
+                             cv::BORDER_REPLICATE);
+                    put_image(out, plane_surface(P + 1), {0, 0, size.w, size.h}, masked ? &pair.want_mask : nullptr);
+                    expect_same_planes(P, P + 1, pair, masked, "blur");
+                    free_mask_buffer(&pair.got_mask);
+                    free_mask_buffer(&pair.want_mask);
+                    if (count == 0)
+                        continue;
+                    make_plane_pair(P, P + 1, size.w, size.h, (uint32_t)(size.h + count), clear_unused, &pair);
+                    ASSERT_EQ(sharpen_plane(P, masked ? &pair.got_mask : nullptr, count), 1);
+                    float k[9];
+                    for (float &v : k)
+                        v = (float)count * -0.11111111f;
+                    k[4] = (float)count * 0.8888889f + 1.0f;
+                    in = image_of(plane_surface(P + 1), masked ? &pair.want_mask : nullptr);
+                    cv::filter2D(in, out, -1, cv::Mat(3, 3, CV_32FC1, k), cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+                    put_image(out, plane_surface(P + 1), {0, 0, size.w, size.h}, masked ? &pair.want_mask : nullptr);
+                    expect_same_planes(P, P + 1, pair, masked, "sharpen");
+                    free_mask_buffer(&pair.got_mask);
+                    free_mask_buffer(&pair.want_mask);
+                }
+                // Turns and zooms (area below scale 1, cubic from 1) into
+                // rectangles of another plane, smaller and larger than the source.
+                const double turns[][2] = {{1.0, 0.0}, {0.6, 30.0}, {1.7, -77.5}, {1.0, 180.0}, {0.35, 12.25}};
+                for (const auto &t : turns)
+                    for (Rect r : {Rect{5, 3, 5 + size.w, 3 + size.h - 1}, Rect{1, 1, size.w + 8, size.h + 3}})
+                        expect_turn_like_the_copies(size.w, size.h, masked, clear_unused, t[0], t[1], r);
+            }
+    // A turn within one plane reads the plane as it was.
+    PlanePair pair;
+    make_plane_pair(P, P + 1, 31, 23, 7, 1, &pair);
+    Rect r = {2, 2, 29, 21};
+    ASSERT_EQ(rotate_zoom_plane(&r, P, P, &pair.got_mask, &pair.got_mask, 0, 1.3, 45.0, 13, 9, 15.5, 11.5), 1);
+    Surface *copy = create_surface(31, 23, &FORMAT_XRGB8888);
+    MaskBuffer mask_copy;
+    create_mask_buffer(&mask_copy, 31, 23);
+    memcpy(copy->pixels, plane_surface(P + 1)->pixels, (size_t)copy->pitch * 23);
+    memcpy(mask_copy.bytes, pair.want_mask.bytes, 31 * 23);
+    turn_through_copies(copy, &mask_copy, plane_surface(P + 1), &pair.want_mask, r, 1.3, 45.0, 13, 9, 15.5, 11.5);
+    destroy_surface(copy);
+    free_mask_buffer(&mask_copy);
+    expect_same_planes(P, P + 1, pair, 1, "turn in place");
+    free_mask_buffer(&pair.got_mask);
+    free_mask_buffer(&pair.want_mask);
+    close_test_device();
 }

@@ -1,6 +1,9 @@
 // The software stretch: steps, boxes, smoothing, keys, masks and refusals.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <opencv2/imgproc.hpp>
+
 #include "graphics/stretch.h"
 #include "tests/graphics/graphics_fixture.h"
 
@@ -104,5 +107,113 @@ TEST(StretchBlit, ThirtyTwoBitsGoesThroughOpenCv)
     EXPECT_EQ(read_surface_pixel(dst, 5, 5), 0x00406080u);
     destroy_surface(dst);
     destroy_surface(src);
+    close_test_device();
+}
+
+// The 32-bit resize as it was first written, the reference of the one over
+// the planes' own memory: the rectangle (and its mask as a fourth channel)
+// copied into an image of its own, resized, and copied back.
+static void resize_through_copies(const Rect &s, Surface *dst, const Surface *src, const Rect &d,
+                                  MaskBuffer *dst_mask, const MaskBuffer *src_mask)
+{
+    int sw = s.right - s.left, sh = s.bottom - s.top, dw = d.right - d.left, dh = d.bottom - d.top;
+    int channels = src_mask ? 4 : 3;
+    cv::Mat in(sh, sw, CV_8UC(channels));
+    for (int y = 0; y < sh; y++) {
+        uint8_t *row = in.ptr<uint8_t>(y);
+        const uint8_t *p = src->pixels + (size_t)(s.top + y) * src->pitch + (size_t)s.left * 4;
+        for (int x = 0; x < sw; x++) {
+            for (int c = 0; c < 3; c++)
+                row[x * channels + c] = p[x * 4 + c];
+            if (src_mask)
+                row[x * channels + 3] = src_mask->bytes[(size_t)(s.top + y) * src_mask->width + s.left + x];
+        }
+    }
+    cv::Mat out;
+    cv::resize(in, out, cv::Size(dw, dh), 0, 0, (sw < dw && sh < dh) ? cv::INTER_CUBIC : cv::INTER_AREA);
+    for (int y = 0; y < dh; y++) {
+        const uint8_t *row = out.ptr<uint8_t>(y);
+        uint32_t *p = (uint32_t *)(dst->pixels + (size_t)(d.top + y) * dst->pitch) + d.left;
+        for (int x = 0; x < dw; x++) {
+            p[x] = (uint32_t)row[x * channels + 2] * 65536u + (uint32_t)row[x * channels + 1] * 256u +
+                   row[x * channels + 0];
+            if (dst_mask)
+                dst_mask->bytes[(size_t)(d.top + y) * dst_mask->width + d.left + x] = row[x * channels + 3];
+        }
+    }
+}
+
+static void fill_random_bytes(uint8_t *p, size_t n, uint32_t seed)
+{
+    for (size_t i = 0; i < n; i++) {
+        seed = seed * 1103515245u + 12345u;
+        p[i] = (uint8_t)(seed >> 16);
+    }
+}
+
+TEST(StretchBlit, OpenCvOverThePlanesGivesThePixelsOfTheCopies)
+{
+    // Odd sizes for every kind of resize: enlarging both ways (cubic),
+    // shrinking (area, by whole factors and not), one way each, the same
+    // size; the unused byte of the source random (the result keeps it 0).
+    struct Case {
+        int sw, sh, dw, dh;
+    } cases[] = {{7, 5, 23, 17},    {37, 29, 11, 9},   {38, 30, 19, 15},   {33, 27, 11, 9},
+                 {13, 31, 27, 9},   {31, 13, 9, 27},   {17, 13, 17, 13},   {1, 9, 5, 3},
+                 {45, 3, 1, 1},     {203, 151, 367, 273}, {301, 211, 150, 105}, {300, 210, 150, 105}};
+    open_test_device(&FORMAT_XRGB8888);
+    for (const Case &c : cases)
+        for (int masked = 0; masked < 2; masked++)
+            for (int clear_source = 0; clear_source < 2; clear_source++) {
+                Surface *src = create_surface(c.sw + 5, c.sh + 4, &FORMAT_XRGB8888);
+                Surface *got = create_surface(c.dw + 3, c.dh + 6, &FORMAT_XRGB8888);
+                Surface *want = create_surface(c.dw + 3, c.dh + 6, &FORMAT_XRGB8888);
+                fill_random_bytes(src->pixels, (size_t)src->pitch * src->height, (uint32_t)(c.sw * 31 + c.dh));
+                if (clear_source)
+                    for (int i = 3; i < src->pitch * src->height; i += 4)
+                        src->pixels[i] = 0;
+                fill_random_bytes(got->pixels, (size_t)got->pitch * got->height, 5);
+                memcpy(want->pixels, got->pixels, (size_t)got->pitch * got->height);
+                MaskBuffer smask = {}, gmask = {}, wmask = {};
+                if (masked) {
+                    create_mask_buffer(&smask, src->width, src->height);
+                    create_mask_buffer(&gmask, got->width, got->height);
+                    create_mask_buffer(&wmask, got->width, got->height);
+                    fill_random_bytes(smask.bytes, (size_t)src->width * src->height, 9);
+                    fill_random_bytes(gmask.bytes, (size_t)got->width * got->height, 10);
+                    memcpy(wmask.bytes, gmask.bytes, (size_t)got->width * got->height);
+                }
+                Rect s = {3, 2, 3 + c.sw, 2 + c.sh}, d = {2, 5, 2 + c.dw, 5 + c.dh};
+                ASSERT_EQ(stretch_blit(&s, got, src, &d, masked ? &gmask : nullptr, masked ? &smask : nullptr, 1, 0),
+                          1);
+                resize_through_copies(s, want, src, d, masked ? &wmask : nullptr, masked ? &smask : nullptr);
+                for (int y = 0; y < got->height; y++)
+                    ASSERT_EQ(memcmp(got->pixels + (size_t)y * got->pitch, want->pixels + (size_t)y * want->pitch,
+                                     (size_t)got->width * 4),
+                              0)
+                        << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh << " masked " << masked << " row " << y;
+                if (masked) {
+                    ASSERT_EQ(memcmp(gmask.bytes, wmask.bytes, (size_t)got->width * got->height), 0)
+                        << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh;
+                }
+                for (MaskBuffer *m : {&smask, &gmask, &wmask})
+                    free_mask_buffer(m);
+                for (Surface *surface : {src, got, want})
+                    destroy_surface(surface);
+            }
+    // Within one surface, overlapping: the source as it was before the resize.
+    Surface *one = create_surface(40, 30, &FORMAT_XRGB8888);
+    Surface *copy = create_surface(40, 30, &FORMAT_XRGB8888);
+    fill_random_bytes(one->pixels, (size_t)one->pitch * one->height, 77);
+    memcpy(copy->pixels, one->pixels, (size_t)one->pitch * one->height);
+    Surface *want = create_surface(40, 30, &FORMAT_XRGB8888);
+    memcpy(want->pixels, one->pixels, (size_t)one->pitch * one->height);
+    Rect s = {0, 0, 13, 11}, d = {5, 4, 38, 29};
+    ASSERT_EQ(stretch_blit(&s, one, one, &d, nullptr, nullptr, 0, 0), 1);
+    resize_through_copies(s, want, copy, d, nullptr, nullptr);
+    for (int y = 0; y < 30; y++)
+        ASSERT_EQ(memcmp(one->pixels + (size_t)y * one->pitch, want->pixels + (size_t)y * want->pitch, 160), 0) << y;
+    for (Surface *surface : {one, copy, want})
+        destroy_surface(surface);
     close_test_device();
 }
