@@ -453,6 +453,8 @@ int load_layer_animation(int layer, const char *name, int x, int y)
     } else {
         l.src = Rect{x, y, x + 800, y + 600};
         l.dst = Rect{0, 0, 800, 600};
+        // The transition's own entry: a new background animation ends its
+        // redraws of animated sprites.
         parts_image_flags[0] = 0;
     }
     l.visible = 1;
