@@ -1,10 +1,12 @@
 // Screen effects and the tint pulse by frame ticks: starting while effects
-// are skipped, the flash schedule, the wave's ramp, the shake's reach, the
-// line jitter's jolts, the window jitter's way home, the tint's triangle
-// wave, and the saved records.
+// are skipped, the flash schedule, the scroll's pixels, the waves' ramps and
+// the column wave's pixels, the shake's reach, the line jitter's jolts, the
+// window jitter's way home, the tint's triangle wave, and the saved records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "common/config_record.h"
 #include "common/script_vars.h"
@@ -140,6 +142,131 @@ static int edge_column()
         if ((read_surface_pixel(s, x, 300) & 0xFF) > 127)
             return x;
     return -1;
+}
+
+// A scene whose pixels tell where they came from: red the column's low
+// byte, green its high bits, blue the row's low byte (32 bits per pixel).
+static uint32_t scroll_scene(int x, int y)
+{
+    return (uint32_t)(x & 0xFF) << 16 | (uint32_t)(x >> 8) << 8 | (uint32_t)(y & 0xFF);
+}
+
+static void draw_scroll_scene()
+{
+    Surface *s = plane_surface(ONE);
+    for (int y = 0; y < 600; y++)
+        for (int x = 0; x < 800; x++)
+            write_surface_pixel(s, x, y, scroll_scene(x, y));
+}
+
+// The half-and-half mix of two pixels, channel by channel (alpha 128).
+static uint32_t mix_half(uint32_t a, uint32_t b)
+{
+    uint32_t out = 0;
+    for (int shift : {0, 8, 16})
+        out |= (((a >> shift & 0xFF) + (b >> shift & 0xFF)) / 2) << shift;
+    return out;
+}
+
+// Scroll: the picture moved left and up by (ox, oy), the strip it leaves
+// keeping the picture, then the picture moved right and down by (ox, oy) mixed
+// in at half strength; ox = p3 - (p0 x ticks) mod p3, oy likewise. One repeat
+// takes max(p3 / p0, p4 / p1) ticks.
+TEST_F(ScreenEffects, ScrollMixesThePictureMovedBothWays)
+{
+    ASSERT_EQ(graphics_device.surface_format.bits_per_pixel, 32);
+    const struct {
+        int p0, p1, p3, p4;
+        int cycle_ticks;
+    } cases[] = {
+        {10, 0, 100, 0, 10},
+        {0, 3, 0, 30, 10},
+        {20, 7, 100, 70, 10},
+        {25, 10, 100, 60, 6},
+    };
+    const int xs[] = {0, 1, 99, 100, 101, 400, 699, 700, 799};
+    const int ys[] = {0, 29, 30, 70, 300, 529, 530, 599};
+    for (const auto &c : cases) {
+        ASSERT_EQ(start_screen_effect(SCREEN_EFFECT_SCROLL, 2, c.p0, c.p1, 0, c.p3, c.p4), 1);
+        int frames = 0;
+        while (screen_effect.effect_type && frames < 100) {
+            int ticks = screen_effect.ticks;
+            int ox = c.p0 ? c.p3 - c.p0 * ticks % c.p3 : 0;
+            int oy = c.p1 ? c.p4 - c.p1 * ticks % c.p4 : 0;
+            draw_scroll_scene();
+            run_screen_effect(1);
+            frames++;
+            for (int y : ys)
+                for (int x : xs) {
+                    uint32_t want = x + ox < 800 && y + oy < 600 ? scroll_scene(x + ox, y + oy) : scroll_scene(x, y);
+                    if (x >= ox && y >= oy)
+                        want = mix_half(want, scroll_scene(x - ox, y - oy));
+                    ASSERT_EQ(at(x, y) & 0xFFFFFF, want)
+                        << "p0 " << c.p0 << " p1 " << c.p1 << " tick " << ticks << " at " << x << ", " << y;
+                }
+        }
+        EXPECT_EQ(frames, 2 * c.cycle_ticks) << "p0 " << c.p0 << " p1 " << c.p1;
+    }
+}
+
+// The first bright row of column x in plane 1.
+static int edge_row(int x)
+{
+    Surface *s = plane_surface(ONE);
+    for (int y = 0; y < 600; y++)
+        if ((read_surface_pixel(s, x, y) & 0xFF) > 127)
+            return y;
+    return -1;
+}
+
+// The column wave bends columns, not rows: over a scene black above row 300
+// and white from there on, each column's edge moves up or down with the sine
+// of (phase + x) x 4 pi / 800 (twice across the screen), the phase running on
+// by 4 a tick. It holds its amplitude for 800 phase units a repeat, then
+// falls back by 8 a tick.
+TEST_F(ScreenEffects, ColumnWaveMovesEachColumnAlongItsSine)
+{
+    Rect bottom = {0, 300, 800, 600};
+    ASSERT_EQ(start_screen_effect(SCREEN_EFFECT_COLUMN_WAVE, 1, 16, 0, 0, 0, 0), 1);
+    std::vector<int> levels, edges_of_column_100;
+    while (screen_effect.effect_type && levels.size() < 1000) {
+        int phase = screen_effect.ticks;
+        fill_plane(ONE, 0);
+        fill_surface_rect(plane_surface(ONE), &bottom, colour_to_pixel(0x00FFFFFF));
+        run_screen_effect(1);
+        levels.push_back(screen_effect.level);
+        edges_of_column_100.push_back(edge_row(100));
+        if (levels.size() != 2 && levels.size() != 50)
+            continue;
+        // Amplitude 16: where the sine is 1 the column's top 16 rows are cut
+        // and the rest stretched over 600 (the edge about 8 rows up), where
+        // it is -1 its bottom 16, and where it is 0 the column stays.
+        auto column_where = [&](int at) { return ((at - phase) % 400 + 400) % 400; };
+        EXPECT_NEAR(edge_row(column_where(100)), 292, 1) << phase;
+        EXPECT_NEAR(edge_row(column_where(300)), 308, 1) << phase;
+        EXPECT_EQ(edge_row(column_where(0)), 300) << phase;
+        EXPECT_EQ(edge_row(column_where(200)), 300) << phase;
+        // The rows are not bent: row 299 stays black, row 320 white, at
+        // both ends of every row.
+        for (int y : {0, 299})
+            EXPECT_EQ(at(column_where(0), y) & 0xFFFFFF, 0u) << y;
+        EXPECT_EQ(at(column_where(0), 320) & 0xFFFFFF, 0xFFFFFFu);
+    }
+    EXPECT_EQ(levels[0], 8);
+    EXPECT_EQ(levels[1], 16);
+    EXPECT_EQ(levels[199], 16) << "800 phase units at 4 a tick";
+    EXPECT_EQ(levels[200], 8);
+    EXPECT_EQ(levels[201], 0);
+    EXPECT_EQ(levels.size(), 202u);
+    // At full amplitude column 100's edge goes through the whole sine as
+    // the phase runs on.
+    int lowest = 600, highest = 0;
+    for (size_t i = 1; i < 200; i++) {
+        lowest = std::min(lowest, edges_of_column_100[i]);
+        highest = std::max(highest, edges_of_column_100[i]);
+    }
+    EXPECT_NEAR(lowest, 292, 1);
+    EXPECT_NEAR(highest, 308, 1);
 }
 
 TEST_F(ScreenEffects, ShakeMovesByUpToFourPixelsTimesItsStrength)
