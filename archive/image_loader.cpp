@@ -399,13 +399,3 @@ int write_fil_mask(FILE *file, uint32_t width, uint32_t height, const uint8_t *b
     free(packed);
     return ok;
 }
-
-int load_fil_mask(const char *file_name, const char *archive, uint8_t *buffer, size_t capacity)
-{
-    ArchiveEntry entry = open_image_entry(archive, file_name);
-    if (!entry.file)
-        return 0;
-    int ok = read_fil_mask(entry.file, buffer, capacity);
-    close_archive_entry(&entry);
-    return ok;
-}

@@ -71,10 +71,10 @@ void apply_colour_filter(int filter, int width, int height, uint8_t *planes);
 // a factor leave the mask).
 void apply_mask_darkening(int filter, size_t count, uint8_t *mask);
 
-// The LZSS data of the ".fil" file into buffer (capacity bytes). 1 or 0.
-int load_fil_mask(const char *file_name, const char *archive, uint8_t *buffer, size_t capacity);
-
-// The stream-level part of load_fil_mask, on an open stream.
+// The LZSS data of the ".fil" file open at its start into buffer (capacity
+// bytes; what the data leaves short is cleared). 1, or 0 when the stream is
+// cut or decodes to more than capacity. The weather reads the width and
+// height from the same stream first.
 int read_fil_mask(FILE *file, uint8_t *buffer, size_t capacity);
 
 // Writes a ".fil" file of the bitmap (height rows of (width + 7) / 8 bytes,

@@ -156,18 +156,6 @@ int blend_planes(int dst_plane, int src1_plane, int src2_plane, Point dst_pos, P
     return 1;
 }
 
-void fill_words_16(uint16_t *destination, uint16_t value, int count)
-{
-    for (int i = 0; i < count; i++)
-        destination[i] = value;
-}
-
-void fill_dwords(uint32_t *destination, uint32_t value, int count)
-{
-    for (int i = 0; i < count; i++)
-        destination[i] = value;
-}
-
 // Sixteen coverage bytes a step at 32 and 16 bits: non-zero bytes take the colour.
 static int fill_row_vector(uint8_t *d, int bytes, const uint8_t *bits, int count, uint32_t pixel)
 {

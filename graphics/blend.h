@@ -33,7 +33,3 @@ int blend_planes(int dst_plane, int src1_plane, int src2_plane, Point dst_pos, P
 // painted, 0 when nothing was done.
 int fill_coverage(int plane, int colour_index, int x, int y, int width, int height, int row_length,
                   const uint8_t *bitmap);
-
-// Store value count times.
-void fill_words_16(uint16_t *destination, uint16_t value, int count);
-void fill_dwords(uint32_t *destination, uint32_t value, int count);

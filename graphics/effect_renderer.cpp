@@ -129,14 +129,6 @@ static void draw_quad(RenderTexture *texture, const float c[4][2], float alpha)
     draw_effect_triangles(graphics_device.renderer, texture, v, 6);
 }
 
-void translate_corners(float corners[4][2], float dx, float dy)
-{
-    for (int i = 0; i < 4; i++) {
-        corners[i][0] += dx;
-        corners[i][1] += dy;
-    }
-}
-
 static float snap(float value)
 {
     return truncf(value) - 0.5f;

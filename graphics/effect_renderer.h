@@ -76,6 +76,3 @@ void draw_fullscreen_sprite(const TextureSprite *sprite, float alpha);
 
 // The shattered old screen at progress 0..1 (drawn into the open scene).
 void draw_shatter(const TextureSprite *sprite, double progress);
-
-// Moves four corner points by (dx, dy).
-void translate_corners(float corners[4][2], float dx, float dy);

@@ -87,9 +87,3 @@ int restore_mask_rect(MaskRectBackup *backup)
     backup->saved = nullptr;
     return 1;
 }
-
-void free_mask_backup(MaskRectBackup *backup)
-{
-    restore_mask_rect(backup);
-    delete backup;
-}

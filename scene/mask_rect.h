@@ -26,6 +26,3 @@ MaskRectBackup *ramp_mask_rect(const Rect *rect, MaskRectBackup *backup, int a, 
 
 // Copies the saved bytes back and frees the copy; 0 when there was none.
 int restore_mask_rect(MaskRectBackup *backup);
-
-// restore_mask_rect, then frees the backup record (one made with new).
-void free_mask_backup(MaskRectBackup *backup);

@@ -1,6 +1,5 @@
-// game_init and game_shutdown in their numbered steps, with the /l label's
-// parsing and the save screen's first page. Steps whose records are not built
-// yet name, in a comment at their place, what joins there.
+// game_init and game_shutdown in their numbered steps, with the records every
+// story starts from, the /l label's parsing and the save screen's first page.
 #include "script/game_start.h"
 
 #include "archive/image_container.h"

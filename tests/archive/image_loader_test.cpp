@@ -5,8 +5,8 @@
 
 #include "archive/image_loader.h"
 #include "archive/little_endian.h"
-#include "archive/lzss.h"
 #include "archive/png_image.h"
+#include "scene/weather.h"
 #include "tests/support/archive_fixtures.h"
 #include "tests/graphics/graphics_fixture.h"
 #include "tests/support/test_support.h"
@@ -204,7 +204,7 @@ TEST(PngEntries, StrideOrderAndRefusals)
     delete_png_image(owned);
 }
 
-TEST(MaskImages, DarkeningBuffersAndFilFiles)
+TEST(MaskImages, DarkeningAndBuffers)
 {
     std::string dir = make_install_folder("masks");
     std::string src = make_test_folder("masks-src");
@@ -213,25 +213,10 @@ TEST(MaskImages, DarkeningBuffersAndFilFiles)
     write_test_png(src + "/m.png", grey);
     encode_test_container({"--bits", "8", src + "/m.msk", src + "/m.png", src + "/m.png"});
     encode_test_container({src + "/c.gux", png_file(src, "c", solid_picture(4, 1, 1, 2, 3))});
-    // The fil file: width, height, packed size, then the LZSS stream of its rows.
-    std::vector<uint8_t> rows = {0x80, 0x01, 0xFF, 0x00, 0x0F, 0xF0};
-    char *data = nullptr;
-    size_t size = 0;
-    FILE *f = open_memstream(&data, &size);
-    uint8_t header[12];
-    write_u32_le(header, 10);
-    write_u32_le(header + 4, 3);
-    fwrite(header, 1, 12, f);
-    uint32_t packed = encode_lzss(rows.data(), f, (uint32_t)rows.size());
-    fclose(f);
-    std::string fil(data, size);
-    free(data);
-    write_u32_le((uint8_t *)&fil[8], packed);
     pack_test_archive("masks-arc", {
         {"m.msk", read_test_file(src + "/m.msk")}, {"m.png", read_test_file(src + "/c.png")},
-        {"c.gux", read_test_file(src + "/c.gux")}, {"fog.fil", fil}, {"cut.fil", fil.substr(0, fil.size() - 1)},
+        {"c.gux", read_test_file(src + "/c.gux")},
     }, dir + "/CHIP.ARC");
-    write_test_file(dir + "/loose.fil", fil);
 
     // Each byte v becomes trunc(v x factor) in double precision (90 x 0.7 is 62.99...).
     struct { int filter; uint8_t out[4]; } cases[] = {
@@ -262,18 +247,6 @@ TEST(MaskImages, DarkeningBuffersAndFilFiles)
     EXPECT_FALSE(load_mask_buffer("CHIP.ARC", "c.gux", 1, &buffer));
     EXPECT_EQ(buffer.raw, nullptr);
     EXPECT_FALSE(load_mask_buffer("CHIP.ARC", "none.msk", 1, &buffer));
-
-    // The fil reader, from the archive or a loose file, bounded by the buffer.
-    uint8_t bits[8];
-    memset(bits, 0xEE, sizeof bits);
-    ASSERT_TRUE(load_fil_mask("fog.fil", "CHIP.ARC", bits, 6));
-    EXPECT_EQ(std::vector<uint8_t>(bits, bits + 6), rows);
-    EXPECT_EQ(bits[6], 0xEE);
-    ASSERT_TRUE(load_fil_mask("loose.fil", nullptr, bits, 8));
-    EXPECT_EQ(bits[6], 0); // what the stream leaves short is cleared
-    EXPECT_FALSE(load_fil_mask("fog.fil", "CHIP.ARC", bits, 5));
-    EXPECT_FALSE(load_fil_mask("cut.fil", "CHIP.ARC", bits, 8));
-    EXPECT_FALSE(load_fil_mask("none.fil", "CHIP.ARC", bits, 8));
 }
 
 class PlaneLoading : public testing::Test {
@@ -426,7 +399,9 @@ TEST(DamagedImages, TruncatedAndGarbageInputsOfEveryReader)
         load_image_planes(&e, "x.gux", "", buffer.data(), 3 * 7 * 5, 1, 3);
         load_image_planes(&e, "x.gux", "", buffer.data(), 3 * 7 * 5, 2, 0);
         load_mask_image("x.gux", "", &e, buffer.data(), 7 * 5, 2, 9);
-        load_fil_mask("x.fil", "", buffer.data(), buffer.size());
+        // The weather reads ".fil" files (a loose file here).
+        load_weather_mask("x", "");
+        free_weather_mask();
         ImageContainer c = open_image_container(nullptr, "x.gux");
         // One 256 x 256 tile, as the texture sprites decode.
         Rect clip = {0, 0, 256, 256};

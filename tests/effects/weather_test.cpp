@@ -413,6 +413,34 @@ TEST_F(WeatherDraw, BrokenFilFilesLeaveNoBitmap)
     }
 }
 
+// A ".fil" file from the background's archive: its rows decoded into the
+// 8-aligned bitmap its width and height give. A stream that decodes to more
+// than that is refused; one that falls short leaves the rest of the bitmap
+// clear.
+TEST_F(WeatherDraw, FilFilesDecodeIntoTheBitmapTheirSizeGives)
+{
+    auto set = [](int x, int y) { return (x + 3 * y) % 5 == 0; };
+    std::string fil = make_fil_file(10, 3, set);
+    std::string longer = fil, shorter = fil;
+    write_u32_le(reinterpret_cast<uint8_t *>(&longer[4]), 2);
+    write_u32_le(reinterpret_cast<uint8_t *>(&shorter[4]), 4);
+    make_effects_game("game", {{"CHIP.ARC", {{"bg.fil", fil}, {"longer.fil", longer}, {"shorter.fil", shorter}}}});
+    ASSERT_EQ(load_weather_mask("bg", "CHIP.ARC"), 1);
+    EXPECT_EQ(weather_state.fil_width, 10u);
+    EXPECT_EQ(weather_state.fil_height, 3u);
+    EXPECT_EQ(weather_state.fil_row_bytes, 2u);
+    EXPECT_EQ((uintptr_t)weather_state.fil_bits % 8, 0u);
+    for (int y = 0; y < 3; y++)
+        for (int x = 0; x < 16; x++)
+            EXPECT_EQ(weather_state.fil_bits[y * 2 + x / 8] >> (7 - x % 8) & 1, x < 10 && set(x, y)) << x << "," << y;
+    EXPECT_EQ(load_weather_mask("longer", "CHIP.ARC"), 0);
+    EXPECT_EQ(weather_state.fil_raw, nullptr);
+    ASSERT_EQ(load_weather_mask("shorter", "CHIP.ARC"), 1);
+    EXPECT_EQ(weather_state.fil_height, 4u);
+    EXPECT_EQ(weather_state.fil_bits[6], 0);
+    EXPECT_EQ(weather_state.fil_bits[7], 0);
+}
+
 TEST_F(WeatherDraw, ZoomedBackgroundBuildsTheZoomedBitmapOnce)
 {
     make_effects_game("game", {{"CHIP.ARC", {{"z.fil", make_fil_file(800, 600, [](int x, int) { return x < 8; })}}}});

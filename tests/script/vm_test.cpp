@@ -380,11 +380,11 @@ TEST_F(VmTest, LockInputAndStatus)
     config_values.SysVoice = 0;
 }
 
-TEST_F(VmTest, InstructionsOfFamiliesNotBuiltAreSkippedByTheirLayout)
+TEST_F(VmTest, ContinuingInstructionsRunOnAndWaitingOnesEndTheFrame)
 {
-    // A continuing one (the sprite zoom) runs on in the same frame; one that
-    // yields or may yield (a sound wait, a click map's result) yields, so
-    // loops still give the frame back.
+    // A continuing instruction (the sprite zoom) runs on in the same frame;
+    // a sound wait (with no sound playing too) and a click map's result end
+    // it, so a loop of them still gives the frame back.
     load("START",
          "loop:\n"
          "    sprite_zoom 0 100 100 0\n"
