@@ -4,8 +4,10 @@
 #pragma once
 
 // Ends a game a test left running, gives the engine's global records their
-// start values and points HOME and the XDG folders at new empty folders. The
-// test main runs it before every test; a test may call it again to start over.
+// start values, returns to the folder the process started in and empties
+// HOME and the XDG folders under the test root. The test main runs it before
+// every test (before the fixture is made), so a fixture's SetUp starts from a
+// fresh process's state; a test may call it again to start over.
 void reset_engine_state();
 
 // The window flags of the shell (active, close and quit requests) at their
