@@ -170,6 +170,84 @@ int tint_plane_rect(Rect *rect, int alpha, int plane, int red, int green, int bl
 static const int neighbour_offsets[9][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {0, 0},
                                             {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
 
+enum { CONVOLVE_ANY, CONVOLVE_BOX, CONVOLVE_SHARPEN };
+
+// One row of the plane as 8-bit channels (blue, green, red, mask byte or 0)
+// four values a pixel, with the edge pixels repeated one place further out.
+static void unpack_row(const Surface *s, int y, const uint8_t *mask, int16_t *out)
+{
+    const PixelFormat &f = graphics_device.format;
+    const SurfaceFormat &sf = graphics_device.surface_format;
+    const uint32_t masks[3] = {sf.blue_mask, sf.green_mask, sf.red_mask};
+    const int shifts[3] = {f.blue_shift, f.green_shift, f.red_shift}, losses[3] = {f.blue_loss, f.green_loss, f.red_loss};
+    int bytes = format_bytes_per_pixel(&s->format);
+    const uint8_t *row = s->pixels + (size_t)y * s->pitch;
+    const uint8_t *m = mask ? mask + (size_t)y * s->width : nullptr;
+    int16_t *p = out + 4;
+    for (int x = 0; x < s->width; x++, p += 4) {
+        uint32_t v = load_pixel_bytes(row + (size_t)x * bytes, bytes);
+        for (int c = 0; c < 3; c++)
+            p[c] = (int16_t)(((v & masks[c]) >> shifts[c]) << losses[c]);
+        p[3] = (int16_t)(m ? m[x] : 0);
+    }
+    memcpy(out, out + 4, 4 * sizeof(int16_t));
+    memcpy(out + 4 * ((size_t)s->width + 1), out + 4 * (size_t)s->width, 4 * sizeof(int16_t));
+}
+
+// (sum of kernel x samples) / divisor, truncated toward zero (as the quotient
+// in double precision truncates: the sum is exact) and held to 0..255.
+static inline int clamp_byte(int64_t v)
+{
+    return v < 0 ? 0 : v > 255 ? 255 : (int)v;
+}
+
+// Row y of the result from the three unpacked rows around it; the blur and
+// sharpen kernels as sums of the 3 x 3 box (column sums first), with their
+// divisors known here. columns: room for one unpacked row.
+template <int KIND>
+static void convolve_row(const int kernel[9], int divisor, const int16_t *rows[3], int width, int16_t *columns,
+                         int16_t *out)
+{
+    size_t n = (size_t)width * 4;
+    if constexpr (KIND == CONVOLVE_ANY) {
+        (void)columns;
+        for (size_t at = 0; at < n; at++) {
+            int64_t sum = 0;
+            for (int i = 0; i < 9; i++)
+                sum += (int64_t)kernel[i] * rows[neighbour_offsets[i][1] + 1][at + 4 + 4 * neighbour_offsets[i][0]];
+            out[at] = (int16_t)clamp_byte(sum / divisor);
+        }
+    } else {
+        (void)kernel;
+        (void)divisor;
+        for (size_t k = 0; k < n + 8; k++)
+            columns[k] = (int16_t)(rows[0][k] + rows[1][k] + rows[2][k]);
+        // The quotients by multiplying: box sums reach 2295 and sharpened
+        // values 4080, where (v x 7282) >> 16 is v / 9 and (v x 9363) >> 16
+        // is v / 7 exactly; a negative sharpened value is 0.
+        for (size_t at = 0; at < n; at++) {
+            uint32_t box = (uint32_t)(columns[at] + columns[at + 4] + columns[at + 8]);
+            if (KIND == CONVOLVE_BOX) {
+                out[at] = (int16_t)((box * 7282u) >> 16);
+            } else {
+                int sharp = 16 * rows[1][at + 4] - (int)box;
+                uint32_t v = sharp > 0 ? ((uint32_t)sharp * 9363u) >> 16 : 0;
+                out[at] = (int16_t)(v > 255 ? 255 : v);
+            }
+        }
+    }
+}
+
+static int convolve_kind(const int kernel[9], int divisor)
+{
+    static const int box[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1}, sharpen[9] = {-1, -1, -1, -1, 15, -1, -1, -1, -1};
+    if (divisor == 9 && memcmp(kernel, box, sizeof box) == 0)
+        return CONVOLVE_BOX;
+    if (divisor == 7 && memcmp(kernel, sharpen, sizeof sharpen) == 0)
+        return CONVOLVE_SHARPEN;
+    return CONVOLVE_ANY;
+}
+
 int convolve_plane_3x3(const int kernel[9], int plane, int divisor, MaskBuffer *mask)
 {
     // 1. The plane (at least three rows) and a mask of its size, when given.
@@ -180,44 +258,49 @@ int convolve_plane_3x3(const int kernel[9], int plane, int divisor, MaskBuffer *
         unlock_surface(s);
         return 0;
     }
-    // 2. Reads come from a copy.
-    Surface *copy = create_surface(s->width, s->height, &s->format);
-    if (!copy) {
-        unlock_surface(s);
-        return 0;
-    }
-    memcpy(copy->pixels, s->pixels, (size_t)s->pitch * s->height);
-    std::vector<uint8_t> mask_copy;
-    if (mask)
-        mask_copy.assign(mask->bytes, mask->bytes + (size_t)mask->width * mask->height);
-    // 3.-5.
-    int depth = s->format.bits_per_pixel;
-    for (int y = 0; y < s->height; y++)
+    // 2. Reads come from the rows as they were: the row above (kept from
+    //    before it was written), the row itself and the row below.
+    size_t row_values = ((size_t)s->width + 2) * 4;
+    std::vector<int16_t> buffer(row_values * 5);
+    int16_t *above = buffer.data(), *middle = above + row_values, *below = middle + row_values;
+    int16_t *columns = below + row_values, *result = columns + row_values;
+    const uint8_t *mask_bytes = mask ? mask->bytes : nullptr;
+    unpack_row(s, 0, mask_bytes, middle);
+    memcpy(above, middle, row_values * sizeof(int16_t));
+    int kind = convolve_kind(kernel, divisor);
+    // The channel places in locals: the pixel stores could change any memory the compiler sees.
+    const PixelFormat &f = graphics_device.format;
+    const int red_loss = f.red_loss, green_loss = f.green_loss, blue_loss = f.blue_loss, red_shift = f.red_shift,
+              green_shift = f.green_shift, blue_shift = f.blue_shift;
+    int bytes = format_bytes_per_pixel(&s->format);
+    // 3.-5. Row by row, each coordinate held inside the plane.
+    for (int y = 0; y < s->height; y++) {
+        if (y + 1 < s->height)
+            unpack_row(s, y + 1, mask_bytes, below);
+        else
+            memcpy(below, middle, row_values * sizeof(int16_t));
+        const int16_t *rows[3] = {above, middle, below};
+        if (kind == CONVOLVE_BOX)
+            convolve_row<CONVOLVE_BOX>(kernel, divisor, rows, s->width, columns, result);
+        else if (kind == CONVOLVE_SHARPEN)
+            convolve_row<CONVOLVE_SHARPEN>(kernel, divisor, rows, s->width, columns, result);
+        else
+            convolve_row<CONVOLVE_ANY>(kernel, divisor, rows, s->width, columns, result);
+        uint8_t *row = s->pixels + (size_t)y * s->pitch;
+        uint8_t *mask_row = mask ? mask->bytes + (size_t)y * s->width : nullptr;
         for (int x = 0; x < s->width; x++) {
-            double sum[4] = {0, 0, 0, 0};
-            for (int i = 0; i < 9; i++) {
-                int sx = x + neighbour_offsets[i][0], sy = y + neighbour_offsets[i][1];
-                sx = sx < 0 ? 0 : sx >= s->width ? s->width - 1 : sx;
-                sy = sy < 0 ? 0 : sy >= s->height ? s->height - 1 : sy;
-                int b, g, r;
-                unpack_pixel(depth, read_surface_pixel(copy, sx, sy), &b, &g, &r);
-                sum[0] += kernel[i] * b;
-                sum[1] += kernel[i] * g;
-                sum[2] += kernel[i] * r;
-                if (mask)
-                    sum[3] += kernel[i] * mask_copy[(size_t)sy * s->width + sx];
-            }
-            int v[4];
-            for (int c = 0; c < 4; c++) {
-                int t = (int)(sum[c] / divisor);
-                v[c] = t < 0 ? 0 : t > 255 ? 255 : t;
-            }
-            write_surface_pixel(s, x, y, pack_channels(v[0], v[1], v[2]));
-            if (mask)
-                mask->bytes[(size_t)y * s->width + x] = (uint8_t)v[3];
+            const int16_t *v = result + (size_t)x * 4;
+            uint32_t pixel = (((uint32_t)v[2] >> red_loss) << red_shift) |
+                             (((uint32_t)v[1] >> green_loss) << green_shift) |
+                             (((uint32_t)v[0] >> blue_loss) << blue_shift);
+            store_pixel_bytes(row + (size_t)x * bytes, bytes, pixel);
+            if (mask_row)
+                mask_row[x] = (uint8_t)v[3];
         }
+        std::swap(above, middle);
+        std::swap(middle, below);
+    }
     // 6.
-    destroy_surface(copy);
     unlock_surface(s);
     return 1;
 }
@@ -288,62 +371,103 @@ int sharpen_plane(int plane, MaskBuffer *mask, int count)
     });
 }
 
-// The source sample at (x, y) at the channels' own widths, black with mask 0
-// outside the source.
-static Sample fetch_rotated(const Surface *src, const MaskBuffer *mask, int64_t u, int64_t v)
+// The source sample at 10-bit point (u, v), channels at their own widths,
+// black with mask 0 outside the source; shifts and masks worked out once.
+struct TurnSource {
+    const uint8_t *pixels;
+    size_t pitch;
+    int width, height;
+    uint32_t mask[3];  // blue, green, red
+    int shift[3];
+    const MaskBuffer *mask_bytes;
+};
+
+template <int BYTES>
+static inline Sample fetch_turned(const TurnSource &t, int64_t u, int64_t v)
 {
     if (u < 0 || v < 0)
         return Sample{0, 0, 0, 0};
     int64_t x = u >> 10, y = v >> 10;
-    if (x >= src->width || y >= src->height)
+    if (x >= t.width || y >= t.height)
         return Sample{0, 0, 0, 0};
-    uint32_t p = read_surface_pixel(src, (int)x, (int)y);
-    const SurfaceFormat &f = src->format;
-    Sample s;
-    s.b = (int)((p & f.blue_mask) >> __builtin_ctz(f.blue_mask));
-    s.g = (int)((p & f.green_mask) >> __builtin_ctz(f.green_mask));
-    s.r = (int)((p & f.red_mask) >> __builtin_ctz(f.red_mask));
-    s.m = mask ? mask->bytes[(size_t)y * mask->width + x] : 0;
-    return s;
+    uint32_t p = load_pixel_bytes(t.pixels + (size_t)y * t.pitch + (size_t)x * BYTES, BYTES);
+    return Sample{(int)((p & t.mask[0]) >> t.shift[0]), (int)((p & t.mask[1]) >> t.shift[1]),
+                  (int)((p & t.mask[2]) >> t.shift[2]),
+                  t.mask_bytes ? t.mask_bytes->bytes[(size_t)y * t.mask_bytes->width + x] : 0};
 }
 
-// Below 32 bits: the 10-bit fixed-point walk over the rectangle.
-static void rotate_own(const Rect &r, Surface *dst, const Surface *src, MaskBuffer *dst_mask,
-                       const MaskBuffer *src_mask, int smooth, double scale, double angle, double dcx, double dcy,
-                       double scx, double scy)
+// interpolate_bilinear of four samples at 0.5 and 0.5 is their sum over 4,
+// exact in single precision too: rounded half to even there, truncated in
+// extended precision.
+static inline int quarter_of(int sum, int single)
+{
+    return single ? (sum + 1 + ((sum >> 2) & 1)) >> 2 : sum >> 2;
+}
+
+// Below 32 bits: the 10-bit fixed-point walk over the rectangle, the row's
+// products worked out once a row.
+template <int BYTES>
+static void rotate_rows(const Rect &r, Surface *dst, const Surface *src, MaskBuffer *dst_mask,
+                        const MaskBuffer *src_mask, int smooth, double scale, double angle, double dcx, double dcy,
+                        double scx, double scy)
 {
     double radians = angle * 0.017453292519943295;
     int64_t sn = (int64_t)(1024 * sin(radians)), cs = (int64_t)(1024 * cos(radians));
     int64_t inv = (int64_t)(1024 / scale);
     int64_t cx = (int64_t)(dcx * 1024), cy = (int64_t)(dcy * 1024), ex = (int64_t)(scx * 1024),
             ey = (int64_t)(scy * 1024);
-    auto source_point = [&](int64_t N, int64_t P, int64_t *u, int64_t *v) {
-        *u = ((inv * (((cs * P) >> 10) - ((N * sn) >> 10))) >> 10) + ex;
-        *v = ((inv * (((N * cs) >> 10) + ((sn * P) >> 10))) >> 10) + ey;
+    const SurfaceFormat &sf = src->format, &f = dst->format;
+    TurnSource t = {src->pixels, (size_t)src->pitch, src->width, src->height,
+                    {sf.blue_mask, sf.green_mask, sf.red_mask},
+                    {__builtin_ctz(sf.blue_mask), __builtin_ctz(sf.green_mask), __builtin_ctz(sf.red_mask)}, src_mask};
+    const int shifts[3] = {__builtin_ctz(f.blue_mask), __builtin_ctz(f.green_mask), __builtin_ctz(f.red_mask)};
+    const int single = graphics_device.sse_usable;
+    // The source point of (N, P): u from the column's and the row's products.
+    auto point = [&](int64_t col_cs, int64_t col_sn, int64_t row_sn, int64_t row_cs, int64_t *u, int64_t *v) {
+        *u = ((inv * (col_cs - row_sn)) >> 10) + ex;
+        *v = ((inv * (row_cs + col_sn)) >> 10) + ey;
     };
-    const SurfaceFormat &f = dst->format;
-    for (int m = 0; m < r.bottom - r.top; m++)
+    for (int m = 0; m < r.bottom - r.top; m++) {
+        int64_t N = 1024 * (int64_t)m - cy;
+        int64_t row_sn = (N * sn) >> 10, row_cs = (N * cs) >> 10;
+        int64_t below_sn = ((N + 512) * sn) >> 10, below_cs = ((N + 512) * cs) >> 10;
+        uint8_t *out_row = dst->pixels + (size_t)(r.top + m) * dst->pitch + (size_t)r.left * BYTES;
+        uint8_t *out_mask = dst_mask ? dst_mask->bytes + (size_t)(r.top + m) * dst_mask->width + r.left : nullptr;
         for (int j = 0; j < r.right - r.left; j++) {
-            int64_t N = 1024 * (int64_t)m - cy, P = 1024 * (int64_t)j - cx, u, v;
-            source_point(N, P, &u, &v);
-            Sample out = fetch_rotated(src, src_mask, u, v);
+            int64_t P = 1024 * (int64_t)j - cx, u, v;
+            int64_t col_cs = (cs * P) >> 10, col_sn = (sn * P) >> 10;
+            point(col_cs, col_sn, row_sn, row_cs, &u, &v);
+            Sample out = fetch_turned<BYTES>(t, u, v);
             if (smooth) {
-                Sample s4[4] = {out};
-                source_point(N, P + 512, &u, &v);
-                s4[1] = fetch_rotated(src, src_mask, u, v);
-                source_point(N + 512, P, &u, &v);
-                s4[2] = fetch_rotated(src, src_mask, u, v);
-                source_point(N + 512, P + 512, &u, &v);
-                s4[3] = fetch_rotated(src, src_mask, u, v);
-                out = interpolate_bilinear(s4, 0.5, 0.5);
+                // Half a destination pixel to the right, below, and both.
+                int64_t right_cs = (cs * (P + 512)) >> 10, right_sn = (sn * (P + 512)) >> 10;
+                point(right_cs, right_sn, row_sn, row_cs, &u, &v);
+                Sample a = fetch_turned<BYTES>(t, u, v);
+                point(col_cs, col_sn, below_sn, below_cs, &u, &v);
+                Sample b = fetch_turned<BYTES>(t, u, v);
+                point(right_cs, right_sn, below_sn, below_cs, &u, &v);
+                Sample c = fetch_turned<BYTES>(t, u, v);
+                out = Sample{quarter_of(out.b + a.b + b.b + c.b, single), quarter_of(out.g + a.g + b.g + c.g, single),
+                             quarter_of(out.r + a.r + b.r + c.r, single), quarter_of(out.m + a.m + b.m + c.m, single)};
             }
-            uint32_t pixel = (((uint32_t)out.b << __builtin_ctz(f.blue_mask)) & f.blue_mask) |
-                             (((uint32_t)out.g << __builtin_ctz(f.green_mask)) & f.green_mask) |
-                             (((uint32_t)out.r << __builtin_ctz(f.red_mask)) & f.red_mask);
-            write_surface_pixel(dst, r.left + j, r.top + m, pixel);
-            if (dst_mask)
-                dst_mask->bytes[(size_t)(r.top + m) * dst_mask->width + r.left + j] = (uint8_t)out.m;
+            uint32_t pixel = (((uint32_t)out.b << shifts[0]) & f.blue_mask) |
+                             (((uint32_t)out.g << shifts[1]) & f.green_mask) |
+                             (((uint32_t)out.r << shifts[2]) & f.red_mask);
+            store_pixel_bytes(out_row + (size_t)j * BYTES, BYTES, pixel);
+            if (out_mask)
+                out_mask[j] = (uint8_t)out.m;
         }
+    }
+}
+
+static void rotate_own(const Rect &r, Surface *dst, const Surface *src, MaskBuffer *dst_mask,
+                       const MaskBuffer *src_mask, int smooth, double scale, double angle, double dcx, double dcy,
+                       double scx, double scy)
+{
+    if (format_bytes_per_pixel(&src->format) == 2)
+        rotate_rows<2>(r, dst, src, dst_mask, src_mask, smooth, scale, angle, dcx, dcy, scx, scy);
+    else
+        rotate_rows<3>(r, dst, src, dst_mask, src_mask, smooth, scale, angle, dcx, dcy, scx, scy);
 }
 
 // At 32 bits: OpenCV's affine warp of the whole source over its own memory

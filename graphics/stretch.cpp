@@ -6,6 +6,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <emmintrin.h>
+#include <vector>
 #include <opencv2/imgproc.hpp>
 
 #include "common/config_record.h"
@@ -27,14 +30,6 @@ static Sample split_pixel(const Surface *s, uint32_t v)
     out.r = (int)((v & f.red_mask) >> __builtin_ctz(f.red_mask));
     out.m = 0;
     return out;
-}
-
-static uint32_t join_sample(const Surface *s, const Sample &v)
-{
-    const SurfaceFormat &f = s->format;
-    return (((uint32_t)v.b << __builtin_ctz(f.blue_mask)) & f.blue_mask) |
-           (((uint32_t)v.g << __builtin_ctz(f.green_mask)) & f.green_mask) |
-           (((uint32_t)v.r << __builtin_ctz(f.red_mask)) & f.red_mask);
 }
 
 Sample average_box_pixels(const Surface *surface, int x, int y, int box_w, int box_h)
@@ -132,31 +127,147 @@ static void resample_with_opencv(const Rect &s, Surface *dst, Surface *src, cons
     }
 }
 
-// The sample whose box has its top-left corner at source point (x, y) of the
-// rectangle; a box is cut at the rectangle's edges.
-static Sample take_sample(const Surface *src, const Rect &s, const MaskBuffer *mask, int x, int y, int bx, int by,
-                          int boxes)
+// The resampler's view of a format: where each channel sits, read once per call.
+struct ChannelLayout {
+    uint32_t mask[3];  // blue, green, red
+    int shift[3];
+};
+
+static ChannelLayout channel_layout(const SurfaceFormat &f)
 {
-    int ax = s.left + x, ay = s.top + y;
-    if (!boxes) {
-        Sample v = split_pixel(src, pixel_at(src, ax, ay));
-        if (mask)
-            v.m = mask->bytes[(size_t)ay * mask->width + ax];
-        return v;
+    ChannelLayout l;
+    const uint32_t masks[3] = {f.blue_mask, f.green_mask, f.red_mask};
+    for (int c = 0; c < 3; c++) {
+        l.mask[c] = masks[c];
+        l.shift[c] = __builtin_ctz(masks[c]);
     }
-    int w = bx, h = by;
-    if (ax + w > s.right)
-        w = s.right - ax;
-    if (ay + h > s.bottom)
-        h = s.bottom - ay;
-    Sample v = average_box_pixels(src, ax, ay, w, h);
-    if (mask)
-        v.m = average_box_mask(mask->bytes + (size_t)ay * mask->width + ax, mask->width, w, h);
-    return v;
+    return l;
 }
 
-static void resample_own(const Rect &s, Surface *dst, Surface *src, const Rect &d, MaskBuffer *dst_mask,
-                         const MaskBuffer *src_mask, int smooth, int keyed)
+// The sample of one pixel at x of row (and its mask byte).
+template <int BYTES>
+static inline Sample pixel_sample(const ChannelLayout &l, const uint8_t *row, const uint8_t *mask_row, int x)
+{
+    uint32_t v = load_pixel_bytes(row + (size_t)x * BYTES, BYTES);
+    return Sample{(int)((v & l.mask[0]) >> l.shift[0]), (int)((v & l.mask[1]) >> l.shift[1]),
+                  (int)((v & l.mask[2]) >> l.shift[2]), mask_row ? mask_row[x] : 0};
+}
+
+// A pixel's channels (and its mask byte) as the four lanes of a register of
+// floats: each channel masked in place, then scaled down by its shift (both
+// exact), as the single-precision mix converts them.
+struct LaneLayout {
+    __m128i masks;  // blue, green, red, 0
+    __m128 scales;  // 2 to the minus shift of each, 1 for the mask byte
+};
+
+static LaneLayout lane_layout(const ChannelLayout &l)
+{
+    return LaneLayout{_mm_setr_epi32((int)l.mask[0], (int)l.mask[1], (int)l.mask[2], 0),
+                      _mm_setr_ps(1.0f / (float)(1u << l.shift[0]), 1.0f / (float)(1u << l.shift[1]),
+                                  1.0f / (float)(1u << l.shift[2]), 1.0f)};
+}
+
+template <int BYTES>
+static inline __m128 pixel_lanes(const LaneLayout &l, const uint8_t *row, const uint8_t *mask_row, int x)
+{
+    uint32_t v = load_pixel_bytes(row + (size_t)x * BYTES, BYTES);
+    __m128i lanes = _mm_and_si128(_mm_set1_epi32((int)v), l.masks);
+    if (mask_row)
+        lanes = _mm_insert_epi16(lanes, mask_row[x], 6);
+    return _mm_mul_ps(_mm_cvtepi32_ps(lanes), l.scales);
+}
+
+// mix_single on all four lanes at once: blue, green, red and the mask byte
+// of the result, each rounded and held to 0..255, in the bytes of the value.
+static inline uint32_t mix_lanes(__m128 p00, __m128 p01, __m128 p10, __m128 p11, __m128 x, __m128 ix, __m128 y,
+                                 __m128 iy)
+{
+    __m128 top = _mm_add_ps(_mm_mul_ps(ix, p00), _mm_mul_ps(x, p01));
+    __m128 bottom = _mm_add_ps(_mm_mul_ps(ix, p10), _mm_mul_ps(x, p11));
+    __m128i r = _mm_cvtps_epi32(_mm_add_ps(_mm_mul_ps(top, iy), _mm_mul_ps(bottom, y)));
+    return (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(r, r), _mm_setzero_si128()));
+}
+
+// The sample of the box (w x h pixels, a single pixel when both are 1)
+// whose top-left pixel is at x of row, with its mask bytes; channels at their
+// own width, each sum divided by the pixel count.
+template <int BYTES>
+static inline Sample box_sample(const ChannelLayout &l, const uint8_t *row, size_t pitch, const uint8_t *mask_row,
+                                size_t mask_pitch, int x, int w, int h)
+{
+    int sum[4] = {0, 0, 0, 0};
+    for (int j = 0; j < h; j++) {
+        const uint8_t *p = row + (size_t)j * pitch + (size_t)x * BYTES;
+        for (int i = 0; i < w; i++) {
+            uint32_t v = load_pixel_bytes(p + (size_t)i * BYTES, BYTES);
+            for (int c = 0; c < 3; c++)
+                sum[c] += (int)((v & l.mask[c]) >> l.shift[c]);
+            if (mask_row)
+                sum[3] += mask_row[(size_t)j * mask_pitch + x + i];
+        }
+    }
+    int n = w * h;
+    if (n == 1)
+        return Sample{sum[0], sum[1], sum[2], sum[3]};
+    return Sample{sum[0] / n, sum[1] / n, sum[2] / n, sum[3] / n};
+}
+
+// The bilinear mix of one channel of four samples at fractions x, y (14-bit
+// steps), as interpolate_bilinear computes it: in single precision rounded to
+// the nearest integer where the device uses SSE, else exactly (the
+// extended-precision value there is exact, so its truncation is this floor).
+static inline int mix_single(int p00, int p01, int p10, int p11, float x, float ix, float y, float iy)
+{
+    float v = (ix * p00 + x * p01) * iy + (ix * p10 + x * p11) * y;
+    // The conversion rounds in the current mode, as nearbyintf does (and
+    // without its call); v lies well inside the integers.
+    int r = _mm_cvtss_si32(_mm_set_ss(v));
+    return r < 0 ? 0 : r > 255 ? 255 : r;
+}
+
+static inline int mix_exact(int p00, int p01, int p10, int p11, int64_t kx, int64_t ky)
+{
+    int64_t v = ((int64_t)p00 << 28) + (int64_t)(p01 - p00) * kx * 16384 + (int64_t)(p10 - p00) * ky * 16384 +
+                (int64_t)(p00 - p01 - p10 + p11) * kx * ky;
+    return (int)(v >> 28);
+}
+
+// One destination column of the walk: its two source columns (relative to
+// the rectangle), the widths of their boxes and the fraction between them.
+struct ResampleColumn {
+    int x0, x1, w0, w1;
+    int64_t k;  // 14-bit fraction (0.5 is 8192)
+    float f, inverse;
+};
+
+// One destination row of single pixels mixed in single precision.
+template <int BYTES, int MASKED>
+static void mix_row_single(const LaneLayout &lanes, const ChannelLayout &to, const ResampleColumn *columns, int dw,
+                           const uint8_t *row0, const uint8_t *row1, const uint8_t *mask0, const uint8_t *mask1,
+                           float fy, float iy, uint8_t *out_row, uint8_t *out_mask)
+{
+    const __m128 y = _mm_set1_ps(fy), inverse_y = _mm_set1_ps(iy);
+    for (int i = 0; i < dw; i++) {
+        const ResampleColumn &c = columns[i];
+        const __m128 x = _mm_set1_ps(c.f), inverse_x = _mm_set1_ps(c.inverse);
+        uint32_t four = mix_lanes(pixel_lanes<BYTES>(lanes, row0, MASKED ? mask0 : nullptr, c.x0),
+                                  pixel_lanes<BYTES>(lanes, row0, MASKED ? mask0 : nullptr, c.x1),
+                                  pixel_lanes<BYTES>(lanes, row1, MASKED ? mask1 : nullptr, c.x0),
+                                  pixel_lanes<BYTES>(lanes, row1, MASKED ? mask1 : nullptr, c.x1), x, inverse_x, y,
+                                  inverse_y);
+        uint32_t v = (((four & 255) << to.shift[0]) & to.mask[0]) |
+                     ((((four >> 8) & 255) << to.shift[1]) & to.mask[1]) |
+                     ((((four >> 16) & 255) << to.shift[2]) & to.mask[2]);
+        store_pixel_bytes(out_row + (size_t)i * BYTES, BYTES, v);
+        if (MASKED)
+            out_mask[i] = (uint8_t)(four >> 24);
+    }
+}
+
+template <int BYTES>
+static void resample_rows(const Rect &s, Surface *dst, const Surface *src, const Rect &d, MaskBuffer *dst_mask,
+                          const MaskBuffer *src_mask, int smooth, int keyed)
 {
     int sw = s.right - s.left, sh = s.bottom - s.top, dw = d.right - d.left, dh = d.bottom - d.top;
     // 1.-2. Steps and box sizes.
@@ -165,52 +276,115 @@ static void resample_own(const Rect &s, Surface *dst, Surface *src, const Rect &
     int bx = stepx >= 32768 ? (int)(stepx / 32768) : 1;
     int by = stepy >= 32768 ? (int)(stepy / 32768) : 1;
     int boxes = bx >= 2 || by >= 2;
+    const ChannelLayout from = channel_layout(src->format), to = channel_layout(dst->format);
     Sample key{};
     int use_key = keyed && smooth && !src_mask;
     if (use_key)
         key = split_pixel(src, src->colour_key);
+    const int single = graphics_device.sse_usable;
+    const LaneLayout lanes = lane_layout(from);
+    const int same_layout = memcmp(&from, &to, sizeof from) == 0;
+    const uint32_t colour_bits = from.mask[0] | from.mask[1] | from.mask[2];
+    // 4. The columns, walked once; a box is cut at the rectangle's edge.
+    std::vector<ResampleColumn> columns((size_t)dw);
+    int64_t xa = 0;
+    for (int i = 0; i < dw; i++, xa += stepx) {
+        ResampleColumn &c = columns[(size_t)i];
+        c.x0 = (int)(xa >> 14) > sw - 1 ? sw - 1 : (int)(xa >> 14);
+        c.x1 = c.x0 + bx < sw - 1 ? c.x0 + bx : sw - 1;
+        c.w0 = boxes ? (bx < sw - c.x0 ? bx : sw - c.x0) : 1;
+        c.w1 = boxes ? (bx < sw - c.x1 ? bx : sw - c.x1) : 1;
+        c.k = xa & 16383;
+        if (c.k == 0 && !(xa == 0 && src_mask))
+            c.k = 8192;
+        c.f = (float)c.k / 16384.0f;
+        c.inverse = 1.0f - c.f;
+    }
+    const size_t pitch = (size_t)src->pitch, mask_pitch = src_mask ? (size_t)src_mask->width : 0;
     int64_t ya = 0;
     for (int j = 0; j < dh; j++, ya += stepy) {
         // 3. Row and its fraction.
-        int y0 = (int)(ya >> 14);
-        if (y0 > sh - 1)
-            y0 = sh - 1;
+        int y0 = (int)(ya >> 14) > sh - 1 ? sh - 1 : (int)(ya >> 14);
         int y1 = y0 + by < sh - 1 ? y0 + by : sh - 1;
-        double fy = 0;
-        if (smooth) {
-            fy = (double)(ya & 16383) / 16384.0;
-            if (fy == 0 && !(ya == 0 && src_mask))
-                fy = 0.5;
+        int h0 = boxes ? (by < sh - y0 ? by : sh - y0) : 1, h1 = boxes ? (by < sh - y1 ? by : sh - y1) : 1;
+        int64_t ky = ya & 16383;
+        if (ky == 0 && !(ya == 0 && src_mask))
+            ky = 8192;
+        float fy = (float)ky / 16384.0f, iy = 1.0f - fy;
+        const uint8_t *row0 = src->pixels + (size_t)(s.top + y0) * pitch + (size_t)s.left * BYTES;
+        const uint8_t *row1 = src->pixels + (size_t)(s.top + y1) * pitch + (size_t)s.left * BYTES;
+        const uint8_t *mask0 = src_mask ? src_mask->bytes + (size_t)(s.top + y0) * mask_pitch + s.left : nullptr;
+        const uint8_t *mask1 = src_mask ? src_mask->bytes + (size_t)(s.top + y1) * mask_pitch + s.left : nullptr;
+        uint8_t *out_row = dst->pixels + (size_t)(d.top + j) * dst->pitch + (size_t)d.left * BYTES;
+        uint8_t *out_mask = src_mask ? dst_mask->bytes + (size_t)(d.top + j) * dst_mask->width + d.left : nullptr;
+        if (!smooth && !boxes && same_layout) {
+            // Nearest pixels: the colour bits as they are.
+            for (int i = 0; i < dw; i++) {
+                int x = columns[(size_t)i].x0;
+                store_pixel_bytes(out_row + (size_t)i * BYTES, BYTES,
+                                  load_pixel_bytes(row0 + (size_t)x * BYTES, BYTES) & colour_bits);
+                if (out_mask)
+                    out_mask[i] = mask0[x];
+            }
+            continue;
         }
-        int64_t xa = 0;
-        for (int i = 0; i < dw; i++, xa += stepx) {
-            // 4.-6. Column and samples.
-            int x0 = (int)(xa >> 14);
-            if (x0 > sw - 1)
-                x0 = sw - 1;
-            int x1 = x0 + bx < sw - 1 ? x0 + bx : sw - 1;
-            Sample out;
+        if (smooth && !boxes && single && !use_key) {
+            // Single pixels mixed in single precision, four lanes at once.
+            if (src_mask)
+                mix_row_single<BYTES, 1>(lanes, to, columns.data(), dw, row0, row1, mask0, mask1, fy, iy, out_row,
+                                         out_mask);
+            else
+                mix_row_single<BYTES, 0>(lanes, to, columns.data(), dw, row0, row1, mask0, mask1, fy, iy, out_row,
+                                         out_mask);
+            continue;
+        }
+        for (int i = 0; i < dw; i++) {
+            const ResampleColumn &c = columns[(size_t)i];
+            // 5.-6. The samples (read as the walk reaches them).
+            auto sample = [&](const uint8_t *row, const uint8_t *mask_row, int x, int w, int h) {
+                return boxes ? box_sample<BYTES>(from, row, pitch, mask_row, mask_pitch, x, w, h)
+                             : pixel_sample<BYTES>(from, row, mask_row, x);
+            };
+            Sample out = sample(row0, mask0, c.x0, c.w0, h0);
             if (smooth) {
-                Sample p[4] = {take_sample(src, s, src_mask, x0, y0, bx, by, boxes),
-                               take_sample(src, s, src_mask, x1, y0, bx, by, boxes),
-                               take_sample(src, s, src_mask, x0, y1, bx, by, boxes),
-                               take_sample(src, s, src_mask, x1, y1, bx, by, boxes)};
+                Sample p[4] = {out, sample(row0, mask0, c.x1, c.w1, h0), sample(row1, mask1, c.x0, c.w0, h1),
+                               sample(row1, mask1, c.x1, c.w1, h1)};
                 // 7. The key colour never bleeds into its neighbours.
                 if (use_key)
                     replace_key_neighbours(&key, p);
                 // 8. Mix.
-                double fx = (double)(xa & 16383) / 16384.0;
-                if (fx == 0 && !(xa == 0 && src_mask))
-                    fx = 0.5;
-                out = interpolate_bilinear(p, fx, fy);
-            } else {
-                out = take_sample(src, s, src_mask, x0, y0, bx, by, boxes);
+                auto mix = [&](int p00, int p01, int p10, int p11) {
+                    return single ? mix_single(p00, p01, p10, p11, c.f, c.inverse, fy, iy)
+                                  : mix_exact(p00, p01, p10, p11, c.k, ky);
+                };
+                out = Sample{mix(p[0].b, p[1].b, p[2].b, p[3].b), mix(p[0].g, p[1].g, p[2].g, p[3].g),
+                             mix(p[0].r, p[1].r, p[2].r, p[3].r), mix(p[0].m, p[1].m, p[2].m, p[3].m)};
             }
-            // 9. Write the pixel and its mask byte.
-            write_surface_pixel(dst, d.left + i, d.top + j, join_sample(dst, out));
-            if (src_mask)
-                dst_mask->bytes[(size_t)(d.top + j) * dst_mask->width + d.left + i] = (uint8_t)out.m;
+            // 9. The pixel and its mask byte.
+            uint32_t v = (((uint32_t)out.b << to.shift[0]) & to.mask[0]) |
+                         (((uint32_t)out.g << to.shift[1]) & to.mask[1]) |
+                         (((uint32_t)out.r << to.shift[2]) & to.mask[2]);
+            store_pixel_bytes(out_row + (size_t)i * BYTES, BYTES, v);
+            if (out_mask)
+                out_mask[i] = (uint8_t)out.m;
         }
+    }
+}
+
+// The own resampler walks the destination once with the channel layout,
+// the columns' steps and the rows' pointers worked out before the walk; each
+// destination pixel reads its samples just before it is written, as a walk
+// over one surface needs.
+static void resample_own(const Rect &s, Surface *dst, Surface *src, const Rect &d, MaskBuffer *dst_mask,
+                         const MaskBuffer *src_mask, int smooth, int keyed)
+{
+    switch (format_bytes_per_pixel(&src->format)) {
+    case 2:
+        return resample_rows<2>(s, dst, src, d, dst_mask, src_mask, smooth, keyed);
+    case 3:
+        return resample_rows<3>(s, dst, src, d, dst_mask, src_mask, smooth, keyed);
+    default:
+        return resample_rows<4>(s, dst, src, d, dst_mask, src_mask, smooth, keyed);
     }
 }
 

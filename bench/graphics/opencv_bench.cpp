@@ -1,8 +1,10 @@
 // The 32-bit stretch, blur, sharpen and turn, each beside the same OpenCV call
 // on the planes' own memory (CV_8UC4 headers, and the masks' own bytes where
-// the routine carries masks) and a memcpy of the bytes written. OpenCV runs
-// on one thread here, so that the ratios measure the work and not the load
-// of the machine's other cores.
+// the routine carries masks) and a memcpy of the bytes written; and the own
+// resampler, 3 x 3 passes and turn at 16 and 24 bits on the same pixel
+// counts, beside those 32-bit OpenCV calls. OpenCV runs on one thread here,
+// so that the ratios measure the work and not the load of the machine's
+// other cores.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -18,22 +20,21 @@ enum { P_SRC = 310, P_DST = 311 };
 
 static MaskBuffer source_mask, target_mask;
 
-// A 32-bit device with a source plane of random colours (unused byte 0) and
-// a target plane, each with a mask.
-static void open_planes(int sw, int sh, int dw, int dh)
+// A device of the depth with a source plane of varied colours (unused byte
+// 0) and a target plane, each with a mask.
+static void open_planes(int sw, int sh, int dw, int dh, int depth = 32)
 {
     release_device();
-    force_screen_format(&FORMAT_XRGB8888);
+    force_screen_format(depth == 16 ? &FORMAT_RGB565 : depth == 24 ? &FORMAT_RGB888 : &FORMAT_XRGB8888);
     create_windowed_device(nullptr, 0);
     create_plane(P_SRC, sw, sh);
     create_plane(P_DST, dw, dh);
     Surface *s = plane_surface(P_SRC);
-    uint32_t seed = 1;
+    uint32_t seed = 1, colours = s->format.red_mask | s->format.green_mask | s->format.blue_mask;
     for (int y = 0; y < sh; y++)
         for (int x = 0; x < sw; x++) {
             seed = seed * 1103515245u + 12345u;
-            uint32_t v = ((uint32_t)(x * 3 + y) * 0x010203u + (seed >> 28)) & 0x00FFFFFFu;
-            memcpy(s->pixels + (size_t)y * s->pitch + (size_t)x * 4, &v, 4);
+            write_surface_pixel(s, x, y, ((uint32_t)(x * 3 + y) * 0x010203u + (seed >> 28)) & colours);
         }
     free_mask_buffer(&source_mask);
     free_mask_buffer(&target_mask);
@@ -199,3 +200,73 @@ static void BM_cv_warp_affine_32(benchmark::State &state)
 BENCHMARK(BM_rotate_zoom_plane_32)->ArgName("masked")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_cv_warp_affine_32)->ArgName("masked")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_memcpy_written)->Arg(420 * 520 * 5)->Unit(benchmark::kMicrosecond);
+
+// The own paths at 16 and 24 bits, on the pixel counts of the 32-bit cases
+// above (the same sizes), beside those OpenCV calls.
+static void BM_stretch_blit_own(benchmark::State &state)
+{
+    int depth = (int)state.range(0), smooth = (int)state.range(2);
+    const StretchCase &c = STRETCH_CASES[state.range(1)];
+    open_planes(c.sw, c.sh, c.dw, c.dh, depth);
+    Rect s = {0, 0, c.sw, c.sh}, d = {0, 0, c.dw, c.dh};
+    for (auto _ : state)
+        stretch_plane(P_DST, P_SRC, &d, &s, c.masked ? &target_mask : nullptr, c.masked ? &source_mask : nullptr,
+                      smooth);
+    state.SetItemsProcessed((int64_t)state.iterations() * c.dw * c.dh);
+}
+
+static void BM_blur_plane_own(benchmark::State &state)
+{
+    int depth = (int)state.range(0), masked = (int)state.range(1);
+    open_planes(800, 600, 8, 8, depth);
+    for (auto _ : state)
+        blur_plane(P_SRC, masked ? &source_mask : nullptr, 1);
+}
+
+static void BM_sharpen_plane_own(benchmark::State &state)
+{
+    int depth = (int)state.range(0), masked = (int)state.range(1);
+    open_planes(800, 600, 8, 8, depth);
+    for (auto _ : state)
+        sharpen_plane(P_SRC, masked ? &source_mask : nullptr, 1);
+}
+
+static void BM_rotate_zoom_plane_own(benchmark::State &state)
+{
+    int depth = (int)state.range(0), masked = (int)state.range(1), smooth = (int)state.range(2);
+    open_planes(300, 500, 420, 520, depth);
+    Rect r = {0, 0, 420, 520};
+    for (auto _ : state)
+        rotate_zoom_plane(&r, P_DST, P_SRC, masked ? &target_mask : nullptr, masked ? &source_mask : nullptr, smooth,
+                          1.0, 30.0, 210, 260, 150, 250);
+}
+
+// Depth 16 and 24, the second argument 0 and 1, and a third one 0 and 1 where it is asked for.
+static void own_depths(benchmark::internal::Benchmark *b, int third)
+{
+    for (int depth : {16, 24})
+        for (int second : {0, 1}) {
+            if (!third)
+                b->Args({depth, second});
+            else
+                for (int last : {0, 1})
+                    b->Args({depth, second, last});
+        }
+}
+
+BENCHMARK(BM_stretch_blit_own)
+    ->ArgNames({"depth", "case", "smooth"})
+    ->Apply([](benchmark::internal::Benchmark *b) { own_depths(b, 1); })
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_blur_plane_own)
+    ->ArgNames({"depth", "masked"})
+    ->Apply([](benchmark::internal::Benchmark *b) { own_depths(b, 0); })
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_sharpen_plane_own)
+    ->ArgNames({"depth", "masked"})
+    ->Apply([](benchmark::internal::Benchmark *b) { own_depths(b, 0); })
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_rotate_zoom_plane_own)
+    ->ArgNames({"depth", "masked", "smooth"})
+    ->Apply([](benchmark::internal::Benchmark *b) { own_depths(b, 1); })
+    ->Unit(benchmark::kMicrosecond);

@@ -5,6 +5,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "graphics/filters.h"
+#include "graphics/stretch.h"
 #include "tests/graphics/graphics_fixture.h"
 
 enum { P = 400 };
@@ -243,7 +244,9 @@ static void expect_same_planes(int plane, int twin, const PlanePair &pair, int m
 {
     Surface *a = plane_surface(plane), *b = plane_surface(twin);
     for (int y = 0; y < a->height; y++)
-        ASSERT_EQ(memcmp(a->pixels + (size_t)y * a->pitch, b->pixels + (size_t)y * b->pitch, (size_t)a->width * 4), 0)
+        ASSERT_EQ(memcmp(a->pixels + (size_t)y * a->pitch, b->pixels + (size_t)y * b->pitch,
+                         (size_t)a->width * format_bytes_per_pixel(&a->format)),
+                  0)
             << what << " row " << y;
     if (masked) {
         ASSERT_EQ(memcmp(pair.got_mask.bytes, pair.want_mask.bytes, (size_t)a->width * a->height), 0) << what;
@@ -345,4 +348,160 @@ TEST(Filters, OpenCvOverThePlanesGivesThePixelsOfTheCopies)
     free_mask_buffer(&pair.got_mask);
     free_mask_buffer(&pair.want_mask);
     close_test_device();
+}
+
+// The own 3 x 3 pass and turn as they were first written (one pixel access
+// per sample, the convolution reading a copy of the plane), the references
+// of the row loops.
+static void convolve_reference(const int kernel[9], int plane, int divisor, MaskBuffer *mask)
+{
+    static const int offsets[9][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {0, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+    Surface *s = plane_surface(plane);
+    Surface *copy = create_surface(s->width, s->height, &s->format);
+    memcpy(copy->pixels, s->pixels, (size_t)s->pitch * s->height);
+    std::vector<uint8_t> mask_copy;
+    if (mask)
+        mask_copy.assign(mask->bytes, mask->bytes + (size_t)mask->width * mask->height);
+    const PixelFormat &f = graphics_device.format;
+    for (int y = 0; y < s->height; y++)
+        for (int x = 0; x < s->width; x++) {
+            double sum[4] = {0, 0, 0, 0};
+            for (int i = 0; i < 9; i++) {
+                int sx = x + offsets[i][0], sy = y + offsets[i][1];
+                sx = sx < 0 ? 0 : sx >= s->width ? s->width - 1 : sx;
+                sy = sy < 0 ? 0 : sy >= s->height ? s->height - 1 : sy;
+                int b, g, r;
+                unpack_pixel(s->format.bits_per_pixel, read_surface_pixel(copy, sx, sy), &b, &g, &r);
+                sum[0] += kernel[i] * b;
+                sum[1] += kernel[i] * g;
+                sum[2] += kernel[i] * r;
+                if (mask)
+                    sum[3] += kernel[i] * mask_copy[(size_t)sy * s->width + sx];
+            }
+            int v[4];
+            for (int c = 0; c < 4; c++) {
+                int t = (int)(sum[c] / divisor);
+                v[c] = t < 0 ? 0 : t > 255 ? 255 : t;
+            }
+            write_surface_pixel(s, x, y,
+                                (((uint32_t)v[2] >> f.red_loss) << f.red_shift) |
+                                    (((uint32_t)v[1] >> f.green_loss) << f.green_shift) |
+                                    (((uint32_t)v[0] >> f.blue_loss) << f.blue_shift));
+            if (mask)
+                mask->bytes[(size_t)y * s->width + x] = (uint8_t)v[3];
+        }
+    destroy_surface(copy);
+}
+
+static Sample fetch_reference(const Surface *src, const MaskBuffer *mask, int64_t u, int64_t v)
+{
+    if (u < 0 || v < 0)
+        return Sample{0, 0, 0, 0};
+    int64_t x = u >> 10, y = v >> 10;
+    if (x >= src->width || y >= src->height)
+        return Sample{0, 0, 0, 0};
+    uint32_t p = read_surface_pixel(src, (int)x, (int)y);
+    const SurfaceFormat &f = src->format;
+    return Sample{(int)((p & f.blue_mask) >> __builtin_ctz(f.blue_mask)),
+                  (int)((p & f.green_mask) >> __builtin_ctz(f.green_mask)),
+                  (int)((p & f.red_mask) >> __builtin_ctz(f.red_mask)),
+                  mask ? mask->bytes[(size_t)y * mask->width + x] : 0};
+}
+
+static void turn_reference(const Rect &r, Surface *dst, const Surface *src, MaskBuffer *dst_mask,
+                           const MaskBuffer *src_mask, int smooth, double scale, double angle, double dcx, double dcy,
+                           double scx, double scy)
+{
+    double radians = angle * 0.017453292519943295;
+    int64_t sn = (int64_t)(1024 * sin(radians)), cs = (int64_t)(1024 * cos(radians));
+    int64_t inv = (int64_t)(1024 / scale);
+    int64_t cx = (int64_t)(dcx * 1024), cy = (int64_t)(dcy * 1024), ex = (int64_t)(scx * 1024),
+            ey = (int64_t)(scy * 1024);
+    auto source_point = [&](int64_t N, int64_t P, int64_t *u, int64_t *v) {
+        *u = ((inv * (((cs * P) >> 10) - ((N * sn) >> 10))) >> 10) + ex;
+        *v = ((inv * (((N * cs) >> 10) + ((sn * P) >> 10))) >> 10) + ey;
+    };
+    const SurfaceFormat &f = dst->format;
+    for (int m = 0; m < r.bottom - r.top; m++)
+        for (int j = 0; j < r.right - r.left; j++) {
+            int64_t N = 1024 * (int64_t)m - cy, P = 1024 * (int64_t)j - cx, u, v;
+            source_point(N, P, &u, &v);
+            Sample out = fetch_reference(src, src_mask, u, v);
+            if (smooth) {
+                Sample s4[4] = {out};
+                source_point(N, P + 512, &u, &v);
+                s4[1] = fetch_reference(src, src_mask, u, v);
+                source_point(N + 512, P, &u, &v);
+                s4[2] = fetch_reference(src, src_mask, u, v);
+                source_point(N + 512, P + 512, &u, &v);
+                s4[3] = fetch_reference(src, src_mask, u, v);
+                out = interpolate_bilinear(s4, 0.5, 0.5);
+            }
+            write_surface_pixel(dst, r.left + j, r.top + m,
+                                (((uint32_t)out.b << __builtin_ctz(f.blue_mask)) & f.blue_mask) |
+                                    (((uint32_t)out.g << __builtin_ctz(f.green_mask)) & f.green_mask) |
+                                    (((uint32_t)out.r << __builtin_ctz(f.red_mask)) & f.red_mask));
+            if (dst_mask)
+                dst_mask->bytes[(size_t)(r.top + m) * dst_mask->width + r.left + j] = (uint8_t)out.m;
+        }
+}
+
+TEST(Filters, OwnPassesGiveThePixelsOfThePixelByPixelCode)
+{
+    const int box[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1}, sharpen[9] = {-1, -1, -1, -1, 15, -1, -1, -1, -1},
+              other[9] = {3, -2, 1, 0, 5, 2, -1, 4, -3};
+    struct Kernel {
+        const int *kernel;
+        int divisor;
+    } kernels[] = {{box, 9}, {sharpen, 7}, {other, 4}, {other, -3}};
+    const struct {
+        int w, h;
+    } sizes[] = {{37, 29}, {1, 3}, {203, 151}};
+    const SurfaceFormat *formats[] = {&FORMAT_RGB565, &FORMAT_RGB888, &FORMAT_RGB555};
+    for (const SurfaceFormat *format : formats) {
+        open_test_device(format);
+        int sse_usable = graphics_device.sse_usable;
+        for (auto size : sizes)
+            for (int masked = 0; masked < 2; masked++) {
+                for (const Kernel &k : kernels) {
+                    PlanePair pair;
+                    make_plane_pair(P, P + 1, size.w, size.h, (uint32_t)(size.w + k.divisor), 0, &pair);
+                    fill_random_pixels(plane_surface(P), 3);
+                    memcpy(plane_surface(P + 1)->pixels, plane_surface(P)->pixels,
+                           (size_t)plane_surface(P)->pitch * size.h);
+                    ASSERT_EQ(convolve_plane_3x3(k.kernel, P, k.divisor, masked ? &pair.got_mask : nullptr), 1);
+                    convolve_reference(k.kernel, P + 1, k.divisor, masked ? &pair.want_mask : nullptr);
+                    expect_same_planes(P, P + 1, pair, masked, "convolution");
+                    free_mask_buffer(&pair.got_mask);
+                    free_mask_buffer(&pair.want_mask);
+                }
+                const double turns[][2] = {{1.0, 0.0}, {0.6, 30.0}, {1.7, -77.5}, {1.0, 180.0}, {0.35, 12.25}};
+                for (const auto &t : turns)
+                    for (int variant = 0; variant < 4; variant++) {
+                        int smooth = variant & 1;
+                        graphics_device.sse_usable = variant >> 1;
+                        PlanePair src, dst;
+                        make_plane_pair(P, P + 1, size.w, size.h, 41, 0, &src);
+                        fill_random_pixels(plane_surface(P), 8);
+                        make_plane_pair(P + 2, P + 3, size.w + 9, size.h + 4, 42, 0, &dst);
+                        fill_random_pixels(plane_surface(P + 2), 9);
+                        memcpy(plane_surface(P + 3)->pixels, plane_surface(P + 2)->pixels,
+                               (size_t)plane_surface(P + 2)->pitch * (size.h + 4));
+                        Rect r = {1, 1, size.w + 8, size.h + 3};
+                        double cx = size.w / 2.0, cy = size.h / 2.0;
+                        ASSERT_EQ(rotate_zoom_plane(&r, P + 2, P, masked ? &dst.got_mask : nullptr,
+                                                    masked ? &src.got_mask : nullptr, smooth, t[0], t[1], cx - 1.5,
+                                                    cy + 0.5, cx, cy),
+                                  1);
+                        turn_reference(r, plane_surface(P + 3), plane_surface(P), masked ? &dst.want_mask : nullptr,
+                                       masked ? &src.got_mask : nullptr, smooth, t[0], t[1], cx - 1.5, cy + 0.5, cx,
+                                       cy);
+                        expect_same_planes(P + 2, P + 3, dst, masked, "turn");
+                        for (MaskBuffer *m : {&src.got_mask, &src.want_mask, &dst.got_mask, &dst.want_mask})
+                            free_mask_buffer(m);
+                    }
+            }
+        graphics_device.sse_usable = sse_usable;
+        close_test_device();
+    }
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <opencv2/imgproc.hpp>
 
 #include "graphics/stretch.h"
@@ -151,6 +152,56 @@ static void fill_random_bytes(uint8_t *p, size_t n, uint32_t seed)
     }
 }
 
+// A source (5 x 4 larger than its rectangle at (3, 2)) and two destinations
+// alike (3 x 6 larger, the rectangle at (2, 5)), with masks when asked: the
+// routine writes one, its reference the other.
+struct StretchFixture {
+    Surface *src, *got, *want;
+    MaskBuffer source_mask, got_mask, want_mask;
+    Rect s, d;
+};
+
+static void make_stretch_fixture(StretchFixture *f, const SurfaceFormat *format, int sw, int sh, int dw, int dh,
+                                 int masked)
+{
+    *f = StretchFixture{};
+    f->src = create_surface(sw + 5, sh + 4, format);
+    f->got = create_surface(dw + 3, dh + 6, format);
+    f->want = create_surface(dw + 3, dh + 6, format);
+    fill_random_bytes(f->got->pixels, (size_t)f->got->pitch * f->got->height, 5);
+    memcpy(f->want->pixels, f->got->pixels, (size_t)f->got->pitch * f->got->height);
+    if (masked) {
+        create_mask_buffer(&f->source_mask, f->src->width, f->src->height);
+        create_mask_buffer(&f->got_mask, f->got->width, f->got->height);
+        create_mask_buffer(&f->want_mask, f->got->width, f->got->height);
+        fill_random_bytes(f->source_mask.bytes, (size_t)f->src->width * f->src->height, 9);
+        fill_random_bytes(f->got_mask.bytes, (size_t)f->got->width * f->got->height, 10);
+        memcpy(f->want_mask.bytes, f->got_mask.bytes, (size_t)f->got->width * f->got->height);
+    }
+    f->s = {3, 2, 3 + sw, 2 + sh};
+    f->d = {2, 5, 2 + dw, 5 + dh};
+}
+
+static void expect_same_results(const StretchFixture &f, const std::string &what)
+{
+    for (int y = 0; y < f.got->height; y++)
+        ASSERT_EQ(memcmp(f.got->pixels + (size_t)y * f.got->pitch, f.want->pixels + (size_t)y * f.want->pitch,
+                         (size_t)f.got->width * format_bytes_per_pixel(&f.got->format)),
+                  0)
+            << what << " row " << y;
+    if (f.got_mask.bytes) {
+        ASSERT_EQ(memcmp(f.got_mask.bytes, f.want_mask.bytes, (size_t)f.got->width * f.got->height), 0) << what;
+    }
+}
+
+static void free_stretch_fixture(StretchFixture *f)
+{
+    for (MaskBuffer *m : {&f->source_mask, &f->got_mask, &f->want_mask})
+        free_mask_buffer(m);
+    for (Surface *surface : {f->src, f->got, f->want})
+        destroy_surface(surface);
+}
+
 TEST(StretchBlit, OpenCvOverThePlanesGivesThePixelsOfTheCopies)
 {
     // Odd sizes for every kind of resize: enlarging both ways (cubic),
@@ -165,41 +216,19 @@ TEST(StretchBlit, OpenCvOverThePlanesGivesThePixelsOfTheCopies)
     for (const Case &c : cases)
         for (int masked = 0; masked < 2; masked++)
             for (int clear_source = 0; clear_source < 2; clear_source++) {
-                Surface *src = create_surface(c.sw + 5, c.sh + 4, &FORMAT_XRGB8888);
-                Surface *got = create_surface(c.dw + 3, c.dh + 6, &FORMAT_XRGB8888);
-                Surface *want = create_surface(c.dw + 3, c.dh + 6, &FORMAT_XRGB8888);
-                fill_random_bytes(src->pixels, (size_t)src->pitch * src->height, (uint32_t)(c.sw * 31 + c.dh));
+                StretchFixture f;
+                make_stretch_fixture(&f, &FORMAT_XRGB8888, c.sw, c.sh, c.dw, c.dh, masked);
+                fill_random_bytes(f.src->pixels, (size_t)f.src->pitch * f.src->height, (uint32_t)(c.sw * 31 + c.dh));
                 if (clear_source)
-                    for (int i = 3; i < src->pitch * src->height; i += 4)
-                        src->pixels[i] = 0;
-                fill_random_bytes(got->pixels, (size_t)got->pitch * got->height, 5);
-                memcpy(want->pixels, got->pixels, (size_t)got->pitch * got->height);
-                MaskBuffer smask = {}, gmask = {}, wmask = {};
-                if (masked) {
-                    create_mask_buffer(&smask, src->width, src->height);
-                    create_mask_buffer(&gmask, got->width, got->height);
-                    create_mask_buffer(&wmask, got->width, got->height);
-                    fill_random_bytes(smask.bytes, (size_t)src->width * src->height, 9);
-                    fill_random_bytes(gmask.bytes, (size_t)got->width * got->height, 10);
-                    memcpy(wmask.bytes, gmask.bytes, (size_t)got->width * got->height);
-                }
-                Rect s = {3, 2, 3 + c.sw, 2 + c.sh}, d = {2, 5, 2 + c.dw, 5 + c.dh};
-                ASSERT_EQ(stretch_blit(&s, got, src, &d, masked ? &gmask : nullptr, masked ? &smask : nullptr, 1, 0),
-                          1);
-                resize_through_copies(s, want, src, d, masked ? &wmask : nullptr, masked ? &smask : nullptr);
-                for (int y = 0; y < got->height; y++)
-                    ASSERT_EQ(memcmp(got->pixels + (size_t)y * got->pitch, want->pixels + (size_t)y * want->pitch,
-                                     (size_t)got->width * 4),
-                              0)
-                        << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh << " masked " << masked << " row " << y;
-                if (masked) {
-                    ASSERT_EQ(memcmp(gmask.bytes, wmask.bytes, (size_t)got->width * got->height), 0)
-                        << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh;
-                }
-                for (MaskBuffer *m : {&smask, &gmask, &wmask})
-                    free_mask_buffer(m);
-                for (Surface *surface : {src, got, want})
-                    destroy_surface(surface);
+                    for (int i = 3; i < f.src->pitch * f.src->height; i += 4)
+                        f.src->pixels[i] = 0;
+                MaskBuffer *sm = masked ? &f.source_mask : nullptr, *gm = masked ? &f.got_mask : nullptr,
+                           *wm = masked ? &f.want_mask : nullptr;
+                ASSERT_EQ(stretch_blit(&f.s, f.got, f.src, &f.d, gm, sm, 1, 0), 1);
+                resize_through_copies(f.s, f.want, f.src, f.d, wm, sm);
+                expect_same_results(f, std::to_string(c.sw) + "x" + std::to_string(c.sh) + " to " +
+                                           std::to_string(c.dw) + "x" + std::to_string(c.dh));
+                free_stretch_fixture(&f);
             }
     // Within one surface, overlapping: the source as it was before the resize.
     Surface *one = create_surface(40, 30, &FORMAT_XRGB8888);
@@ -216,4 +245,140 @@ TEST(StretchBlit, OpenCvOverThePlanesGivesThePixelsOfTheCopies)
     for (Surface *surface : {one, copy, want})
         destroy_surface(surface);
     close_test_device();
+}
+
+// The own resampler as it was first written (one pixel access per sample),
+// the reference of the walk with its steps worked out before.
+static Sample split_reference(const Surface *s, uint32_t v)
+{
+    const SurfaceFormat &f = s->format;
+    return Sample{(int)((v & f.blue_mask) >> __builtin_ctz(f.blue_mask)),
+                  (int)((v & f.green_mask) >> __builtin_ctz(f.green_mask)),
+                  (int)((v & f.red_mask) >> __builtin_ctz(f.red_mask)), 0};
+}
+
+static Sample take_reference_sample(const Surface *src, const Rect &s, const MaskBuffer *mask, int x, int y, int bx,
+                                    int by, int boxes)
+{
+    int ax = s.left + x, ay = s.top + y;
+    if (!boxes) {
+        Sample v = split_reference(src, read_surface_pixel(src, ax, ay));
+        if (mask)
+            v.m = mask->bytes[(size_t)ay * mask->width + ax];
+        return v;
+    }
+    int w = ax + bx > s.right ? s.right - ax : bx, h = ay + by > s.bottom ? s.bottom - ay : by;
+    Sample v = average_box_pixels(src, ax, ay, w, h);
+    if (mask)
+        v.m = average_box_mask(mask->bytes + (size_t)ay * mask->width + ax, mask->width, w, h);
+    return v;
+}
+
+static void resample_reference(const Rect &s, Surface *dst, const Surface *src, const Rect &d, MaskBuffer *dst_mask,
+                               const MaskBuffer *src_mask, int smooth, int keyed)
+{
+    int sw = s.right - s.left, sh = s.bottom - s.top, dw = d.right - d.left, dh = d.bottom - d.top;
+    int64_t stepx = (int64_t)((double)sw / (double)dw * 16384.0);
+    int64_t stepy = (int64_t)((double)sh / (double)dh * 16384.0);
+    int bx = stepx >= 32768 ? (int)(stepx / 32768) : 1;
+    int by = stepy >= 32768 ? (int)(stepy / 32768) : 1;
+    int boxes = bx >= 2 || by >= 2;
+    Sample key = split_reference(src, src->colour_key);
+    int use_key = keyed && smooth && !src_mask;
+    int64_t ya = 0;
+    for (int j = 0; j < dh; j++, ya += stepy) {
+        int y0 = (int)(ya >> 14) > sh - 1 ? sh - 1 : (int)(ya >> 14);
+        int y1 = y0 + by < sh - 1 ? y0 + by : sh - 1;
+        double fy = 0;
+        if (smooth) {
+            fy = (double)(ya & 16383) / 16384.0;
+            if (fy == 0 && !(ya == 0 && src_mask))
+                fy = 0.5;
+        }
+        int64_t xa = 0;
+        for (int i = 0; i < dw; i++, xa += stepx) {
+            int x0 = (int)(xa >> 14) > sw - 1 ? sw - 1 : (int)(xa >> 14);
+            int x1 = x0 + bx < sw - 1 ? x0 + bx : sw - 1;
+            Sample out;
+            if (smooth) {
+                Sample p[4] = {take_reference_sample(src, s, src_mask, x0, y0, bx, by, boxes),
+                               take_reference_sample(src, s, src_mask, x1, y0, bx, by, boxes),
+                               take_reference_sample(src, s, src_mask, x0, y1, bx, by, boxes),
+                               take_reference_sample(src, s, src_mask, x1, y1, bx, by, boxes)};
+                if (use_key)
+                    replace_key_neighbours(&key, p);
+                double fx = (double)(xa & 16383) / 16384.0;
+                if (fx == 0 && !(xa == 0 && src_mask))
+                    fx = 0.5;
+                out = interpolate_bilinear(p, fx, fy);
+            } else {
+                out = take_reference_sample(src, s, src_mask, x0, y0, bx, by, boxes);
+            }
+            const SurfaceFormat &f = dst->format;
+            uint32_t v = (((uint32_t)out.b << __builtin_ctz(f.blue_mask)) & f.blue_mask) |
+                         (((uint32_t)out.g << __builtin_ctz(f.green_mask)) & f.green_mask) |
+                         (((uint32_t)out.r << __builtin_ctz(f.red_mask)) & f.red_mask);
+            write_surface_pixel(dst, d.left + i, d.top + j, v);
+            if (src_mask)
+                dst_mask->bytes[(size_t)(d.top + j) * dst_mask->width + d.left + i] = (uint8_t)out.m;
+        }
+    }
+}
+
+TEST(StretchBlit, OwnResamplerGivesThePixelsOfThePixelByPixelWalk)
+{
+    // Every depth (32 bits keyed, which OpenCV does not take), odd sizes
+    // enlarging, shrinking by 2, by 4 or more (boxes) and by 9.09 (the
+    // thumbnail's step), one way each; smoothed or not, keyed or masked, in
+    // single or extended precision.
+    struct Case {
+        int sw, sh, dw, dh;
+    } cases[] = {{7, 5, 23, 17},  {38, 30, 19, 15},  {37, 29, 9, 7},    {801, 33, 88, 3},
+                 {13, 31, 27, 9}, {17, 13, 17, 13},  {1, 1, 3, 2},      {203, 151, 367, 273}};
+    for (const ScreenFormatCase &fc : SCREEN_FORMATS) {
+        open_test_device(fc.format);
+        int sse_usable = graphics_device.sse_usable;
+        int keyed_only = fc.format->bits_per_pixel == 32;
+        for (const Case &c : cases)
+            for (int variant = 0; variant < 16; variant++) {
+                int smooth = variant & 1, masked = (variant >> 1) & 1, keyed = keyed_only || ((variant >> 2) & 1);
+                graphics_device.sse_usable = (variant >> 3) & 1;
+                StretchFixture f;
+                make_stretch_fixture(&f, fc.format, c.sw, c.sh, c.dw, c.dh, masked);
+                fill_random_pixels(f.src, (uint32_t)(c.sw * 7 + variant));
+                // The unused byte of 32-bit pixels random too (no result keeps it).
+                if (keyed_only)
+                    for (int i = 3; i < f.src->pitch * f.src->height; i += 4)
+                        f.src->pixels[i] = (uint8_t)(i * 13);
+                // Runs of the key colour, so that keyed samples meet it.
+                f.src->colour_key = read_surface_pixel(f.src, 4, 3);
+                for (int y = 2; y < f.src->height; y += 3)
+                    for (int x = 0; x < f.src->width; x += 2)
+                        write_surface_pixel(f.src, x, y, f.src->colour_key);
+                MaskBuffer *sm = masked ? &f.source_mask : nullptr, *gm = masked ? &f.got_mask : nullptr,
+                           *wm = masked ? &f.want_mask : nullptr;
+                ASSERT_EQ(stretch_blit(&f.s, f.got, f.src, &f.d, gm, sm, smooth, keyed), 1);
+                resample_reference(f.s, f.want, f.src, f.d, wm, sm, smooth, keyed);
+                expect_same_results(f, std::string(fc.name) + " " + std::to_string(c.sw) + "x" +
+                                           std::to_string(c.sh) + " to " + std::to_string(c.dw) + "x" +
+                                           std::to_string(c.dh) + " variant " + std::to_string(variant));
+                free_stretch_fixture(&f);
+            }
+        // Within one surface, overlapping: each pixel read as the walk finds it.
+        Surface *one = create_surface(40, 30, fc.format), *two = create_surface(40, 30, fc.format);
+        fill_random_pixels(one, 21);
+        memcpy(two->pixels, one->pixels, (size_t)one->pitch * 30);
+        Rect s = {0, 0, 33, 27}, d = {5, 2, 25, 29};
+        ASSERT_EQ(stretch_blit(&s, one, one, &d, nullptr, nullptr, 1, 1), 1);
+        resample_reference(s, two, two, d, nullptr, nullptr, 1, 1);
+        for (int y = 0; y < 30; y++)
+            ASSERT_EQ(memcmp(one->pixels + (size_t)y * one->pitch, two->pixels + (size_t)y * two->pitch,
+                             (size_t)40 * format_bytes_per_pixel(fc.format)),
+                      0)
+                << fc.name << " row " << y;
+        destroy_surface(one);
+        destroy_surface(two);
+        graphics_device.sse_usable = sse_usable;
+        close_test_device();
+    }
 }
