@@ -1199,7 +1199,7 @@ static int check_slot_files(const SlotContents &c, char *failed)
 static SlotContents *prepared_slot;
 static ScriptText prepared_script;
 
-void drop_prepared_game()
+static void drop_prepared_game()
 {
     free(prepared_slot);
     prepared_slot = nullptr;

@@ -101,7 +101,6 @@ int prepare_game_load(int32_t slot, int32_t is_auto);
 // step of the restore fails all the same (out of memory: the game is then
 // partly replaced).
 int load_prepared_game();
-void drop_prepared_game();
 
 // The file a failed load named, and its box (string 15) when there is one.
 extern char load_failed_file[];

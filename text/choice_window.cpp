@@ -118,8 +118,11 @@ void draw_choice_window(int frames, int redraw_texts, int redraw_window)
     const BacklogEntry *newest = index >= 0 ? &backlog.entries[index] : nullptr;
     const int after_choice = newest && newest->is_choice;
     const BacklogEntry *logged = after_choice ? nullptr : newest;
-    // 1.
-    if (choice_fade.running) {
+    // 1. The fade's last step has blended the bars into the scene: the area
+    //    is built from the scene on the next frame, so that they are not
+    //    blended twice.
+    const int fading = choice_fade.running;
+    if (fading) {
         step_choice_fade(frames);
         if (!message_window_state.visible && choice_state.shown && !after_choice)
             show_message_window();
@@ -128,12 +131,12 @@ void draw_choice_window(int frames, int redraw_texts, int redraw_window)
     if (!choice_state.shown || message_state.hidden_by_player)
         return;
     // 3.
-    if (choice_state.items_dirty && !choice_fade.running) {
+    if (choice_state.items_dirty && !fading) {
         compose_choice_area(redraw_texts);
         choice_state.items_dirty = 0;
     }
     // 4.
-    if (!choice_fade.running) {
+    if (!fading) {
         Rect all = {0, 0, CHOICE_AREA_WIDTH, CHOICE_AREA_HEIGHT};
         blit_surface(plane_surface(1), CHOICE_AREA_X, CHOICE_AREA_Y, plane_surface(CHOICE_AREA_PLANE), &all, 0);
     }

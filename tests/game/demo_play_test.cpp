@@ -148,10 +148,10 @@ protected:
                 break;
             scripts_seen.insert(script_file.name);
             at_frame();
-            // A choice is answered once it is up (a click while it fades in
-            // would pick whatever lies under the cursor).
+            // A choice is answered once it is up, its items drawn (a click
+            // while it fades in would pick whatever lies under the cursor).
             if (choice_state.shown) {
-                if (!choice_fade.running)
+                if (!choice_fade.running && !choice_state.items_dirty)
                     choose(player, item);
             } else if (frame % 4 == 0 && !message_window_state.fading && !(watch_credits && ending_script)) {
                 // The player reads once the window is up: a transition hides

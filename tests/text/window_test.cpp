@@ -212,6 +212,35 @@ TEST_F(WindowTest, ChoiceItemsShowInTheirColours)
     EXPECT_EQ(hit_test_choice_window(400, CHOICE_AREA_Y + 10), -1);
 }
 
+// A bar blended at half strength: after the fade-in it shows as it does when
+// the choice is composed afresh (a load, a move of the selection), not blended
+// a second time over the fade's last step.
+TEST_F(WindowTest, ChoiceBarsAfterTheFadeInLookAsComposedAfresh)
+{
+    ASSERT_EQ(create_plane(CHOICE_BAR_PLANE, 664, 63), 1);
+    fill_plane(CHOICE_BAR_PLANE, 0x00C0C0C0);
+    ASSERT_EQ(create_mask_buffer(&window_skin.choice_masks[0], 664, 63), 1);
+    memset(window_skin.choice_masks[0].bytes, 128, 664 * 63);
+    choice_state.shown = 1;
+    choice_state.count = choice_state.enabled_count = 1;
+    choice_state.items[0].enabled = 1;
+    choice_state.items_dirty = 1;
+    choice_fade = {1, 1, 1};
+    const int x = CHOICE_AREA_X + 20, y = CHOICE_AREA_Y + choice_bar_y(1, 0) + 5;
+    for (int i = 0; i < 12 || choice_fade.running; i++) {
+        fill_plane(1, 0x00402010);
+        draw_choice_window(1, 1, 1);
+    }
+    const uint32_t after_fade = scene(x, y);
+    choice_state.items_dirty = 1;
+    fill_plane(1, 0x00402010);
+    draw_choice_window(1, 1, 1);
+    EXPECT_EQ(after_fade, scene(x, y));
+    EXPECT_NE(scene(x, y), 0x102040u);
+    free_mask_buffer(&window_skin.choice_masks[0]);
+    choice_state = ChoiceState{};
+}
+
 // Behind a choice the bottom window shows the newest logged message (not the
 // message state): rebuilt when window_dirty is set, its text drawn again only
 // with the redraw flag, nothing rebuilt while the newest entry is a choice or
