@@ -178,11 +178,13 @@ inline typename T::V blend_xrgb(const BlendConstants<T> &c, typename T::V p1, ty
     return out;
 }
 
+// Rows of unmasked modes carry no mask (m is null): its pixel x is only
+// reached in the masked modes.
 template <class T, int MODE>
-inline typename T::V mask_words_32(const uint8_t *m)
+inline typename T::V mask_words_32(const uint8_t *m, int x)
 {
     if constexpr ((MODE & MODE_MASK) != 0)
-        return T::widen_mask_32(m);
+        return T::widen_mask_32(m + x);
     else
         return T::zero();
 }
@@ -191,7 +193,7 @@ template <class T, int MODE>
 [[gnu::always_inline]] inline void step_32(const BlendConstants<T> &c, const BlendRow &r, int x)
 {
     T::store(r.d + (size_t)x * 4, blend_xrgb<T, MODE>(c, T::load(r.s1 + (size_t)x * 4), T::load(r.s2 + (size_t)x * 4),
-                                                       mask_words_32<T, MODE>(r.m + x)));
+                                                       mask_words_32<T, MODE>(r.m, x)));
 }
 
 // 24 bits, T::PIXELS_32 pixels widened to XRGB and blended as 32-bit pixels.
@@ -200,7 +202,7 @@ template <class T, int MODE>
 {
     size_t at = (size_t)x * 3;
     T::store_narrowed_24(r.d + at, blend_xrgb<T, MODE>(c, T::widen_24(r.s1 + at), T::widen_24(r.s2 + at),
-                                                       mask_words_32<T, MODE>(r.m + x)));
+                                                       mask_words_32<T, MODE>(r.m, x)));
 }
 
 // 16 bits: each channel at its own place, fixed at build time.
@@ -266,10 +268,10 @@ inline typename T::V blend_16(const BlendConstants<T> &c, typename T::V p1, type
 }
 
 template <class T, int MODE>
-inline typename T::V mask_words_16(const uint8_t *m)
+inline typename T::V mask_words_16(const uint8_t *m, int x)
 {
     if constexpr ((MODE & MODE_MASK) != 0)
-        return T::widen_mask_16(m);
+        return T::widen_mask_16(m + x);
     else
         return T::zero();
 }
@@ -278,7 +280,7 @@ template <class T, int MODE, class F>
 [[gnu::always_inline]] inline void step_16(const BlendConstants<T> &c, const BlendRow &r, int x)
 {
     T::store(r.d + (size_t)x * 2, blend_16<T, MODE, F>(c, T::load(r.s1 + (size_t)x * 2), T::load(r.s2 + (size_t)x * 2),
-                                                       mask_words_16<T, MODE>(r.m + x)));
+                                                       mask_words_16<T, MODE>(r.m, x)));
 }
 
 // Four mask bytes as 16-bit lanes in the low half of a 128-bit register.

@@ -1,27 +1,86 @@
 #!/usr/bin/env bash
-# Runs each fuzz target (or the named ones) for a while from its seed corpus.
-# usage: scripts/fuzz.sh [SECONDS] [TARGET...]   (default 60 seconds each)
+# Runs each fuzz target (or the named ones) for a while beyond its seed corpus.
+# usage: scripts/fuzz.sh [-j JOBS] [SECONDS] [TARGET...]
+#   SECONDS  how long each target runs (default 60)
+#   JOBS     how many targets run at once (default 1)
+# Every target runs, also after one has failed; the run ends non-zero naming
+# each target that found something, with the input that shows it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+root=$(pwd)
+jobs=1
+if [ "${1:-}" = "-j" ]; then
+  jobs=$2
+  shift 2
+fi
 seconds=${1:-60}
 shift || true
+bash scripts/setup.sh
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DSORVANE_FUZZ=ON -DSORVANE_TESTS=OFF -DSORVANE_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j "$(nproc)"
-ctest --test-dir build-fuzz >/dev/null   # makes the seed corpora
+# Makes the seed corpora (and runs each target over its own).
+corpora=ok
+ctest --test-dir build-fuzz -L fuzz >/dev/null || corpora=failed
+fuzz=$root/build-fuzz/fuzz
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  for t in build-fuzz/fuzz/fuzz_*; do targets+=("$(basename "$t" | sed 's/^fuzz_//')"); done
+  for t in "$fuzz"/fuzz_*; do targets+=("$(basename "$t" | sed 's/^fuzz_//')"); done
 fi
-# Each target runs inside build-fuzz/fuzz/work, where libFuzzer leaves whatever it
-# writes to the working directory (crash inputs, named after the target); new
-# inputs go to work/NAME.
-fuzz=$(pwd)/build-fuzz/fuzz
 for name in "${targets[@]}"; do
-  mkdir -p "$fuzz/work/$name"
-  echo "== $name"
-  (cd "$fuzz/work" && "$fuzz/fuzz_$name" -max_total_time="$seconds" -artifact_prefix="$name-" \
-    "$name" "$fuzz/corpus/$name")
+  if [ ! -x "$fuzz/fuzz_$name" ]; then
+    echo "fuzz.sh: no fuzz target $name" >&2
+    exit 2
+  fi
 done
+
+# Each target gets absolute paths only (targets may change their working
+# folder at start): its new inputs go to work/NAME, its findings to
+# work/NAME-crash-... (and -leak-, -timeout-, -oom-), its output to
+# work/NAME.log. An input running 20 s counts as a hang.
+work=$fuzz/work
+mkdir -p "$work"
+run_target() {
+  local name=$1
+  mkdir -p "$work/$name"
+  rm -f "$work/$name".status
+  local status=0
+  "$fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=20 -close_fd_mask=3 \
+    -artifact_prefix="$work/$name-" "$work/$name" "$fuzz/corpus/$name" >"$work/$name.log" 2>&1 || status=$?
+  echo "$status" >"$work/$name.status"
+}
+
+running=0
+for name in "${targets[@]}"; do
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  echo "== $name (${seconds} s)"
+  run_target "$name" &
+  running=$((running + 1))
+done
+wait
+
+failed=()
+for name in "${targets[@]}"; do
+  status=$(cat "$work/$name.status" 2>/dev/null || echo "none")
+  stats=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$work/$name.log" | tail -1 | sed 's/^#\([0-9]*\)[[:space:]]*DONE[[:space:]]*/\1 runs, /' || true)
+  if [ "$status" = "0" ]; then
+    echo "$name: ok (${stats:-no statistics})"
+    continue
+  fi
+  failed+=("$name")
+  finding=$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$work/$name.log" | tail -1)
+  echo "$name: FAILED (exit status $status)${finding:+, input: $finding}; log: $work/$name.log"
+  grep -E 'ERROR|SUMMARY|runtime error' "$work/$name.log" | head -5 | sed 's/^/    /' || true
+done
+if [ "$corpora" != ok ]; then
+  echo "fuzz.sh: a target fails over its seed corpus (ctest --test-dir build-fuzz -L fuzz)" >&2
+  failed+=("(seed corpora)")
+fi
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzz.sh: findings in ${failed[*]}" >&2
+  exit 1
+fi

@@ -1,0 +1,352 @@
+// The fuzz targets' started game: private folders, the demo game linked into
+// the install folder, the program's start-up, and a new game for each input.
+#include "fuzz/support/fuzz_game.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "common/config_record.h"
+#include "common/input_records.h"
+#include "common/script_vars.h"
+#include "graphics/device.h"
+#include "graphics/mask.h"
+#include "graphics/planes.h"
+#include "media/movie.h"
+#include "media/sound_channel.h"
+#include "media/sound_system.h"
+#include "media/voice.h"
+#include "platform/clock.h"
+#include "platform/font.h"
+#include "platform/message_box.h"
+#include "platform/mouse_cursor.h"
+#include "platform/random.h"
+#include "platform/registry.h"
+#include "platform/window.h"
+#include "scene/caption_label.h"
+#include "scene/crosshair.h"
+#include "scene/fairy_effect.h"
+#include "scene/fog_effect.h"
+#include "scene/inset_panel.h"
+#include "scene/layer.h"
+#include "scene/layer_motion.h"
+#include "scene/mat_animation.h"
+#include "scene/overlay_picture.h"
+#include "scene/screen_frame.h"
+#include "scene/ticker.h"
+#include "scene/weather.h"
+#include "screens/click_map.h"
+#include "screens/save_files.h"
+#include "screens/screen_helpers.h"
+#include "script/compose.h"
+#include "script/effect_instructions.h"
+#include "script/frame_timers.h"
+#include "script/game_start.h"
+#include "script/key_dispatch.h"
+#include "script/message_instructions.h"
+#include "script/mouse_dispatch.h"
+#include "script/script_file.h"
+#include "script/sound_instructions.h"
+#include "script/transition.h"
+#include "script/vm.h"
+#include "shell/config.h"
+#include "shell/cursor.h"
+#include "shell/game_window.h"
+#include "shell/program.h"
+#include "text/backlog.h"
+#include "text/backlog_screen.h"
+#include "text/choice_state.h"
+#include "text/keyword_windows.h"
+#include "text/keywords.h"
+#include "text/link_hotspots.h"
+#include "text/markup.h"
+#include "text/message_state.h"
+#include "text/message_window.h"
+#include "text/read_flags.h"
+#include "text/reveal.h"
+#include "text/window_buttons.h"
+
+enum {
+    FUZZ_CLOCK_START_MS = 1000,
+    FUZZ_FRAME_MS = 15,
+    FUZZ_RANDOM_SEED = 1,
+};
+
+static std::string scratch_root;
+static std::string install_folder;
+
+const std::string &fuzz_install_folder()
+{
+    return install_folder;
+}
+
+static void remove_scratch_root()
+{
+    std::error_code error;
+    if (!scratch_root.empty())
+        std::filesystem::remove_all(scratch_root, error);
+}
+
+// The demo game beside the fuzz targets' folder: <build>/fuzz/NAME ->
+// <build>/game.
+static std::string built_game_folder()
+{
+    std::error_code error;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return "";
+    return (exe.parent_path().parent_path() / "game").string();
+}
+
+// Every file of the built game as a link in the install folder, so that a
+// target may add its own files (a loose script) without touching the build.
+static int link_game_files(const std::string &from, const std::string &to)
+{
+    DIR *dir = opendir(from.c_str());
+    if (!dir)
+        return 0;
+    int linked = 0;
+    while (dirent *entry = readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::string source = from + "/" + entry->d_name;
+        if (symlink(source.c_str(), (to + "/" + entry->d_name).c_str()) == 0)
+            linked++;
+    }
+    closedir(dir);
+    return linked;
+}
+
+// What the game's installer does: the configuration key with InstallDir, and
+// the display settings without the start-up dialog.
+static int install_game(const std::string &folder)
+{
+    RegistryKey *key = open_settings_key(CONFIG_KEY_SUBPATH);
+    if (!key)
+        return 0;
+    write_registry_value(key, "InstallDir", REGISTRY_SZ, folder.c_str(), (uint32_t)folder.size() + 1);
+    if (!close_registry_key(key))
+        return 0;
+    key = open_settings_key(DISPLAY_KEY_SUBPATH);
+    if (!key)
+        return 0;
+    uint32_t one = 1;
+    write_registry_value(key, "DisableDialog", REGISTRY_DWORD, &one, 4);
+    return close_registry_key(key);
+}
+
+// Every playing sound is closed at once, so that no stream of a game plays
+// into the next.
+static void close_all_sound_channels()
+{
+    if (!sound_system || !sound_system->manager)
+        return;
+    for (SoundChannel *&channel : sound_system->manager->slots) {
+        delete_channel(channel);
+        channel = nullptr;
+    }
+}
+
+// Plain values that live for the whole run, which game start-up leaves as
+// they are and a game changes: they go back to what they held after the
+// start. (The records game start-up zeroes are zeroed by their owners'
+// functions in restart_fuzz_game; records holding memory are let go there.)
+struct KeptValue {
+    void *at;
+    size_t bytes;
+};
+
+#define KEPT(value) {&(value), sizeof(value)}
+static const KeptValue kept_values[] = {
+    KEPT(input_locked),         KEPT(last_opcode),       KEPT(vm_tick_time),       KEPT(vm_skip_held),
+    KEPT(ending_script),        KEPT(clock_text),        KEPT(last_message_mode),  KEPT(skip_key_held),
+    KEPT(play_time_total),      KEPT(play_time_game),    KEPT(click_wait_frame),   KEPT(click_wait_step_ms),
+    KEPT(hovered_window_part),  KEPT(screen_redraw),     KEPT(screen_dirty),       KEPT(menu_closing),
+    KEPT(last_voice_name),      KEPT(sprite_colour_filters), KEPT(transform_centres), KEPT(transform_mode),
+    KEPT(stick_pan_enabled),    KEPT(movie_request_mode), KEPT(movie_time),        KEPT(movie_file),
+    KEPT(movie_sample_rect),    KEPT(voice_bank),        KEPT(sample_speaker),     KEPT(reveal_frames),
+    KEPT(char_wait_counter),    KEPT(pulse_counter),     KEPT(finish_all_fades),   KEPT(message_voice_reveal_ms),
+    KEPT(window_buttons),       KEPT(mode_indicators),   KEPT(plain_redraw_requested), KEPT(stop_skip_requested),
+    KEPT(backlog_hover),        KEPT(backlog_top_line),  KEPT(backlog_voice_replayed), KEPT(cursor_state),
+    KEPT(input_mode),           KEPT(key_input),         KEPT(pad_input),          KEPT(mouse_input),
+    KEPT(menu_snapshot_taken),  KEPT(config_values),
+};
+#undef KEPT
+static std::vector<uint8_t> kept_bytes;
+
+static void keep_started_values()
+{
+    kept_bytes.clear();
+    for (const KeptValue &v : kept_values) {
+        const uint8_t *at = static_cast<const uint8_t *>(v.at);
+        kept_bytes.insert(kept_bytes.end(), at, at + v.bytes);
+    }
+}
+
+static void restore_started_values()
+{
+    size_t offset = 0;
+    for (const KeptValue &v : kept_values) {
+        memcpy(v.at, kept_bytes.data() + offset, v.bytes);
+        offset += v.bytes;
+    }
+}
+
+// What a game holds beyond its records: the movie, the sounds, the scene's
+// pictures and masks, the effects' contents, the captions, the window's flags
+// and messages and the recorded boxes (as the return to the title lets the
+// scene go, and more).
+static void release_running_game()
+{
+    release_movie();
+    close_all_sound_channels();
+    release_inset_panel();
+    for (int i = 0; i < PARTS_IMAGE_COUNT; i++) {
+        free_mask_buffer(&parts_images[i].mask);
+        release_plane(PLANE_PARTS_IMAGE + i);
+    }
+    for (int L = 0; L < LAYER_COUNT; L++)
+        release_layer(L);
+    release_plane(PLANE_TOP_IMAGE);
+    free_mask_buffer(&top_image.top_mask);
+    free_weather_mask();
+    clear_mat_animator();
+    clear_ticker();
+    clear_fog_effect();
+    stop_fairy_effect();
+    free_overlay_picture();
+    free_click_map();
+    free_face_picture();
+    empty_glyph_fade_queue();
+    if (backlog.open)
+        release_backlog_screen();
+    for (CaptionLabel *label : {&chapter_title_label, &clock_label, &skip_labels[0], &skip_labels[1]}) {
+        stop_caption_label(label);
+        *label = CaptionLabel{};
+    }
+    init_crosshairs();
+    free_screen_frame();
+    screen_frame = ScreenFrame{};
+    clear_link_hotspots();
+    WindowMessage message;
+    while (take_window_message(&message)) {
+    }
+    take_captured_message_boxes();
+    app_active = 1;
+    run_while_inactive = repaint_pending = quit_requested = 0;
+    close_allowed = close_requested = 0;
+}
+
+void start_fuzz_game()
+{
+    // Saves are written on every new game: a folder in memory keeps that cheap.
+    struct stat st;
+    std::string base = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp";
+    std::string templ = base + "/sorvane-fuzz-XXXXXX";
+    if (!mkdtemp(templ.data()))
+        abort();
+    scratch_root = templ;
+    atexit(remove_scratch_root);
+    install_folder = scratch_root + "/game";
+    const char *const folders[] = {"game", "config", "data", "runtime"};
+    for (const char *folder : folders)
+        if (mkdir((scratch_root + "/" + folder).c_str(), 0700) != 0)
+            abort();
+    if (link_game_files(built_game_folder(), install_folder) == 0) {
+        fprintf(stderr, "fuzz: no built game in %s\n", built_game_folder().c_str());
+        abort();
+    }
+    setenv("XDG_CONFIG_HOME", (scratch_root + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (scratch_root + "/data").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (scratch_root + "/runtime").c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (!install_game(install_folder))
+        abort();
+
+    enable_virtual_clock(1, FUZZ_CLOCK_START_MS);
+    begin_message_box_capture();
+    // Text is measured and drawn with the built-in fake faces, the same on
+    // every machine.
+    use_fake_fonts(1);
+    int exit_code = 0;
+    if (!start_program("", &exit_code)) {
+        fprintf(stderr, "fuzz: the game did not start (exit code %d)\n", exit_code);
+        abort();
+    }
+    keep_started_values();
+}
+
+// The saves a game wrote (the system file, slots of quick and auto saves)
+// go with it: the next game starts with none, as the first start does.
+static void empty_save_folder()
+{
+    DIR *dir = save_folder[0] ? opendir(save_folder) : nullptr;
+    if (!dir)
+        return;
+    while (dirent *entry = readdir(dir))
+        if (entry->d_name[0] != '.')
+            unlink((std::string(save_folder) + "/" + entry->d_name).c_str());
+    closedir(dir);
+}
+
+int restart_fuzz_game(const char *label)
+{
+    // 1.
+    release_running_game();
+    empty_save_folder();
+    // 2. The records start from zero as game start-up has them (its steps 5,
+    //    11 and 12, with no save slots).
+    message_window_state = MessageWindowState{};
+    choice_fade = ChoiceFade{};
+    memset(chapter_title, 0, sizeof chapter_title);
+    memset(script_vars, 0, sizeof script_vars);
+    clear_read_flags();
+    memset(keyword_state, 0, sizeof keyword_state);
+    zero_story_records();
+    reset_transition_state();
+    memset(key_repeat, 0, sizeof key_repeat);
+    zero_keyword_windows();
+    zero_screen_state();
+    unload_script();
+    // 3.
+    restore_started_values();
+    if (cursor_shape != 0) {
+        cursor_shape = 0;
+        set_system_cursor(cursor_handles[0]);
+    }
+    // 4. The first window skin, when the game loaded another.
+    if (window_skin.number != 0)
+        load_window_skin(0);
+    enable_virtual_clock(1, FUZZ_CLOCK_START_MS);
+    seed_random(FUZZ_RANDOM_SEED);
+    // 5. The story starts from the label (start-up step 16).
+    if (!load_script(label))
+        return 0;
+    message_state.full_redraw = 1;
+    return 1;
+}
+void run_fuzz_frames(int n)
+{
+    for (int frame = 0; frame < n; frame++) {
+        advance_virtual_clock(FUZZ_FRAME_MS);
+        uint32_t now = get_clock_ms();
+        update_frame_timers(FUZZ_FRAME_MS, now);
+        vm_tick(now, 0);
+        if (!quit_requested)
+            compose_frame(FUZZ_FRAME_MS, now, 0);
+        present_frame(main_window);
+        run_auto_save();
+        // The script's quit and its boxes go no further.
+        WindowMessage message;
+        while (take_window_message(&message)) {
+        }
+        take_captured_message_boxes();
+        quit_requested = close_allowed = close_requested = 0;
+    }
+}

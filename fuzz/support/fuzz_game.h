@@ -1,0 +1,28 @@
+// A started game for the fuzz targets that need one: the demo game the fuzz
+// build makes (<build>/game), seen through a private install folder of links
+// beside private settings, save and runtime folders, started headless on the
+// virtual clock as the program starts it. Each input then begins from a new
+// game, so no input inherits another's state.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Starts the program once (start-up steps 1-15 with the start label "START").
+// Aborts when the game cannot start: the target cannot run without it.
+void start_fuzz_game();
+
+// The private install folder (the current directory once started).
+const std::string &fuzz_install_folder();
+
+// Ends the running game and starts a new one from the script label, as game
+// start-up begins one, on the virtual clock set back to its start time: what
+// the game held is let go (pictures, masks, sounds, the movie, the window's
+// flags, messages and boxes), its records start from zero as start-up has
+// them, and the values the run keeps go back to those of the start. The
+// pictures start-up loads stay loaded. 1 when the script is loaded.
+int restart_fuzz_game(const char *label);
+
+// Runs n frames of the game's frame loop without the player and without its
+// pacing: timers, script, composition, presentation, auto save. A quit the
+// script asks for is taken back, so the game stays up for the next input.
+void run_fuzz_frames(int n);
