@@ -30,5 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fclose(f);
     if (restart_fuzz_game("A"))
         run_fuzz_frames(8);
+    end_fuzz_game();
     return 0;
 }

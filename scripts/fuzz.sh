@@ -22,7 +22,7 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build build-fuzz -j "$(nproc)"
 # Makes the seed corpora (and runs each target over its own).
 corpora=ok
-ctest --test-dir build-fuzz -L fuzz >/dev/null || corpora=failed
+ctest --test-dir build-fuzz -L '^fuzz$' >/dev/null || corpora=failed
 fuzz=$root/build-fuzz/fuzz
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then

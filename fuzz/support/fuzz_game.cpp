@@ -242,6 +242,25 @@ static void release_running_game()
     close_allowed = close_requested = 0;
 }
 
+// The saves a game wrote (the system file, slots of quick and auto saves)
+// go with it: the next game starts with none, as the first start does.
+static void empty_save_folder()
+{
+    DIR *dir = save_folder[0] ? opendir(save_folder) : nullptr;
+    if (!dir)
+        return;
+    while (dirent *entry = readdir(dir))
+        if (entry->d_name[0] != '.')
+            unlink((std::string(save_folder) + "/" + entry->d_name).c_str());
+    closedir(dir);
+}
+
+void end_fuzz_game()
+{
+    release_running_game();
+    empty_save_folder();
+}
+
 void start_fuzz_game()
 {
     // Saves are written on every new game: a folder in memory keeps that cheap.
@@ -280,26 +299,18 @@ void start_fuzz_game()
         abort();
     }
     keep_started_values();
-}
-
-// The saves a game wrote (the system file, slots of quick and auto saves)
-// go with it: the next game starts with none, as the first start does.
-static void empty_save_folder()
-{
-    DIR *dir = save_folder[0] ? opendir(save_folder) : nullptr;
-    if (!dir)
-        return;
-    while (dirent *entry = readdir(dir))
-        if (entry->d_name[0] != '.')
-            unlink((std::string(save_folder) + "/" + entry->d_name).c_str());
-    closedir(dir);
+    // What the start leaves for the first frame (the window's first events,
+    // the frame texture made at the first presentation) is taken by one frame
+    // of the start script now, so that the first input finds what every later
+    // one finds.
+    run_fuzz_frames(1);
+    end_fuzz_game();
 }
 
 int restart_fuzz_game(const char *label)
 {
-    // 1.
-    release_running_game();
-    empty_save_folder();
+    // 1. (Nothing is left when the last game was ended.)
+    end_fuzz_game();
     // 2. The records start from zero as game start-up has them (its steps 5,
     //    11 and 12, with no save slots).
     message_window_state = MessageWindowState{};

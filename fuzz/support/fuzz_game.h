@@ -22,6 +22,11 @@ const std::string &fuzz_install_folder();
 // pictures start-up loads stay loaded. 1 when the script is loaded.
 int restart_fuzz_game(const char *label);
 
+// Lets go of what the running game holds (its pictures, masks, sounds, movie,
+// saves). A target ends each input with it, so that the release is counted
+// with the input whose game made it.
+void end_fuzz_game();
+
 // Runs n frames of the game's frame loop without the player and without its
 // pacing: timers, script, composition, presentation, auto save. A quit the
 // script asks for is taken back, so the game stays up for the next input.
