@@ -126,9 +126,25 @@ static int decode_value(RegistryValue *v)
     return 0;
 }
 
+// A name the file's lines can hold: not empty and free of the characters
+// that end or start a name, a comment or a section. A line of another name
+// in a file edited by hand is no value: written back, an empty name would
+// begin with a blank and be read as the previous value's continuation.
+static int is_value_name(const char *name)
+{
+    if (!name[0])
+        return 0;
+    for (const char *p = name; *p; p++)
+        if (*p == '=' || *p == ':' || *p == ';' || *p == '#' || *p == '[' || (unsigned char)*p < 0x21)
+            return 0;
+    return 1;
+}
+
 static int handle_ini_line(void *user, const char *, const char *name, const char *value)
 {
     RegistryKey *key = static_cast<RegistryKey *>(user);
+    if (!is_value_name(name))
+        return 1;
     RegistryValue *v = find_value(key, name);
     if (!v) {
         key->values.push_back(RegistryValue());
@@ -208,15 +224,12 @@ int read_registry_value(RegistryKey *key, const char *name, uint32_t *type, void
 
 int write_registry_value(RegistryKey *key, const char *name, uint32_t type, const void *data, uint32_t size)
 {
-    if (!key || !name || !name[0] || (!data && size))
+    if (!key || !name || !is_value_name(name) || (!data && size))
         return 0;
     if (type != REGISTRY_SZ && type != REGISTRY_BINARY && type != REGISTRY_DWORD)
         return 0;
     if (type == REGISTRY_DWORD && size != 4)
         return 0;
-    for (const char *p = name; *p; p++)
-        if (*p == '=' || *p == ':' || *p == ';' || *p == '#' || *p == '[' || (unsigned char)*p < 0x21)
-            return 0;
     RegistryValue *v = find_value(key, name);
     if (!v) {
         key->values.push_back(RegistryValue());

@@ -1,9 +1,10 @@
 // A fuzz target's entry run over the inputs named on the command line, in
 // order and in one process as libFuzzer runs them, printing the coverage of
-// the last run: one line per edge counter it touched, "INDEX BUCKET OFFSET"
-// (libFuzzer's bucket of the hit count, the edge's offset in the program).
-// Two sequences that end with the same input print the same lines when the
-// target keeps nothing from one input to the next.
+// each run: a line "# INPUT", then one line per edge counter the run touched,
+// "INDEX BUCKET OFFSET" (libFuzzer's bucket of the hit count, the edge's
+// offset in the program). Two sequences that end with the same input print
+// the same last block when the target keeps nothing from one input to the
+// next.
 //   coverage_NAME INPUT...
 // Linked with one target instead of libFuzzer's main; the build instruments
 // everything for coverage, and the hooks below receive its counters.
@@ -96,6 +97,8 @@ int main(int argc, char **argv)
             fprintf(stderr, "%s: cannot read %s\n", argv[0], argv[i]);
             return 1;
         }
+    // The fuzz game plays no sound then: streams run on the real clock.
+    setenv("SORVANE_FUZZ_SILENT", "1", 1);
     if (LLVMFuzzerInitialize)
         LLVMFuzzerInitialize(&argc, &argv);
     // Threads of the target's own (an audio device's) touch their edges
@@ -104,20 +107,21 @@ int main(int argc, char **argv)
     memset(counters_start, 0, counters_end - counters_start);
     usleep(IDLE_US);
     std::vector<uint8_t> idle(counters_start, counters_end);
-    for (const std::vector<uint8_t> &input : inputs) {
+    for (size_t i = 0; i < inputs.size(); i++) {
         memset(counters_start, 0, counters_end - counters_start);
         // libFuzzer hands over a copy of exactly the input's size.
-        uint8_t *copy = static_cast<uint8_t *>(malloc(input.size() ? input.size() : 1));
-        memcpy(copy, input.data(), input.size());
-        LLVMFuzzerTestOneInput(copy, input.size());
+        uint8_t *copy = static_cast<uint8_t *>(malloc(inputs[i].size() ? inputs[i].size() : 1));
+        memcpy(copy, inputs[i].data(), inputs[i].size());
+        LLVMFuzzerTestOneInput(copy, inputs[i].size());
         free(copy);
+        // Taken before the report, whose own code has counters too.
+        std::vector<uint8_t> run(counters_start, counters_end);
+        printf("# %s\n", argv[i + 1]);
+        for (size_t index = 0; index < run.size(); index++)
+            if (run[index] && !idle[index]) {
+                uintptr_t offset = edges_start[2 * index] - (uintptr_t)&__executable_start;
+                printf("%zu %d 0x%zx\n", index, count_bucket(run[index]), (size_t)offset);
+            }
     }
-    // Taken before the report, whose own code has counters too.
-    std::vector<uint8_t> last(counters_start, counters_end);
-    for (size_t index = 0; index < last.size(); index++)
-        if (last[index] && !idle[index]) {
-            uintptr_t offset = edges_start[2 * index] - (uintptr_t)&__executable_start;
-            printf("%zu %d 0x%zx\n", index, count_bucket(last[index]), (size_t)offset);
-        }
     return 0;
 }

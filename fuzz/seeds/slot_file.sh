@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
-# Seeds of the slot-file checks: patches at the offsets of the records a
+# Seeds of the slot target: patches at the offsets of the records a
 # loader reads (four bytes of offset, little-endian, then the patch), and one
 # thumbnail header put before the records (bit 31 of the offset).
 # usage: slot_file.sh BUILD_DIR OUT_DIR
 set -euo pipefail
 out=$2
-le32() { printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $((($1 >> 8) & 255)) $((($1 >> 16) & 255)) $((($1 >> 24) & 255)); }
-seed() { { printf "$(le32 "$2")"; printf "$3"; } > "$out/$1"; }
+source "$(dirname "$0")/patch_seeds.sh"
 seed script_name 4 'title\0'
 seed program_counter 21 '\x10\x00\x00\x00'
 seed call_stack_depth 25 '\x02\x00\x00\x00\x00\x00\x00\x00\x08\x00\x00\x00START\0'

@@ -92,15 +92,13 @@ static void remove_scratch_root()
         std::filesystem::remove_all(scratch_root, error);
 }
 
-// The demo game beside the fuzz targets' folder: <build>/fuzz/NAME ->
-// <build>/game.
-static std::string built_game_folder()
+// The fuzz targets' folder of the build (<build>/fuzz), beside the demo game
+// (<build>/game); the fuzz game's own scripts are in <build>/fuzz/game.
+static std::string fuzz_build_folder()
 {
     std::error_code error;
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error)
-        return "";
-    return (exe.parent_path().parent_path() / "game").string();
+    return error ? "" : exe.parent_path().string();
 }
 
 // Every file of the built game as a link in the install folder, so that a
@@ -261,8 +259,10 @@ void end_fuzz_game()
     empty_save_folder();
 }
 
-void start_fuzz_game()
+const std::string &prepare_fuzz_folders()
 {
+    if (!scratch_root.empty())
+        return scratch_root;
     // Saves are written on every new game: a folder in memory keeps that cheap.
     struct stat st;
     std::string base = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp";
@@ -271,20 +271,36 @@ void start_fuzz_game()
         abort();
     scratch_root = templ;
     atexit(remove_scratch_root);
-    install_folder = scratch_root + "/game";
     const char *const folders[] = {"game", "config", "data", "runtime"};
     for (const char *folder : folders)
         if (mkdir((scratch_root + "/" + folder).c_str(), 0700) != 0)
             abort();
-    if (link_game_files(built_game_folder(), install_folder) == 0) {
-        fprintf(stderr, "fuzz: no built game in %s\n", built_game_folder().c_str());
-        abort();
-    }
     setenv("XDG_CONFIG_HOME", (scratch_root + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (scratch_root + "/data").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (scratch_root + "/runtime").c_str(), 1);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    return scratch_root;
+}
+
+void open_fuzz_install_folder()
+{
+    if (!install_folder.empty())
+        return;
+    install_folder = prepare_fuzz_folders() + "/game";
+    std::string demo = fuzz_build_folder() + "/../game", scripts = fuzz_build_folder() + "/game";
+    if (link_game_files(demo, install_folder) == 0 || link_game_files(scripts, install_folder) == 0) {
+        fprintf(stderr, "fuzz: no built game in %s and %s\n", demo.c_str(), scripts.c_str());
+        abort();
+    }
+    snprintf(config_values.InstallDir, sizeof config_values.InstallDir, "%s", install_folder.c_str());
+    if (chdir(install_folder.c_str()) != 0)
+        abort();
+}
+
+void start_fuzz_game()
+{
+    open_fuzz_install_folder();
     if (!install_game(install_folder))
         abort();
 
@@ -298,6 +314,11 @@ void start_fuzz_game()
         fprintf(stderr, "fuzz: the game did not start (exit code %d)\n", exit_code);
         abort();
     }
+    // A check that compares the coverage of two runs asks for silence: the
+    // streams' threads run on the real clock, so what they cover varies.
+    if (getenv("SORVANE_FUZZ_SILENT"))
+        for (int i = CONFIG_VOICE_MUTE; i <= CONFIG_MOVIE_MUTE; i++)
+            config_values.values[i] = 1;
     keep_started_values();
     // What the start leaves for the first frame (the window's first events,
     // the frame texture made at the first presentation) is taken by one frame
@@ -309,8 +330,9 @@ void start_fuzz_game()
 
 int restart_fuzz_game(const char *label)
 {
-    // 1. (Nothing is left when the last game was ended.)
-    end_fuzz_game();
+    // 1. (Nothing is left when the last game was ended; its saves are gone,
+    //    but for a system file put there for this game.)
+    release_running_game();
     // 2. The records start from zero as game start-up has them (its steps 5,
     //    11 and 12, with no save slots).
     message_window_state = MessageWindowState{};
@@ -331,17 +353,19 @@ int restart_fuzz_game(const char *label)
         cursor_shape = 0;
         set_system_cursor(cursor_handles[0]);
     }
+    read_system_save();
     // 4. The first window skin, when the game loaded another.
     if (window_skin.number != 0)
         load_window_skin(0);
     enable_virtual_clock(1, FUZZ_CLOCK_START_MS);
     seed_random(FUZZ_RANDOM_SEED);
     // 5. The story starts from the label (start-up step 16).
-    if (!load_script(label))
+    if (label && !load_script(label))
         return 0;
     message_state.full_redraw = 1;
     return 1;
 }
+
 void run_fuzz_frames(int n)
 {
     for (int frame = 0; frame < n; frame++) {

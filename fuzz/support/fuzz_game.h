@@ -7,24 +7,40 @@
 #include <cstdint>
 #include <string>
 
+// The private folders of this process, made at the first call and removed at
+// exit: settings, data (saves) and runtime folders (the XDG variables point
+// there) and the install folder; the window and the sound run headless. The
+// folders' root is returned.
+const std::string &prepare_fuzz_folders();
+
+// The install folder made (once): every file of the demo and of the fuzz
+// game's scripts linked into it, InstallDir of the settings in memory naming
+// it, and the current directory there. For targets that read game files
+// without starting the game.
+void open_fuzz_install_folder();
+
 // Starts the program once (start-up steps 1-15 with the start label "START").
-// Aborts when the game cannot start: the target cannot run without it.
+// Aborts when the game cannot start: the target cannot run without it. With
+// SORVANE_FUZZ_SILENT set in the environment every sound is muted, so that
+// no stream runs beside the game.
 void start_fuzz_game();
 
 // The private install folder (the current directory once started).
 const std::string &fuzz_install_folder();
 
-// Ends the running game and starts a new one from the script label, as game
-// start-up begins one, on the virtual clock set back to its start time: what
-// the game held is let go (pictures, masks, sounds, the movie, the window's
-// flags, messages and boxes), its records start from zero as start-up has
-// them, and the values the run keeps go back to those of the start. The
-// pictures start-up loads stay loaded. 1 when the script is loaded.
+// Ends the running game and starts a new one from the script label (none
+// for null), as game start-up begins one, on the virtual clock set back to
+// its start time: what the game held is let go (pictures, masks, sounds, the
+// movie, the window's flags, messages and boxes), its records start from
+// zero as start-up has them, then the system save file is read when one was
+// put in the save folder, and the values the run keeps go back to those of
+// the start. The pictures start-up loads stay loaded. 1 when the script is
+// loaded.
 int restart_fuzz_game(const char *label);
 
-// Lets go of what the running game holds (its pictures, masks, sounds, movie,
-// saves). A target ends each input with it, so that the release is counted
-// with the input whose game made it.
+// Lets go of what the running game holds (its pictures, masks, sounds, movie)
+// and empties the save folder. A target ends each input with it, so that the
+// release is counted with the input whose game made it.
 void end_fuzz_game();
 
 // Runs n frames of the game's frame loop without the player and without its

@@ -98,3 +98,31 @@ TEST(Registry, HandWrittenFileAndBrokenValues)
     EXPECT_EQ(three[2], 3);
     close_registry_key(key);
 }
+
+TEST(Registry, LineWithoutANameIsNoValueAndTheRewriteKeepsTheOthers)
+{
+    // A hand edit left a line with an empty name after a value of two lines:
+    // a rewritten key keeps that value whole.
+    const char *path = "software\\Test\\nameless";
+    std::string file = get_registry_key_file(path);
+    std::string folder = file.substr(0, file.rfind('/'));
+    make_test_folder(folder.substr(test_root().size() + 1));
+    write_test_file(file, "Long = hex:01,02,\n    03\n= dword:00000008\nAfter = dword:2\n");
+    RegistryKey *key = open_registry_key(path, 0);
+    ASSERT_NE(key, nullptr);
+    uint32_t size = 0;
+    int32_t v = 0;
+    EXPECT_EQ(read_registry_value(key, "", nullptr, &v, 4, &size), REGISTRY_MISSING);
+    ASSERT_TRUE(write_registry_value(key, "Added", REGISTRY_DWORD, &v, 4));
+    ASSERT_TRUE(close_registry_key(key));
+
+    key = open_registry_key(path, 0);
+    ASSERT_NE(key, nullptr);
+    unsigned char three[3] = {};
+    EXPECT_EQ(read_registry_value(key, "Long", nullptr, three, 3, &size), REGISTRY_READ);
+    EXPECT_EQ(size, 3u);
+    EXPECT_EQ(three[2], 3);
+    EXPECT_EQ(read_registry_value(key, "After", nullptr, &v, 4, &size), REGISTRY_READ);
+    EXPECT_EQ(v, 2);
+    close_registry_key(key);
+}
