@@ -34,11 +34,7 @@ static void check_move(int id)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    FILE *f = fopen(map_path.c_str(), "wb");
-    if (!f)
-        abort();
-    fwrite(data, 1, size, f);
-    fclose(f);
+    write_fuzz_file(map_path, data, size);
     // Two regions in three are live: their gating variables are set.
     for (int i = 0; i < SCRIPT_VAR_COUNT; i++)
         script_vars[i] = (int16_t)(i % 3 != 0);

@@ -23,11 +23,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    FILE *f = fopen(script_path.c_str(), "wb");
-    if (!f)
-        abort();
-    fwrite(data, 1, size, f);
-    fclose(f);
+    write_fuzz_file(script_path, data, size);
     if (restart_fuzz_game("A"))
         run_fuzz_frames(8);
     end_fuzz_game();

@@ -21,11 +21,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    FILE *f = fopen(fil_path.c_str(), "wb");
-    if (!f)
-        abort();
-    fwrite(data, 1, size, f);
-    fclose(f);
+    write_fuzz_file(fil_path, data, size);
     if (restart_fuzz_game("WEATHER") && load_weather_mask("A", ""))
         run_fuzz_frames(10);
     end_fuzz_game();

@@ -209,19 +209,8 @@ void run_confirmed_actions(PlatformWindow *window)
     ask_before_closing();
 }
 
-int reset_to_title(int32_t from_screen)
+void release_scene_pictures()
 {
-    // 1.
-    release_movie();
-    // 2.
-    stop_voice(-1);
-    stop_script_se();
-    fade_out_bgm(0, 1000);
-    fade_out_bgm(1, 1000);
-    bgm_state.playing = 0;
-    // 3. What the scene holds: the inset panel, the parts images, the layers,
-    //    the top image; the weather masks, the effect animations, the ticker
-    //    and the crosshairs. The records go back to their first values below.
     release_inset_panel();
     for (int i = 0; i < PARTS_IMAGE_COUNT; i++) {
         free_mask_buffer(&parts_images[i].mask);
@@ -235,6 +224,20 @@ int reset_to_title(int32_t from_screen)
     clear_mat_animator();
     clear_ticker();
     init_crosshairs();
+}
+
+int reset_to_title(int32_t from_screen)
+{
+    // 1.
+    release_movie();
+    // 2.
+    stop_voice(-1);
+    stop_script_se();
+    fade_out_bgm(0, 1000);
+    fade_out_bgm(1, 1000);
+    bgm_state.playing = 0;
+    // 3. The records go back to their first values below.
+    release_scene_pictures();
     // 4. The message window goes home; the overlay goes.
     config_values.values[CONFIG_MSG_POS_X] = message_window_home.x;
     config_values.values[CONFIG_MSG_POS_Y] = message_window_home.y;

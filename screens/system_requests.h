@@ -24,6 +24,11 @@ enum { AUTO_LOAD_SLOT_BASE = 200 };
 // window-close request.
 void run_confirmed_actions(PlatformWindow *window);
 
+// What the scene holds, let go as the return to the title lets it go: the
+// inset panel, the parts images, the layers, the top image, the weather's
+// bitmap, the effect animations, the ticker and the crosshairs.
+void release_scene_pictures();
+
 // The game back at its title script; from_screen: the save/load screen or
 // the backlog was open. 1, or 0 when the title script cannot be loaded.
 int reset_to_title(int32_t from_screen);

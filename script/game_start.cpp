@@ -261,8 +261,16 @@ void zero_story_records()
     script_wait = ScriptWait{};
 }
 
-// Step 12: every record of a game starts from zero.
-static void zero_game_state()
+void zero_persistent_records()
+{
+    memset(chapter_title, 0, sizeof chapter_title);
+    memset(script_vars, 0, sizeof script_vars);
+    clear_read_flags();
+    memset(keyword_state, 0, sizeof keyword_state);
+}
+
+// Step 12.
+void zero_game_state()
 {
     zero_story_records();
     reset_transition_state();
@@ -356,10 +364,7 @@ int32_t game_init(const char *label, int32_t from_command_line)
 
     // 11. What persists across games starts from zero; the system save file
     //     then fills it (read_system_save, save files).
-    memset(chapter_title, 0, sizeof chapter_title);
-    memset(script_vars, 0, sizeof script_vars);
-    clear_read_flags();
-    memset(keyword_state, 0, sizeof keyword_state);
+    zero_persistent_records();
     read_system_save();
 
     // 12.

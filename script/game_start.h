@@ -25,6 +25,15 @@ void game_shutdown();
 // weather's bitmap and the rule mask are freed here.
 void zero_story_records();
 
+// Start-up step 11 before the system save file is read: the chapter title,
+// the script variables, the read flags and the glossary states at zero.
+void zero_persistent_records();
+
+// Start-up step 12: every record of a game at its first value (the story's
+// records, the transition, the key repeats, the glossary windows, the
+// screens' state) and no script loaded.
+void zero_game_state();
+
 // The slot that /l names: the file title of label (after the last '\' or
 // '/', Big5-aware) cut at its first '.'; "save" followed by a decimal number
 // (any case) names a normal slot (1..90, or a quick slot 101..105), "asave"

@@ -43,6 +43,7 @@
 #include "screens/click_map.h"
 #include "screens/save_files.h"
 #include "screens/screen_helpers.h"
+#include "screens/system_requests.h"
 #include "script/compose.h"
 #include "script/effect_instructions.h"
 #include "script/frame_timers.h"
@@ -203,18 +204,7 @@ static void release_running_game()
 {
     release_movie();
     close_all_sound_channels();
-    release_inset_panel();
-    for (int i = 0; i < PARTS_IMAGE_COUNT; i++) {
-        free_mask_buffer(&parts_images[i].mask);
-        release_plane(PLANE_PARTS_IMAGE + i);
-    }
-    for (int L = 0; L < LAYER_COUNT; L++)
-        release_layer(L);
-    release_plane(PLANE_TOP_IMAGE);
-    free_mask_buffer(&top_image.top_mask);
-    free_weather_mask();
-    clear_mat_animator();
-    clear_ticker();
+    release_scene_pictures();
     clear_fog_effect();
     stop_fairy_effect();
     free_overlay_picture();
@@ -227,7 +217,6 @@ static void release_running_game()
         stop_caption_label(label);
         *label = CaptionLabel{};
     }
-    init_crosshairs();
     free_screen_frame();
     screen_frame = ScreenFrame{};
     clear_link_hotspots();
@@ -298,6 +287,13 @@ void open_fuzz_install_folder()
         abort();
 }
 
+void write_fuzz_file(const std::string &path, const uint8_t *data, size_t size)
+{
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f || fwrite(data, 1, size, f) != size || fclose(f) != 0)
+        abort();
+}
+
 void start_fuzz_game()
 {
     open_fuzz_install_folder();
@@ -337,16 +333,8 @@ int restart_fuzz_game(const char *label)
     //    11 and 12, with no save slots).
     message_window_state = MessageWindowState{};
     choice_fade = ChoiceFade{};
-    memset(chapter_title, 0, sizeof chapter_title);
-    memset(script_vars, 0, sizeof script_vars);
-    clear_read_flags();
-    memset(keyword_state, 0, sizeof keyword_state);
-    zero_story_records();
-    reset_transition_state();
-    memset(key_repeat, 0, sizeof key_repeat);
-    zero_keyword_windows();
-    zero_screen_state();
-    unload_script();
+    zero_persistent_records();
+    zero_game_state();
     // 3.
     restore_started_values();
     if (cursor_shape != 0) {

@@ -4,6 +4,7 @@
 // virtual clock as the program starts it. Each input then begins from a new
 // game, so no input inherits another's state.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -18,6 +19,9 @@ const std::string &prepare_fuzz_folders();
 // it, and the current directory there. For targets that read game files
 // without starting the game.
 void open_fuzz_install_folder();
+
+// Writes an input into a file of the fuzz folders (aborts when it cannot).
+void write_fuzz_file(const std::string &path, const uint8_t *data, size_t size);
 
 // Starts the program once (start-up steps 1-15 with the start label "START").
 // Aborts when the game cannot start: the target cannot run without it. With
