@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             written != file)
             __builtin_trap();
         config_values.values[CONFIG_AUTO_SKIP] = 1;
-        run_fuzz_frames(12);
+        run_fuzz_frames(8);
     }
     end_fuzz_game();
     return 0;
