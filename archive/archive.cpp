@@ -32,6 +32,14 @@ struct CachedArchive {
 static std::map<std::string, CachedArchive> archive_cache;
 static std::mutex archive_cache_lock;
 
+ArchiveLookupObserver archive_lookup_observer;
+
+void note_archive_lookup(const char *archive_name, const char *entry_name, int found)
+{
+    if (archive_lookup_observer)
+        archive_lookup_observer(archive_name, entry_name, found);
+}
+
 static int upper_ascii(int c)
 {
     return (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c;
@@ -380,10 +388,13 @@ ArchiveEntry open_archive_entry(const char *archive_name, const char *entry_name
     if (!archive_name) {
         if (is_plain_file_name(entry_name))
             entry.file = open_game_file(entry_name, ARCHIVE_ENTRY_MAX_BYTES);
+        note_archive_lookup(nullptr, entry_name, entry.file != nullptr);
         return entry;
     }
-    if (!is_plain_file_name(archive_name))
+    if (!is_plain_file_name(archive_name)) {
+        note_archive_lookup(archive_name, entry_name, 0);
         return entry;
+    }
     std::string current;
     if (!folder) {
         if (!get_current_directory(&current))
@@ -394,6 +405,7 @@ ArchiveEntry open_archive_entry(const char *archive_name, const char *entry_name
     entry.file = open_entry_in_archive(join_archive_path(folder, archive_name), entry_name, &size);
     if (entry.file)
         entry.size = size;
+    note_archive_lookup(archive_name, entry_name, entry.file != nullptr);
     return entry;
 }
 
@@ -408,8 +420,14 @@ int close_archive_entry(ArchiveEntry *entry)
 
 FILE *open_install_archive_entry(const char *archive_name, const char *entry_name, uint32_t *size)
 {
-    if (!archive_name || !entry_name || !is_plain_file_name(archive_name))
+    if (!archive_name || !entry_name)
         return nullptr;
-    std::string install(config_values.InstallDir, strnlen(config_values.InstallDir, sizeof config_values.InstallDir));
-    return open_entry_in_archive(join_archive_path(install.c_str(), archive_name), entry_name, size);
+    FILE *file = nullptr;
+    if (is_plain_file_name(archive_name)) {
+        std::string install(config_values.InstallDir,
+                            strnlen(config_values.InstallDir, sizeof config_values.InstallDir));
+        file = open_entry_in_archive(join_archive_path(install.c_str(), archive_name), entry_name, size);
+    }
+    note_archive_lookup(archive_name, entry_name, file != nullptr);
+    return file;
 }

@@ -30,6 +30,17 @@ int close_archive_entry(ArchiveEntry *entry);
 // Returns the stream and stores the size, or null leaving *size untouched.
 FILE *open_install_archive_entry(const char *archive_name, const char *entry_name, uint32_t *size);
 
+// When set, told of every lookup the openers make: the archive's name (null
+// for a loose file), the entry's name and whether it was found. The game
+// checker (tools/gamecheck) notes where each file was looked for; the game
+// leaves it null.
+typedef void (*ArchiveLookupObserver)(const char *archive_name, const char *entry_name, int found);
+extern ArchiveLookupObserver archive_lookup_observer;
+
+// Tells archive_lookup_observer, when set, of one lookup (readers that probe
+// loose files without the openers call it too).
+void note_archive_lookup(const char *archive_name, const char *entry_name, int found);
+
 // On-disk records of the format (little-endian, packed): a u32 group_count,
 // group_count group records of 12 bytes, anywhere the 21-byte entry tables.
 // Nothing of an archive lies past its last entry's 32-bit offset and 32-bit

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <new>
 
+#include "common/interface_files.h"
 #include "graphics/device.h"
 #include "graphics/planes.h"
 #include "platform/render_textures.h"
@@ -20,8 +21,6 @@ constexpr float TILE = SPRITE_TILE;
 constexpr double SHATTER_CELL = 64;
 constexpr int SHATTER_CELLS = 4;      // per tile side
 constexpr int SHATTER_VERTICES = 96;  // 32 triangles per tile
-
-static const char YESNO_FILTER_NAME[] = "tdfilt.dov";
 
 // The ended effect has exchanged the screen planes (once per effect).
 static int planes_exchanged;
@@ -271,10 +270,11 @@ int open_yesno_3d(int32_t kind, int32_t no_animation)
         return 0;
     EffectRenderer &e = *effect_renderer;
     if (!e.sprites[EFFECT_YESNO_FILTER])
-        load_texture_sprite(slot_sprite(EFFECT_YESNO_FILTER), graphics_device.renderer, YESNO_FILTER_NAME, 0);
+        load_texture_sprite(slot_sprite(EFFECT_YESNO_FILTER), graphics_device.renderer,
+                            interface_file(INTERFACE_DIALOG_FILTER_TEXTURE), 0);
     // 2.
     char name[32];
-    snprintf(name, sizeof name, "YesNo%d.dov", (int)kind);
+    format_interface_file(INTERFACE_DIALOG_TEXTURES, (int)kind, name, sizeof name);
     for (int i = 0; i < 5; i++) {
         if (e.sprites[EFFECT_YESNO_FIRST + i])
             continue;

@@ -21,7 +21,7 @@
 #include "shell/messages.h"
 #include "shell/program.h"
 
-static const char SPRITE_ARCHIVE[] = "Chip_3D.arc";
+const char TEXTURE_SPRITE_ARCHIVE[] = "Chip_3D.arc";
 static const char SPRITE_ERROR_CAPTION[] = "D3D Error(Chip)";
 static const char DEVICE_REPORT_NAME[] = "info.txt";
 
@@ -99,7 +99,7 @@ void load_texture_sprite(TextureSprite *sprite, RenderDevice *device, const char
     // 1.
     release_texture_sprite(sprite);
     *sprite = TextureSprite{};
-    ImageContainer container = open_image_container(SPRITE_ARCHIVE, name);
+    ImageContainer container = open_image_container(TEXTURE_SPRITE_ARCHIVE, name);
     int w = 0, h = 0, key = 0;
     if (container.error != 0 || container.kind != CONTAINER_DOVF || n < 0 ||
         !get_container_image_size(n, &w, &h, &key, &container)) {
@@ -133,7 +133,7 @@ void load_texture_sprite(TextureSprite *sprite, RenderDevice *device, const char
     sprite->offset_y = (int)container.entries[n].y;
     sprite->entry_index = n;
     sprite->from_surface = 0;
-    copy_text(sprite->archive, SPRITE_ARCHIVE);
+    copy_text(sprite->archive, TEXTURE_SPRITE_ARCHIVE);
     copy_text(sprite->entry_name, name);
     close_image_container(&container);
 }

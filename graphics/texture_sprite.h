@@ -37,6 +37,9 @@ struct TextureSprite {
     char entry_name[SPRITE_NAME_BYTES];
 };
 
+// The archive of the install folder every texture sprite's image comes from.
+extern const char TEXTURE_SPRITE_ARCHIVE[]; // "Chip_3D.arc"
+
 // Image n (from 0) of the DOVF container name in "Chip_3D.arc". The outcome
 // is in sprite->error; a failure has been reported (and the game closes).
 void load_texture_sprite(TextureSprite *sprite, RenderDevice *device, const char *name, int n);

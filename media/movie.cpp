@@ -415,6 +415,11 @@ int check_scene_movie_file(int32_t mode, const char *name, char *failed)
 {
     if (mode != MOVIE_MODE_BACKGROUND && mode != MOVIE_MODE_INSET)
         return 1;
+    return check_movie_file(name, failed);
+}
+
+int check_movie_file(const char *name, char *failed)
+{
     MovieDecoder *decoder = is_plain_file_name(name) ? open_movie_decoder(open_game_file(name, MOVIE_FILE_MAX_BYTES), 0) : nullptr;
     int w = 0, h = 0;
     if (decoder)

@@ -108,6 +108,11 @@ void restore_scene_movie(const char *name, int64_t time);
 // of archive/image_loader.h).
 int check_scene_movie_file(int32_t mode, const char *name, char *failed);
 
+// 1 when the plain file name, in the current directory (the install folder),
+// opens as a movie with a frame size the engine takes; else 0 with the name
+// in failed.
+int check_movie_file(const char *name, char *failed);
+
 // 1 when the player may end the movie (mode 2 with a request mode).
 int movie_skippable();
 

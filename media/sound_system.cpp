@@ -7,8 +7,10 @@
 #include <cstring>
 #include <new>
 
+#include "archive/archive.h"
 #include "archive/little_endian.h"
 #include "common/config_record.h"
+#include "common/interface_files.h"
 #include "media/movie.h"
 #include "platform/big5.h"
 
@@ -24,9 +26,15 @@ static_assert(offsetof(SeSlot, reverb_preset) == 28 && offsetof(SeSlot, name) ==
 static_assert(sizeof(BgmState) == BGM_STATE_RECORD_BYTES);
 static_assert(offsetof(BgmState, loops) == 4 && offsetof(BgmState, mix) == 8 && offsetof(BgmState, name) == 12);
 
-static const char SE_ARCHIVE[] = "se.arc";
-static const char BGM_ARCHIVE[] = "bgm.arc";
-static const char *const VOICE_ARCHIVES[] = {"voice+.arc", "voice.arc"};
+// The archives of the install folder each source plays from, in the order
+// they are tried (a voice of the patch archive wins).
+static const char *const sound_archives[][2] = {
+    {"bgm.arc", nullptr},            // SOUND_SOURCE_MUSIC
+    {"se.arc", nullptr},             // SOUND_SOURCE_EFFECT
+    {"voice+.arc", "voice.arc"},     // SOUND_SOURCE_VOICE
+};
+static const char *const SE_ARCHIVE = sound_archives[SOUND_SOURCE_EFFECT][0];
+static const char *const BGM_ARCHIVE = sound_archives[SOUND_SOURCE_MUSIC][0];
 
 // ---- Saved records ----
 
@@ -235,10 +243,24 @@ int play_sound(int channel, const char *name, int voice, int32_t volume, int32_t
     if (!voice)
         return open_sound_channel(channel, SE_ARCHIVE, name, folder, &start);
     int slot = VOICE_SLOT_BASE + channel;
-    for (const char *archive : VOICE_ARCHIVES)
-        if (open_sound_channel(slot, archive, name, folder, &start))
+    for (const char *archive : sound_archives[SOUND_SOURCE_VOICE])
+        if (archive && open_sound_channel(slot, archive, name, folder, &start))
             return 1;
     return 0;
+}
+
+const char *find_sound_archive(SoundSource source, const char *entry_name)
+{
+    for (const char *archive : sound_archives[source]) {
+        if (!archive)
+            continue;
+        ArchiveEntry entry = open_archive_entry(archive, entry_name, config_values.InstallDir);
+        int found = entry.file != nullptr;
+        close_archive_entry(&entry);
+        if (found)
+            return archive;
+    }
+    return nullptr;
 }
 
 void stop_se(int channel)
@@ -435,16 +457,16 @@ void restart_script_bgm(int after_load)
 // ---- System sounds ----
 
 struct SystemSoundEntry {
-    const char *name;
+    InterfaceFileId file;
     int channel;
 };
 
 static const SystemSoundEntry system_sounds[] = {
-    {"sysse01.ogg", 6}, // cursor
-    {"sysse02.ogg", 5}, // click
-    {"sysse03.ogg", 5}, // cancel
-    {"sysse02.ogg", 7}, // quick save
-    {"sysse02.ogg", 6}, // click on the cursor's channel
+    {INTERFACE_CURSOR_SOUND, 6}, // cursor
+    {INTERFACE_CLICK_SOUND, 5},  // click
+    {INTERFACE_CANCEL_SOUND, 5}, // cancel
+    {INTERFACE_CLICK_SOUND, 7},  // quick save
+    {INTERFACE_CLICK_SOUND, 6},  // click on the cursor's channel
 };
 
 int play_system_sound(SystemSound sound)
@@ -453,7 +475,7 @@ int play_system_sound(SystemSound sound)
         config_values.values[CONFIG_SE_MUTE])
         return 0;
     const SystemSoundEntry *entry = &system_sounds[sound];
-    return play_sound(entry->channel, entry->name, 0, config_values.values[CONFIG_SE_VOLUME], 0, 0, 0, 0, 0, 0);
+    return play_sound(entry->channel, interface_file(entry->file), 0, config_values.values[CONFIG_SE_VOLUME], 0, 0, 0, 0, 0, 0);
 }
 
 void play_cursor_sound(int32_t hovered_item)

@@ -106,6 +106,17 @@ SoundChannel *get_slot_channel(int slot);
 int play_sound(int channel, const char *name, int voice, int32_t volume, int32_t loops, int fade_in, uint32_t fade_ms,
                uint32_t start_delay_ms, int32_t pan, int32_t reverb_preset);
 
+// Where a sound is played from.
+enum SoundSource {
+    SOUND_SOURCE_MUSIC,  // "bgm.arc"
+    SOUND_SOURCE_EFFECT, // "se.arc"
+    SOUND_SOURCE_VOICE,  // "voice+.arc", then "voice.arc"
+};
+
+// The first archive of the install folder that holds entry_name among those
+// of the source, as play_bgm and play_sound try them; null when none does.
+const char *find_sound_archive(SoundSource source, const char *entry_name);
+
 // name, with ".ogg" appended when it has no ".", into out (size bytes). 1, or
 // 0 when it does not fit (out then holds what fits, cut between characters).
 int form_sound_file_name(const char *name, char *out, size_t size);

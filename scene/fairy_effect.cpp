@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "archive/image_loader.h"
+#include "common/interface_files.h"
 #include "graphics/blend.h"
 #include "graphics/planes.h"
 #include "platform/random.h"
@@ -12,18 +13,18 @@
 
 FairyEffect *fairy_effect = nullptr;
 
-static const char FAIRY_ARCHIVE[] = "effect.arc";
-
 int create_fairy_effect()
 {
     fairy_effect = (FairyEffect *)calloc(1, sizeof(FairyEffect));
     if (!fairy_effect)
         return 0;
     fairy_effect->plane = FAIRY_PLANE;
+    const InterfaceFile &image = interface_files[INTERFACE_FAIRY_PICTURE];
+    const InterfaceFile &mask = interface_files[INTERFACE_FAIRY_MASK];
     int bits = 0;
-    if (!load_image_to_plane_with_info("fairy.gux", FAIRY_PLANE, 1, &fairy_effect->image, &bits, FAIRY_ARCHIVE))
+    if (!load_image_to_plane_with_info(image.name, FAIRY_PLANE, 1, &fairy_effect->image, &bits, image.archive))
         fairy_effect->error = -1;
-    else if (!load_mask_buffer(FAIRY_ARCHIVE, "fairy.msk", 1, &fairy_effect->mask) ||
+    else if (!load_mask_buffer(mask.archive, mask.name, 1, &fairy_effect->mask) ||
              !mask_fits(&fairy_effect->mask, (int)fairy_effect->image.width, (int)fairy_effect->image.height))
         fairy_effect->error = -2;
     return 1;

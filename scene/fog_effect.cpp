@@ -7,6 +7,7 @@
 
 #include "archive/image_loader.h"
 #include "archive/little_endian.h"
+#include "common/interface_files.h"
 #include "graphics/blend.h"
 #include "graphics/planes.h"
 #include "scene/mask_rect.h"
@@ -37,7 +38,8 @@ int create_fog_effect()
     fog_effect->plane = FOG_PLANE;
     create_plane(FOG_PLANE, FOG_WIDTH, FOG_HEIGHT);
     // The mask is tiled over the screen by offsets into 800 x 600.
-    if (load_mask_buffer("chip.arc", "fog.msk", 1, &fog_effect->mask) &&
+    const InterfaceFile &mask = interface_files[INTERFACE_FOG_MASK];
+    if (load_mask_buffer(mask.archive, mask.name, 1, &fog_effect->mask) &&
         (fog_effect->mask.width != FOG_WIDTH || fog_effect->mask.height < FOG_HEIGHT))
         free_mask_buffer(&fog_effect->mask);
     return 1;

@@ -114,20 +114,25 @@ int parse_anm(const uint8_t *bytes, size_t size, LayerAnimation *out)
     return 1;
 }
 
-int load_anm(const char *file_name, const char *archive, int layer)
+// Reads and parses the ".anm" file into *out. 1 or 0.
+static int read_anm_file(const char *file_name, const char *archive, LayerAnimation *out)
 {
-    if (!valid_layer(layer))
-        return 0;
     ArchiveEntry entry = open_image_entry(archive, file_name);
     if (!entry.file)
         return 0;
     // One byte more than the format tells a longer file from a whole one.
     uint8_t *bytes = (uint8_t *)malloc(ANM_FILE_BYTES + 1);
     size_t size = bytes ? fread(bytes, 1, ANM_FILE_BYTES + 1, entry.file) : 0;
-    int parsed = bytes && !ferror(entry.file) && parse_anm(bytes, size, &layer_animations[layer]);
+    int parsed = bytes && !ferror(entry.file) && parse_anm(bytes, size, out);
     free(bytes);
     close_archive_entry(&entry);
-    return parsed && load_layer_images(layer);
+    return parsed;
+}
+
+int load_anm(const char *file_name, const char *archive, int layer)
+{
+    return valid_layer(layer) && read_anm_file(file_name, archive, &layer_animations[layer]) &&
+           load_layer_images(layer);
 }
 
 // "<set>.gux" into out with the archive of the layer's images.
@@ -418,10 +423,26 @@ int list_track_blits(int layer, int target, Point offset, BlitListEntry list[ANI
     return count;
 }
 
-int load_layer_animation(int layer, const char *name, int x, int y)
+// The script's "<name>.anm" and the archive of the layer's images into file
+// (LAYER_NAME_CAPACITY + 8) and archive (64); 0 for a name that fits no
+// layer or is no plain file name.
+static int animation_file(int layer, const char *name, char *file, char *archive)
 {
     if (!valid_layer(layer) || !name || strnlen(name, LAYER_NAME_CAPACITY) >= LAYER_NAME_CAPACITY ||
         !is_plain_file_name(name))
+        return 0;
+    snprintf(file, LAYER_NAME_CAPACITY + 8, "%s.anm", name);
+    if (layer == 0)
+        snprintf(archive, 64, "%s", select_image_archive(file));
+    else
+        select_image_archive_by_initial(file, archive, 64);
+    return 1;
+}
+
+int load_layer_animation(int layer, const char *name, int x, int y)
+{
+    char file[LAYER_NAME_CAPACITY + 8], archive[64];
+    if (!animation_file(layer, name, file, archive))
         return LAYER_LOAD_IMAGE_FAILED;
     Layer &l = layers[layer];
     LayerAnimation &a = layer_animations[layer];
@@ -432,12 +453,6 @@ int load_layer_animation(int layer, const char *name, int x, int y)
         release_layer_images(layer, 0);
     l.animated = 1;
     // 3. The file, from the archive of the layer's images.
-    char file[LAYER_NAME_CAPACITY + 8], archive[64];
-    snprintf(file, sizeof file, "%s.anm", name);
-    if (layer == 0)
-        snprintf(archive, sizeof archive, "%s", select_image_archive(file));
-    else
-        select_image_archive_by_initial(file, archive, sizeof archive);
     if (!load_anm(file, archive, layer))
         return LAYER_LOAD_IMAGE_FAILED;
     // 4. A sprite's mask and work plane come from the set's ".msk".
@@ -587,4 +602,24 @@ void resume_layer_animation(int layer, const int32_t saved_offsets[ANIM_PLACEMEN
         a.placements[h].x = (uint32_t)saved_offsets[h][0];
         a.placements[h].y = (uint32_t)saved_offsets[h][1];
     }
+}
+
+int check_layer_animation_files(int layer, const char *name, char *failed)
+{
+    char file[LAYER_NAME_CAPACITY + 8], archive[64];
+    if (!animation_file(layer, name, file, archive)) {
+        snprintf(failed, CHECKED_NAME_BYTES, "%s.anm", name ? name : "");
+        return 0;
+    }
+    LayerAnimation *a = static_cast<LayerAnimation *>(calloc(1, sizeof(LayerAnimation)));
+    if (!a || !read_anm_file(file, archive, a)) {
+        free(a);
+        snprintf(failed, CHECKED_NAME_BYTES, "%s", file);
+        return 0;
+    }
+    Layer l = {};
+    l.animated = 1;
+    int ok = check_layer_files(layer, &l, a, failed);
+    free(a);
+    return ok;
 }

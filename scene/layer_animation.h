@@ -85,6 +85,11 @@ void release_layer_images(int layer, int keep);
 // (LAYER_LOAD_IMAGE_FAILED stands for the ".anm" file and its images).
 int load_layer_animation(int layer, const char *name, int x, int y);
 
+// What load_layer_animation would read for layer and name (the ".anm" file,
+// its image set and a sprite's mask), checked without touching the layer: 1,
+// or 0 with the failing file's name in failed (CHECKED_NAME_BYTES).
+int check_layer_animation_files(int layer, const char *name, char *failed);
+
 // The track operations of the script (a layer or track outside its range
 // changes nothing and returns 0; 1 otherwise).
 int finish_track(int layer, int track, int wait);  // stop_at_end 1, wait as given

@@ -198,8 +198,7 @@ void load_mat_slot_files(MatSlot *slot, int number, const char *name)
     slot->error = 0;
 }
 
-// What load_mat_slot_files would load for name, checked without planes.
-static int check_mat_slot_files(const char *name, char *failed)
+int check_mat_slot_files(const char *name, char *failed)
 {
     size_t length = strlen(name);
     char file[ARCHIVE_KEY_BYTES + 4];

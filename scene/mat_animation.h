@@ -151,6 +151,12 @@ int read_mat_state(const uint8_t *bytes, size_t size, MatSavedState *out);
 // fails to load (the slots stay empty, the instances idle).
 int load_mat_state(const MatSavedState *state);
 
+// What loading the effect animation name into a slot would read ("name.mat",
+// the images of "name.gux" and, for draw mode 2, "name.msk"), checked without
+// planes: 1, or 0 with the failing file's name in failed (CHECKED_NAME_BYTES
+// of archive/image_loader.h).
+int check_mat_slot_files(const char *name, char *failed);
+
 // What load_mat_state would load, checked without touching the loaded slots:
 // 1, or 0 with the failing file's name in failed (CHECKED_NAME_BYTES of
 // archive/image_loader.h).

@@ -12,15 +12,24 @@
 #include "platform/files.h"
 #include "scene/layer.h"
 
+// The picture's and the mask's file names (PARTS_IMAGE_NAME_BYTES + 8 each);
+// 0 for a name that does not fit the record or is no plain name.
+static int parts_files(const char *name, char *image, char *mask)
+{
+    if (!name || strnlen(name, PARTS_IMAGE_NAME_BYTES) >= PARTS_IMAGE_NAME_BYTES || !is_plain_file_name(name))
+        return 0;
+    snprintf(image, PARTS_IMAGE_NAME_BYTES + 8, "%s.gux", name);
+    snprintf(mask, PARTS_IMAGE_NAME_BYTES + 8, "%s.msk", name);
+    return 1;
+}
+
 // The picture and mask of parts image n from its name.
 static int load_parts_picture(int n, const char *name)
 {
     PartsImage &p = parts_images[n];
     char image[PARTS_IMAGE_NAME_BYTES + 8], mask[PARTS_IMAGE_NAME_BYTES + 8];
-    if (!name || strnlen(name, PARTS_IMAGE_NAME_BYTES) >= PARTS_IMAGE_NAME_BYTES || !is_plain_file_name(name))
+    if (!parts_files(name, image, mask))
         return LAYER_LOAD_IMAGE_FAILED;
-    snprintf(image, sizeof image, "%s.gux", name);
-    snprintf(mask, sizeof mask, "%s.msk", name);
     free_mask_buffer(&p.mask);
     // The archives the slot load takes them from again.
     ImageEntry entry;
@@ -51,6 +60,17 @@ int load_parts_image(int n, int x, int y, const char *name)
     }
     p.shown = 1;
     return LAYER_LOAD_OK;
+}
+
+int check_parts_image_files(const char *name, char *failed)
+{
+    char image[PARTS_IMAGE_NAME_BYTES + 8], mask[PARTS_IMAGE_NAME_BYTES + 8];
+    if (!parts_files(name, image, mask)) {
+        snprintf(failed, CHECKED_NAME_BYTES, "%s.gux", name ? name : "");
+        return 0;
+    }
+    return check_image_file(image, 1, select_image_archive(image), 1, nullptr, failed) &&
+           check_mask_file(select_image_archive(mask), mask, 1, nullptr, failed);
 }
 
 void show_parts_image(int n, int on)

@@ -8,6 +8,12 @@
 // with "<name>.msk" as its mask, kept when the name is the loaded one
 // (ignoring case); then shown. A LayerLoadResult (the file that failed).
 int load_parts_image(int n, int x, int y, const char *name);
+
+// What a parts image of name would read (the picture with its size rule as
+// a slot's restore reads it, and the mask), checked without touching the
+// loaded ones: 1, or 0 with the failing file's name in failed
+// (CHECKED_NAME_BYTES of archive/image_loader.h).
+int check_parts_image_files(const char *name, char *failed);
 void show_parts_image(int n, int on);
 
 // Every shown parts image with a mask over its visible sprite, onto the plane.

@@ -9,6 +9,7 @@
 #include "archive/image_loader.h"
 #include "archive/little_endian.h"
 #include "common/config_record.h"
+#include "common/interface_files.h"
 #include "common/progress_counter.h"
 #include "common/script_vars.h"
 #include "graphics/blend.h"
@@ -29,7 +30,6 @@ MaskBuffer coloured_wave_mask;
 
 static ProgressCounter tint_counter;
 
-static const char COLOURED_WAVE_MASK_NAME[] = "fog.msk";
 static const Rect FULL_SCREEN = {0, 0, 800, 600};
 
 enum {
@@ -403,7 +403,8 @@ void reset_screen_effects()
 int load_coloured_wave_mask()
 {
     free_mask_buffer(&coloured_wave_mask);
-    return load_mask_buffer(select_image_archive(COLOURED_WAVE_MASK_NAME), COLOURED_WAVE_MASK_NAME, 1,
+    const char *name = interface_file(INTERFACE_COLOURED_WAVE_MASK);
+    return load_mask_buffer(select_image_archive(name), name, 1,
                             &coloured_wave_mask);
 }
 

@@ -6,6 +6,7 @@
 
 #include "archive/image_container.h"
 #include "archive/image_loader.h"
+#include "common/interface_files.h"
 #include "graphics/blend.h"
 #include "graphics/planes.h"
 #include "scene/mask_rect.h"
@@ -18,8 +19,11 @@ enum {
     FRAME_HEIGHT = 600,
 };
 
-// The picture names by kind (none for 0 and 1).
-static const char *const frame_names[] = {nullptr, nullptr, "sepfrm", "tvfrm"};
+// The picture and mask of the kinds that have one (2 and 3).
+static const InterfaceFileId frame_files[][2] = {
+    {INTERFACE_SEPIA_FRAME_PICTURE, INTERFACE_SEPIA_FRAME_MASK},
+    {INTERFACE_TV_FRAME_PICTURE, INTERFACE_TV_FRAME_MASK},
+};
 
 // The parts of the screen each kind covers.
 static const Rect bar_rects[] = {{0, 0, 800, 87}, {0, 513, 800, 600}};
@@ -36,9 +40,8 @@ static void stop_fade()
 // Loads the picture and the mask of kind f; 1 or 0.
 static int load_frame_picture(int f)
 {
-    char picture[32], mask[32];
-    snprintf(picture, sizeof picture, "%s.gux", frame_names[f]);
-    snprintf(mask, sizeof mask, "%s.msk", frame_names[f]);
+    const char *picture = interface_file(frame_files[f - SCREEN_FRAME_SEPIA][0]);
+    const char *mask = interface_file(frame_files[f - SCREEN_FRAME_SEPIA][1]);
     free_mask_buffer(&screen_frame.mask);
     int w = 0, h = 0;
     if (!load_image_to_plane(picture, SCREEN_FRAME_PLANE, 1, select_image_archive(picture), 0) ||

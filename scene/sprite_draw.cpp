@@ -6,6 +6,7 @@
 #include "archive/image_container.h"
 #include "archive/image_loader.h"
 #include "common/config_record.h"
+#include "common/interface_files.h"
 #include "graphics/blend.h"
 #include "graphics/filters.h"
 #include "graphics/planes.h"
@@ -22,7 +23,8 @@ MaskBuffer chat_frame_mask;
 int load_chat_frame_mask()
 {
     free_mask_buffer(&chat_frame_mask);
-    return load_mask_buffer(select_image_archive("chatwnd.msk"), "chatwnd.msk", 1, &chat_frame_mask);
+    const char *name = interface_file(INTERFACE_CHAT_FRAME_MASK);
+    return load_mask_buffer(select_image_archive(name), name, 1, &chat_frame_mask);
 }
 
 void free_chat_frame_mask()

@@ -12,6 +12,7 @@
 #include "archive/image_loader.h"
 #include "archive/little_endian.h"
 #include "common/game_data.h"
+#include "common/interface_files.h"
 #include "common/script_vars.h"
 #include "graphics/planes.h"
 #include "platform/files.h"
@@ -35,16 +36,16 @@ WeatherPicture weather_pictures[WEATHER_PICTURE_COUNT] = {
 // sun is scaled in place, the light has no mask, rain2 uses rain's).
 struct WeatherMaskFile {
     int picture;
-    const char *name;
+    InterfaceFileId file;
     int petal;
     int with_work;
 };
 
 static const WeatherMaskFile weather_mask_files[] = {
-    {WEATHER_PICTURE_SNOW, "snow.msk", 0, 1},  {WEATHER_PICTURE_RAIN, "rain.msk", 0, 1},
-    {WEATHER_PICTURE_RAIN3, "rain3.msk", 0, 1}, {WEATHER_PICTURE_SUN, "sun.msk", 0, 0},
-    {WEATHER_PICTURE_PETAL_L, nullptr, 0, 1},   {WEATHER_PICTURE_PETAL_M, nullptr, 1, 1},
-    {WEATHER_PICTURE_PETAL_S, nullptr, 2, 1},
+    {WEATHER_PICTURE_SNOW, INTERFACE_SNOW_MASK, 0, 1},       {WEATHER_PICTURE_RAIN, INTERFACE_RAIN_MASK, 0, 1},
+    {WEATHER_PICTURE_RAIN3, INTERFACE_RAIN3_MASK, 0, 1},     {WEATHER_PICTURE_SUN, INTERFACE_SUN_MASK, 0, 0},
+    {WEATHER_PICTURE_PETAL_L, INTERFACE_PETAL_MASKS, 0, 1}, {WEATHER_PICTURE_PETAL_M, INTERFACE_PETAL_MASKS, 1, 1},
+    {WEATHER_PICTURE_PETAL_S, INTERFACE_PETAL_MASKS, 2, 1},
 };
 
 // The saved record's offsets.
@@ -294,6 +295,13 @@ void free_weather_mask()
 {
     free_bitmaps();
     weather_state.fil_name[0] = 0;
+}
+
+const char *select_weather_mask_archive(const char *name)
+{
+    char picture[WEATHER_NAME_BYTES + 8];
+    snprintf(picture, sizeof picture, "%.*s.gux", (int)strnlen(name, WEATHER_NAME_BYTES), name);
+    return select_image_archive(picture);
 }
 
 // Reads "name.fil" into a new bit buffer: *raw to free, *bits its 8-aligned
@@ -576,12 +584,8 @@ int load_weather_masks()
 {
     for (const WeatherMaskFile &f : weather_mask_files) {
         char name[GAME_NAME_BYTES + 4];
-        if (f.name)
-            snprintf(name, sizeof name, "%s", f.name);
-        else
-            snprintf(name, sizeof name, "%s.msk", game_data.petal_images[f.petal]);
         WeatherPicture &p = weather_pictures[f.picture];
-        if (!load_mask_buffer(select_image_archive(name), name, 1, &p.mask) ||
+        if (!format_interface_file(f.file, f.petal, name, sizeof name) || !load_mask_buffer(select_image_archive(name), name, 1, &p.mask) ||
             (f.with_work && !create_mask_buffer(&p.work, p.mask.width, p.mask.height))) {
             free_weather_masks();
             return 0;

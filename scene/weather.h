@@ -92,6 +92,10 @@ int read_weather_record(const uint8_t *bytes, size_t size, WeatherState *out);
 // Starts, changes or (type 0) stops the weather.
 void start_weather(int type, int level, int seed);
 
+// The archive of "name.fil": the one its picture "name.gux" routes to (a
+// static string, as select_image_archive gives).
+const char *select_weather_mask_archive(const char *name);
+
 // Loads "name.fil" from archive as the occlusion bitmap. 1, or 0 with no
 // bitmap loaded.
 int load_weather_mask(const char *name, const char *archive);

@@ -10,6 +10,7 @@
 
 #include "archive/image_loader.h"
 #include "common/config_record.h"
+#include "common/interface_files.h"
 #include "common/script_vars.h"
 #include "graphics/blend.h"
 #include "graphics/planes.h"
@@ -545,7 +546,7 @@ int config_same_control(int32_t page, int32_t a, int32_t b)
 static int load_page_hit_map(int page)
 {
     char name[32];
-    snprintf(name, sizeof name, "cfg_p%dm.msk", page + 1);
+    format_interface_file(INTERFACE_CONFIG_PAGE_HIT_MAPS, page + 1, name, sizeof name);
     free_mask_buffer(&config_screen.hit_map);
     return load_hit_map(name, &config_screen.hit_map);
 }
@@ -570,11 +571,16 @@ int open_config_screen(int32_t page, int32_t restricted)
     redraw_scene(0, 0);
     int bits = 0;
     ImageEntry overlay;
-    int ok = kept && load_screen_images("cfgbg.gux", s.placements, CONFIG_IMAGE_LIMIT, &s.image_count) &&
-             s.image_count == CONFIG_IMAGE_LIMIT && build_menu_buttons(s.placements, s.image_count, "cfgbg.msk") &&
-             load_image_to_plane_with_info("cfgalpha.GUX", PLANE_CONFIG_OVERLAY, 1, &overlay, &bits,
-                                           select_image_archive("cfgalpha.GUX")) &&
-             load_hit_map("cfgalpha.MSK", &s.overlay_mask) && create_plane(PLANE_CONFIG_FONT_NAME, 224, 27) &&
+    const char *overlay_file = interface_file(INTERFACE_CONFIG_OVERLAY);
+    int ok = kept &&
+             load_screen_images(interface_file(INTERFACE_CONFIG_PICTURES), s.placements, CONFIG_IMAGE_LIMIT,
+                                &s.image_count) &&
+             s.image_count == CONFIG_IMAGE_LIMIT &&
+             build_menu_buttons(s.placements, s.image_count, interface_file(INTERFACE_CONFIG_MASKS)) &&
+             load_image_to_plane_with_info(overlay_file, PLANE_CONFIG_OVERLAY, 1, &overlay, &bits,
+                                           select_image_archive(overlay_file)) &&
+             load_hit_map(interface_file(INTERFACE_CONFIG_OVERLAY_MASK), &s.overlay_mask) &&
+             create_plane(PLANE_CONFIG_FONT_NAME, 224, 27) &&
              create_mask_buffer(&s.font_coverage, 224, 27) && load_page_hit_map(s.page);
     if (!ok) {
         free_config_resources();

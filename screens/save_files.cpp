@@ -33,6 +33,7 @@
 #include "scene/layer_animation.h"
 #include "scene/layer_motion.h"
 #include "scene/overlay_picture.h"
+#include "scene/parts_image.h"
 #include "scene/mat_animation.h"
 #include "scene/screen_effect.h"
 #include "scene/screen_frame.h"
@@ -1136,22 +1137,11 @@ static int check_slot_scripts(const SlotContents &c, ScriptText *text, char *fai
 // Steps 11 and 21: the rule mask and the parts images with their masks.
 static int check_slot_masks(const SlotContents &c, char *failed)
 {
-    char file[PARTS_IMAGE_NAME_BYTES + 8];
-    if (c.rule_mask.active) {
-        snprintf(file, sizeof file, "%s.msk", c.rule_mask.name);
-        if (!check_mask_file(select_image_archive(file), file, 1, nullptr, failed))
+    if (c.rule_mask.active && !check_script_rule_mask_file(c.rule_mask.name, failed))
+        return 0;
+    for (const PartsImage &p : c.parts)
+        if (p.name[0] && !check_parts_image_files(p.name, failed))
             return 0;
-    }
-    for (const PartsImage &p : c.parts) {
-        if (!p.name[0])
-            continue;
-        snprintf(file, sizeof file, "%s.gux", p.name);
-        if (!check_image_file(file, 1, select_image_archive(file), 1, nullptr, failed))
-            return 0;
-        snprintf(file, sizeof file, "%s.msk", p.name);
-        if (!check_mask_file(select_image_archive(file), file, 1, nullptr, failed))
-            return 0;
-    }
     return 1;
 }
 
@@ -1174,12 +1164,9 @@ static int check_slot_files(const SlotContents &c, char *failed)
     if (c.face.loaded && !check_face_files(c.face.name, failed))
         return 0;
     // 15.
-    if (c.weather.fil_name[0]) {
-        char picture[WEATHER_NAME_BYTES + 4];
-        snprintf(picture, sizeof picture, "%s.gux", c.weather.fil_name);
-        if (!check_weather_mask_file(c.weather.fil_name, select_image_archive(picture), failed))
-            return 0;
-    }
+    if (c.weather.fil_name[0] &&
+        !check_weather_mask_file(c.weather.fil_name, select_weather_mask_archive(c.weather.fil_name), failed))
+        return 0;
     // 18.-19.
     if (!check_scene_movie_file(c.movie_mode, c.movie_name, failed))
         return 0;
@@ -1325,10 +1312,9 @@ int load_prepared_game()
     resume_motion_timer(&layer_zoom_timer, now);
     // 15.
     if (weather_state.fil_name[0]) {
-        char name[WEATHER_NAME_BYTES], picture[WEATHER_NAME_BYTES + 4];
+        char name[WEATHER_NAME_BYTES];
         memcpy(name, weather_state.fil_name, sizeof name);
-        snprintf(picture, sizeof picture, "%s.gux", name);
-        if (!load_weather_mask(name, select_image_archive(picture)))
+        if (!load_weather_mask(name, select_weather_mask_archive(name)))
             return 0;
     }
     // 16.

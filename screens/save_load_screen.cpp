@@ -11,6 +11,7 @@
 #include <ctime>
 #include <string>
 
+#include "common/interface_files.h"
 #include "common/script_vars.h"
 #include "graphics/blend.h"
 #include "graphics/planes.h"
@@ -60,9 +61,9 @@ enum {
     IMAGE_COUNT = 25,
 };
 
-static const char *const mode_images[2] = {"save.gux", "load.gux"};
-static const char *const mode_masks[2] = {"save.msk", "load.msk"};
-static const char *const mode_hit_maps[2] = {"saveip.msk", "loadip.msk"};
+static const InterfaceFileId mode_images[2] = {INTERFACE_SAVE_PICTURES, INTERFACE_LOAD_PICTURES};
+static const InterfaceFileId mode_masks[2] = {INTERFACE_SAVE_MASKS, INTERFACE_LOAD_MASKS};
+static const InterfaceFileId mode_hit_maps[2] = {INTERFACE_SAVE_HIT_MAP, INTERFACE_LOAD_HIT_MAP};
 
 static int title_context()
 {
@@ -194,9 +195,12 @@ int open_save_load_screen(int32_t mode, int32_t reset_cursor)
     pause_game_clock();
     redraw_scene(0, 0);
     // 4.
-    int ok = kept && load_screen_images(mode_images[mode], s.placements, SAVE_LOAD_IMAGE_LIMIT, &s.image_count) &&
-             s.image_count >= IMAGE_COUNT && build_menu_buttons(s.placements, s.image_count, mode_masks[mode]) &&
-             load_hit_map(mode_hit_maps[mode], &s.hit_map) &&
+    int ok = kept &&
+             load_screen_images(interface_file(mode_images[mode]), s.placements, SAVE_LOAD_IMAGE_LIMIT,
+                                &s.image_count) &&
+             s.image_count >= IMAGE_COUNT &&
+             build_menu_buttons(s.placements, s.image_count, interface_file(mode_masks[mode])) &&
+             load_hit_map(interface_file(mode_hit_maps[mode]), &s.hit_map) &&
              create_plane(PLANE_SAVE_LOAD_TEXT, SCREEN_WIDTH, SCREEN_HEIGHT) &&
              create_mask_buffer(&s.coverage, SCREEN_WIDTH, SCREEN_HEIGHT);
     if (!ok) {

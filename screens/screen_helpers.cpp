@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "archive/image_loader.h"
+#include "common/interface_files.h"
 #include "common/script_vars.h"
 #include "graphics/blend.h"
 #include "graphics/planes.h"
@@ -45,15 +46,16 @@ int system_screen_open()
 void load_menu_images()
 {
     static const struct {
-        const char *mask;
+        InterfaceFileId mask;
         MaskBuffer *buffer;
     } masks[] = {
-        {"tdfilt.msk", &menu_tint_mask},
-        {"new.msk", &new_mark_mask},
+        {INTERFACE_MENU_TINT_MASK, &menu_tint_mask},
+        {INTERFACE_NEW_MARK_MASK, &new_mark_mask},
     };
     for (const auto &m : masks) {
+        const char *name = interface_file(m.mask);
         free_mask_buffer(m.buffer);
-        load_mask_buffer(select_image_archive(m.mask), m.mask, 1, m.buffer);
+        load_mask_buffer(select_image_archive(name), name, 1, m.buffer);
     }
 }
 
@@ -104,21 +106,22 @@ void rebuild_open_screens()
     if (save_load_screen.open) {
         redraw_scene(0, 0);
         build_menu_buttons(save_load_screen.placements, save_load_screen.image_count,
-                           save_load_screen.mode == SAVE_MODE ? "save.msk" : "load.msk");
+                           interface_file(save_load_screen.mode == SAVE_MODE ? INTERFACE_SAVE_MASKS
+                                                                             : INTERFACE_LOAD_MASKS));
         draw_save_load_screen();
     }
     if (shortcut_menu_open) {
         redraw_scene(0, 0);
-        build_menu_buttons(shortcut_menu.placements, shortcut_menu.image_count, "shortcut.msk");
+        build_menu_buttons(shortcut_menu.placements, shortcut_menu.image_count, interface_file(INTERFACE_SHORTCUT_MASKS));
         screen_redraw = 1;
     }
     if (config_screen.open) {
         redraw_scene(0, 0);
-        build_menu_buttons(config_screen.placements, config_screen.image_count, "cfgbg.msk");
+        build_menu_buttons(config_screen.placements, config_screen.image_count, interface_file(INTERFACE_CONFIG_MASKS));
     }
     if (backlog.open) {
         redraw_scene(0, 0);
-        build_menu_buttons(backlog_screen.placements, backlog_screen.image_count, "blog.msk");
+        build_menu_buttons(backlog_screen.placements, backlog_screen.image_count, interface_file(INTERFACE_BACKLOG_MASKS));
         screen_redraw = 1;
     }
     if (keyword_list_open || keyword_detail_open) {

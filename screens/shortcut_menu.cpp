@@ -3,6 +3,7 @@
 // Owns shortcut_menu, shortcut_menu_open and shortcut_action.
 #include "screens/shortcut_menu.h"
 
+#include "common/interface_files.h"
 #include "common/script_vars.h"
 #include "graphics/planes.h"
 #include "media/sound_system.h"
@@ -41,9 +42,12 @@ int open_shortcut_menu()
     int kept = keep_screen_picture();
     pause_game_clock();
     redraw_scene(0, 0);
-    int ok = kept && load_screen_images("shortcut.gux", s.placements, SHORTCUT_IMAGE_COUNT, &s.image_count) &&
+    int ok = kept &&
+             load_screen_images(interface_file(INTERFACE_SHORTCUT_PICTURES), s.placements, SHORTCUT_IMAGE_COUNT,
+                                &s.image_count) &&
              s.image_count == SHORTCUT_IMAGE_COUNT &&
-             build_menu_buttons(s.placements, s.image_count, "shortcut.msk") && load_hit_map("shortip.msk", &s.hit_map);
+             build_menu_buttons(s.placements, s.image_count, interface_file(INTERFACE_SHORTCUT_MASKS)) &&
+             load_hit_map(interface_file(INTERFACE_SHORTCUT_HIT_MAP), &s.hit_map);
     if (!ok) {
         // Everything goes back as it was: planes, masks and the clock.
         free_shortcut_resources();

@@ -8,6 +8,7 @@
 
 #include "archive/image_loader.h"
 #include "common/config_record.h"
+#include "common/interface_files.h"
 #include "common/script_vars.h"
 #include "graphics/blend.h"
 #include "graphics/effect_renderer.h"
@@ -48,8 +49,8 @@ static int load_yesno_images(int kind)
 {
     YesNoDialog &d = yesno_dialog;
     char images[16], masks[16];
-    snprintf(images, sizeof images, "yesno%d.gux", kind);
-    snprintf(masks, sizeof masks, "yesno%d.msk", kind);
+    format_interface_file(INTERFACE_YESNO_PICTURES, kind, images, sizeof images);
+    format_interface_file(INTERFACE_YESNO_MASKS, kind, masks, sizeof masks);
     const char *image_archive = select_image_archive(images);
     const char *mask_archive = select_image_archive(masks);
     if (count_container_images(image_archive, images) < YESNO_IMAGE_COUNT)
@@ -88,7 +89,7 @@ int open_yesno(int32_t initial_selection, int32_t kind)
         return 0;
     }
     // 4.-5.
-    if ((!drawn_3d && !load_yesno_images(kind)) || !load_hit_map("yesnoip.msk", &d.hit_map)) {
+    if ((!drawn_3d && !load_yesno_images(kind)) || !load_hit_map(interface_file(INTERFACE_YESNO_HIT_MAP), &d.hit_map)) {
         free_yesno();
         // Nobody can answer a dialog that is not shown: the request is dropped.
         system_requests = SystemRequests{};

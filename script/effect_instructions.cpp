@@ -93,8 +93,7 @@ InstructionResult run_weather(const Instruction *ins)  // 0x4E
 InstructionResult run_weather_mask(const Instruction *ins)  // 0x59
 {
     const char *name = ins->strings[0];
-    std::string picture = std::string(name) + ".gux";
-    if (!load_weather_mask(name, select_image_archive(picture.c_str())))
+    if (!load_weather_mask(name, select_weather_mask_archive(name)))
         show_missing_file(name);
     return INSTRUCTION_CONTINUE;
 }

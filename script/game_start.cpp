@@ -6,6 +6,7 @@
 #include "archive/image_loader.h"
 #include "common/config_record.h"
 #include "common/game_data.h"
+#include "common/interface_files.h"
 #include "common/script_vars.h"
 #include "graphics/effect_renderer.h"
 #include "graphics/planes.h"
@@ -84,31 +85,33 @@ static const FixedPlaneSize fixed_planes[] = {
 };
 
 // A picture loaded for the whole run: image 1 of the file into its plane, from
-// the archive its name routes to; name null takes petal picture `petal` of
-// the game data. The weather's pictures are read with their placement (and
-// without the even-width rule of the other planes).
+// the archive its name routes to; number picks a petal picture of the game
+// data. The weather's pictures are read with their placement (and without the
+// even-width rule of the other planes).
 struct FixedImage {
-    const char *name;
+    InterfaceFileId file;
     int plane;
     int with_placement;
-    int petal;
+    int number;
 };
 
 static const FixedImage fixed_images_of_step_4[] = {
-    {"clkwait.gux", 2046, 0, 0}, {"snow.gux", 2045, 1, 0}, {"rain.gux", 2043, 1, 0}, {"rain2.gux", 2044, 1, 0},
-    {"rain3.gux", 2001, 1, 0},   {"sun.gux", 2007, 1, 0},  {nullptr, 1998, 1, 0},    {nullptr, 1999, 1, 1},
-    {nullptr, 2000, 1, 2},       {"light.gux", 2004, 1, 0},
+    {INTERFACE_CLICK_WAIT_PICTURE, 2046, 0, 0}, {INTERFACE_SNOW_PICTURE, 2045, 1, 0},
+    {INTERFACE_RAIN_PICTURE, 2043, 1, 0},       {INTERFACE_RAIN2_PICTURE, 2044, 1, 0},
+    {INTERFACE_RAIN3_PICTURE, 2001, 1, 0},      {INTERFACE_SUN_PICTURE, 2007, 1, 0},
+    {INTERFACE_PETAL_PICTURES, 1998, 1, 0},     {INTERFACE_PETAL_PICTURES, 1999, 1, 1},
+    {INTERFACE_PETAL_PICTURES, 2000, 1, 2},     {INTERFACE_LIGHT_PICTURE, 2004, 1, 0},
 };
 
 static const FixedImage fixed_images_of_steps_8_9[] = {
-    {"novel.gux", 2014, 0, 0},
-    {"tdfilt.gux", 2029, 0, 0},
-    {"new.gux", 2027, 0, 0},
+    {INTERFACE_PAGE_PICTURE, 2014, 0, 0},
+    {INTERFACE_MENU_TINT_PICTURE, 2029, 0, 0},
+    {INTERFACE_NEW_MARK_PICTURE, 2027, 0, 0},
 };
 
 static const FixedImage fixed_images_of_step_10[] = {
-    {"chatns.gux", 1983, 0, 0},
-    {"chatwnd.gux", 1984, 0, 0},
+    {INTERFACE_NOISE_PICTURE, 1983, 0, 0},
+    {INTERFACE_CHAT_FRAME_PICTURE, 1984, 0, 0},
 };
 
 // 1 when every image of the list is in its plane.
@@ -117,10 +120,8 @@ static int load_fixed_images(const FixedImage *images, size_t count)
     for (size_t i = 0; i < count; i++) {
         const FixedImage &image = images[i];
         char name[GAME_NAME_BYTES + 4];
-        if (image.name)
-            snprintf(name, sizeof name, "%s", image.name);
-        else
-            snprintf(name, sizeof name, "%s.gux", game_data.petal_images[image.petal]);
+        if (!format_interface_file(image.file, image.number, name, sizeof name))
+            return 0;
         const char *archive = select_image_archive(name);
         ImageEntry entry;
         int bits = 0;

@@ -52,8 +52,10 @@ static FILE *open_script_source(const char *entry_name, uint32_t *size, int32_t 
         FILE *f = open_checked_file(native, SCRIPT_FILE_MAX_BYTES, &bytes, nullptr);
         if (f)
             *size = (uint32_t)bytes;
+        note_archive_lookup(nullptr, entry_name, f != nullptr);
         return f;
     }
+    note_archive_lookup(nullptr, entry_name, 0);
     *from_patch = 1;
     FILE *f = open_install_archive_entry("ORU+.ARC", entry_name, size);
     if (f)

@@ -11,6 +11,7 @@
 #include "archive/image_loader.h"
 #include "archive/little_endian.h"
 #include "common/config_record.h"
+#include "common/interface_files.h"
 #include "common/script_vars.h"
 #include "graphics/blend.h"
 #include "graphics/device.h"
@@ -35,7 +36,6 @@ int32_t parts_image_flags[PARTS_IMAGE_FLAG_COUNT];
 MaskBuffer builtin_rule_mask;
 MaskBuffer rule_alpha_buffer;
 
-static const char BUILTIN_RULE_MASK_NAME[] = "SaveEf.msk";
 static const Rect FULL_SCREEN = {0, 0, 800, 600};
 
 void reset_transition_state()
@@ -559,7 +559,8 @@ int create_rule_alpha_buffer()
 int load_builtin_rule_mask()
 {
     free_mask_buffer(&builtin_rule_mask);
-    return load_mask_buffer(select_image_archive(BUILTIN_RULE_MASK_NAME), BUILTIN_RULE_MASK_NAME, 1,
+    const char *name = interface_file(INTERFACE_BUILTIN_RULE_MASK);
+    return load_mask_buffer(select_image_archive(name), name, 1,
                             &builtin_rule_mask);
 }
 
@@ -576,22 +577,38 @@ void free_transition_buffers()
     free_script_rule_mask();
 }
 
-int load_script_rule_mask(const char *name)
+// "<name>.msk" into file (the record's name field and 4 bytes); 0 when the
+// name does not fit the saved record or is no plain name (the slot reader
+// requires both).
+static int rule_mask_file(const char *name, char *file)
 {
-    free_script_rule_mask();
-    // The name must fit the saved record (and be a plain name, as the
-    // slot reader requires).
     size_t length = strlen(name);
     if (length >= sizeof script_rule_mask.name || !is_plain_file_name(name))
         return 0;
-    char file[sizeof script_rule_mask.name + 4];
     memcpy(file, name, length);
     memcpy(file + length, ".msk", 5);
-    if (!load_mask_buffer(select_image_archive(file), file, 1, &script_rule_mask.mask))
+    return 1;
+}
+
+int load_script_rule_mask(const char *name)
+{
+    free_script_rule_mask();
+    char file[sizeof script_rule_mask.name + 4];
+    if (!rule_mask_file(name, file) || !load_mask_buffer(select_image_archive(file), file, 1, &script_rule_mask.mask))
         return 0;
     script_rule_mask.active = 1;
-    memcpy(script_rule_mask.name, name, length + 1);
+    memcpy(script_rule_mask.name, name, strlen(name) + 1);
     return 1;
+}
+
+int check_script_rule_mask_file(const char *name, char *failed)
+{
+    char file[sizeof script_rule_mask.name + 4];
+    if (!rule_mask_file(name, file)) {
+        snprintf(failed, CHECKED_NAME_BYTES, "%s.msk", name);
+        return 0;
+    }
+    return check_mask_file(select_image_archive(file), file, 1, nullptr, failed);
 }
 
 // --- Saved forms.

@@ -91,6 +91,11 @@ void free_transition_buffers();
 int load_script_rule_mask(const char *name);
 void free_script_rule_mask();
 
+// What load_script_rule_mask would read, checked without touching the loaded
+// mask: 1, or 0 with the failing file's name in failed (CHECKED_NAME_BYTES of
+// archive/image_loader.h).
+int check_script_rule_mask_file(const char *name, char *failed);
+
 // The saved form of parts_image_flags: 7 x i32, little-endian.
 void write_parts_image_flags(const int32_t flags[PARTS_IMAGE_FLAG_COUNT], uint8_t out[PARTS_IMAGE_FLAGS_BYTES]);
 void read_parts_image_flags(const uint8_t in[PARTS_IMAGE_FLAGS_BYTES], int32_t flags[PARTS_IMAGE_FLAG_COUNT]);

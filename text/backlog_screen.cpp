@@ -9,6 +9,7 @@
 
 #include "archive/image_loader.h"
 #include "common/config_record.h"
+#include "common/interface_files.h"
 #include "graphics/blend.h"
 #include "graphics/planes.h"
 #include "media/sound_system.h"
@@ -287,13 +288,18 @@ int open_backlog(int source)
     pause_game_clock();
     redraw_scene(0, 0);
     // 2.
-    int ok = kept && load_screen_images("blog.gux", s.placements, BACKLOG_IMAGE_LIMIT, &s.image_count) &&
-             s.image_count >= BACKLOG_IMAGE_COUNT && build_menu_buttons(s.placements, s.image_count, "blog.msk") &&
-             load_hit_map("blogip.msk", &s.hit_map) &&
+    const char *highlight = interface_file(INTERFACE_BACKLOG_HIGHLIGHT);
+    const char *highlight_mask = interface_file(INTERFACE_BACKLOG_HIGHLIGHT_MASK);
+    int ok = kept &&
+             load_screen_images(interface_file(INTERFACE_BACKLOG_PICTURES), s.placements, BACKLOG_IMAGE_LIMIT,
+                                &s.image_count) &&
+             s.image_count >= BACKLOG_IMAGE_COUNT &&
+             build_menu_buttons(s.placements, s.image_count, interface_file(INTERFACE_BACKLOG_MASKS)) &&
+             load_hit_map(interface_file(INTERFACE_BACKLOG_HIT_MAP), &s.hit_map) &&
              create_plane(BACKLOG_PAGE_PLANE, BACKLOG_PAGE_WIDTH, SCREEN_HEIGHT) &&
              create_mask_buffer(&s.page_alpha, BACKLOG_PAGE_WIDTH, SCREEN_HEIGHT) &&
-             load_image_to_plane("NmBase.gux", BACKLOG_HIGHLIGHT_PLANE, 1, select_image_archive("NmBase.gux"), 0) &&
-             load_mask_buffer(select_image_archive("NmBase.msk"), "NmBase.msk", 1, &s.highlight_mask);
+             load_image_to_plane(highlight, BACKLOG_HIGHLIGHT_PLANE, 1, select_image_archive(highlight), 0) &&
+             load_mask_buffer(select_image_archive(highlight_mask), highlight_mask, 1, &s.highlight_mask);
     // 3. The script's own source has no lines to show.
     ok = ok && source == 0 && build_backlog_lines();
     if (!ok) {

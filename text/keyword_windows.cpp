@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "archive/image_container.h"
+#include "common/interface_files.h"
 #include "graphics/blend.h"
 #include "graphics/planes.h"
 #include "platform/big5.h"
@@ -212,7 +213,8 @@ int open_keyword_list(int category, int first_row)
     keyword_list_hover = 0;
     // 2.-3.
     int kept, was_paused;
-    if (!build_keyword_screen(&list_screen, "key_w.gux", "key_w.msk", "key_wi.msk", LIST_IMAGE_LIMIT,
+    if (!build_keyword_screen(&list_screen, interface_file(INTERFACE_KEYWORD_LIST_PICTURES), interface_file(INTERFACE_KEYWORD_LIST_MASKS),
+                              interface_file(INTERFACE_KEYWORD_LIST_HIT_MAP), LIST_IMAGE_LIMIT,
                               KEYWORD_LIST_TEXT_PLANE, &kept, &was_paused)) {
         undo_keyword_screen(&list_screen, KEYWORD_LIST_TEXT_PLANE, was_paused);
         return 0;
@@ -380,7 +382,8 @@ int open_keyword_detail(int id, int from_list)
     if (keyword_detail_open)
         close_keyword_detail();
     int kept, was_paused;
-    if (!build_keyword_screen(&detail_screen, "key_d.gux", "key_d.msk", "key_di.msk", DETAIL_IMAGE_LIMIT,
+    if (!build_keyword_screen(&detail_screen, interface_file(INTERFACE_KEYWORD_DETAIL_PICTURES), interface_file(INTERFACE_KEYWORD_DETAIL_MASKS),
+                              interface_file(INTERFACE_KEYWORD_DETAIL_HIT_MAP), DETAIL_IMAGE_LIMIT,
                               KEYWORD_DETAIL_TEXT_PLANE, &kept, &was_paused)) {
         undo_keyword_screen(&detail_screen, KEYWORD_DETAIL_TEXT_PLANE, was_paused);
         return 0;
@@ -554,11 +557,11 @@ int keyword_detail_nav_right()
 void rebuild_keyword_window()
 {
     if (keyword_list_open) {
-        build_menu_buttons(list_screen.placements, list_screen.image_count, "key_w.msk");
+        build_menu_buttons(list_screen.placements, list_screen.image_count, interface_file(INTERFACE_KEYWORD_LIST_MASKS));
         list_screen.page_dirty = 1;
     }
     if (keyword_detail_open) {
-        build_menu_buttons(detail_screen.placements, detail_screen.image_count, "key_d.msk");
+        build_menu_buttons(detail_screen.placements, detail_screen.image_count, interface_file(INTERFACE_KEYWORD_DETAIL_MASKS));
         detail_screen.page_dirty = 1;
     }
 }

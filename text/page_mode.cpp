@@ -10,6 +10,7 @@
 #include "archive/image_container.h"
 #include "archive/image_loader.h"
 #include "common/config_record.h"
+#include "common/interface_files.h"
 #include "graphics/blend.h"
 #include "graphics/planes.h"
 #include "media/voice.h"
@@ -51,7 +52,8 @@ int create_page_buffers()
 int load_page_image_mask()
 {
     free_mask_buffer(&page_image_mask);
-    return load_mask_buffer(select_image_archive("novel.msk"), "novel.msk", 1, &page_image_mask);
+    const char *name = interface_file(INTERFACE_PAGE_MASK);
+    return load_mask_buffer(select_image_archive(name), name, 1, &page_image_mask);
 }
 
 void free_page_buffers()

@@ -6,6 +6,7 @@
 #include "archive/image_container.h"
 #include "archive/image_loader.h"
 #include "common/config_record.h"
+#include "common/interface_files.h"
 #include "graphics/blend.h"
 #include "graphics/planes.h"
 #include "media/sound_system.h"
@@ -304,7 +305,8 @@ void draw_click_wait_icon()
 int load_click_wait_mask()
 {
     free_click_wait_mask();
-    return load_mask_buffer(select_image_archive("clkwait.msk"), "clkwait.msk", 1, &click_wait_mask);
+    const char *name = interface_file(INTERFACE_CLICK_WAIT_MASK);
+    return load_mask_buffer(select_image_archive(name), name, 1, &click_wait_mask);
 }
 
 void free_click_wait_mask() { free_mask_buffer(&click_wait_mask); }

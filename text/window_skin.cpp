@@ -5,6 +5,7 @@
 
 #include "archive/image_container.h"
 #include "archive/image_loader.h"
+#include "common/interface_files.h"
 #include "graphics/planes.h"
 #include "platform/big5.h"
 #include "platform/files.h"
@@ -48,13 +49,13 @@ struct SkinFiles {
 
 static void name_skin_files(int n, SkinFiles *f)
 {
-    snprintf(f->frames, sizeof f->frames, "WinBase%d.gux", n);
-    snprintf(f->frame_masks, sizeof f->frame_masks, "WinBase%d.msk", n);
-    snprintf(f->hit_map, sizeof f->hit_map, "Winip%d.msk", n);
-    for (int i = 0; i < 2; i++) {
-        snprintf(f->bars[i], sizeof f->bars[i], "SelWnd%d%d.gux", n, i);
-        snprintf(f->bar_masks[i], sizeof f->bar_masks[i], "SelWnd%d%d.msk", n, i);
-    }
+    format_interface_file(INTERFACE_SKIN_FRAMES, n, f->frames, sizeof f->frames);
+    format_interface_file(INTERFACE_SKIN_FRAME_MASKS, n, f->frame_masks, sizeof f->frame_masks);
+    format_interface_file(INTERFACE_SKIN_HIT_MAP, n, f->hit_map, sizeof f->hit_map);
+    format_interface_file(INTERFACE_CHOICE_BAR, n, f->bars[0], sizeof f->bars[0]);
+    format_interface_file(INTERFACE_CHOICE_BAR_MASK, n, f->bar_masks[0], sizeof f->bar_masks[0]);
+    format_interface_file(INTERFACE_CHOICE_BAR_HOVER, n, f->bars[1], sizeof f->bars[1]);
+    format_interface_file(INTERFACE_CHOICE_BAR_HOVER_MASK, n, f->bar_masks[1], sizeof f->bar_masks[1]);
 }
 
 // The frames skin n would load: its image count, at most the skin's planes.
