@@ -39,10 +39,12 @@ int make_png_twin_name(const char *name, char *out)
     return 1;
 }
 
+const char IMAGE_PATCH_ARCHIVE[] = "CHIP+.ARC";
+
 // Opens and closes entry in "CHIP+.ARC" of the current directory.
 static int patch_archive_holds(const char *entry)
 {
-    ArchiveEntry e = open_archive_entry("CHIP+.ARC", entry, nullptr);
+    ArchiveEntry e = open_archive_entry(IMAGE_PATCH_ARCHIVE, entry, nullptr);
     int found = e.file != nullptr;
     close_archive_entry(&e);
     return found;
@@ -64,7 +66,7 @@ const char *select_image_archive(const char *name)
 {
     int is_gux;
     if (patch_archive_routes(name, &is_gux))
-        return "CHIP+.ARC";
+        return IMAGE_PATCH_ARCHIVE;
     // 4. Only colour images have archives of their own.
     if (!is_gux)
         return "CHIP.ARC";
@@ -87,7 +89,7 @@ void select_image_archive_by_initial(const char *name, char *out, size_t out_siz
 {
     int is_gux;
     if (patch_archive_routes(name, &is_gux))
-        snprintf(out, out_size, "CHIP+.ARC");
+        snprintf(out, out_size, "%s", IMAGE_PATCH_ARCHIVE);
     else
         snprintf(out, out_size, "Chip_%c.arc", name[0]);
 }

@@ -65,6 +65,9 @@ struct ImageContainerHeader {
     ImageEntry *entries;
 };
 
+// The patch archive of the pictures, probed first for every name.
+extern const char IMAGE_PATCH_ARCHIVE[]; // "CHIP+.ARC"
+
 // The archive that holds the image name (a static string): "CHIP+.ARC" when it
 // holds the name (or, for a ".gux", its PNG twin), else by the name's
 // extension, prefix and "l" before the first dot. The large ".gux" sprites

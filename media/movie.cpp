@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "archive/archive.h"
 #include "archive/image_loader.h"
 #include "common/config_record.h"
 #include "common/script_vars.h"
@@ -420,7 +421,12 @@ int check_scene_movie_file(int32_t mode, const char *name, char *failed)
 
 int check_movie_file(const char *name, char *failed)
 {
-    MovieDecoder *decoder = is_plain_file_name(name) ? open_movie_decoder(open_game_file(name, MOVIE_FILE_MAX_BYTES), 0) : nullptr;
+    MovieDecoder *decoder = nullptr;
+    if (is_plain_file_name(name)) {
+        FILE *file = open_game_file(name, MOVIE_FILE_MAX_BYTES);
+        note_archive_lookup(nullptr, name, file != nullptr);
+        decoder = open_movie_decoder(file, 0);
+    }
     int w = 0, h = 0;
     if (decoder)
         get_movie_frame_size(decoder, &w, &h);
