@@ -216,7 +216,12 @@ void check_named_file(const char *script, const NamedFile &f, const Instruction 
     }
     if (f.use == NAMES_MOVIE && (ins.args[f.number] < 0 || ins.args[f.number] > MOVIE_MODE_LAST))
         return;
-    std::string key = std::to_string(f.use) + "/" + std::to_string(f.number >= 0 ? ins.args[f.number] : 0) + "/" +
+    // What the check depends on: the name, the diff images, and whether the
+    // layer is the background or a sprite (every sprite layer routes alike).
+    int number = f.number >= 0 ? ins.args[f.number] : 0;
+    if (f.use == NAMES_MOVIE || f.use == NAMES_SPRITE || (f.use == NAMES_ANIMATION && number >= 1 && number < LAYER_COUNT))
+        number = f.use == NAMES_MOVIE ? 0 : 1;
+    std::string key = std::to_string(f.use) + "/" + std::to_string(number) + "/" +
                       std::to_string(f.diffs >= 0 ? (uint32_t)ins.args[f.diffs] : 0) + "/" +
                       lower_name(ins.strings[f.name]);
     check_needed(key, instruction_need(script, ins.offset, f.mnemonic),
@@ -253,7 +258,7 @@ void check_choice_items(const char *script, const uint8_t *body, uint32_t size, 
 void walk_script(const char *name)
 {
     ScriptText text = {};
-    if (!check_needed(std::to_string(NAMES_SCRIPT) + "/0/0/" + lower_name(name), "the list of scripts",
+    if (!check_needed(std::to_string(NAMES_SCRIPT) + "/0/0/" + lower_name(name), "a script of the game",
                       [&](char *failed) {
                           return read_script_text(name, &text) || refuse(name, ".ryk", failed);
                       }))
