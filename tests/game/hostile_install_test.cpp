@@ -184,8 +184,9 @@ TEST(HostileInstall, EachDataFileGivesItsBoxOrGoesOnWithoutIt)
                 const int refused = file.refusal && (hostile.kind != DANGLING_LINK || file.missing_refused);
                 EXPECT_EQ(started, !refused);
                 EXPECT_EQ(boxes.size(), refused ? 1u : 0u);
-                if (refused && boxes.size() == 1)
+                if (refused && boxes.size() == 1) {
                     EXPECT_EQ(boxes[0].text, file.refusal);
+                }
                 if (started) {
                     run_game_frames(3);
                     file.started();
@@ -259,8 +260,9 @@ TEST(HostileInstall, AHostileSlotIsRefusedAndTheGameGoesOnAsItWas)
         EXPECT_FALSE(start_game({"/lsave001.sorvaneSave-Varnholt"}));
         std::vector<CapturedMessageBox> boxes = take_captured_message_boxes();
         EXPECT_EQ(boxes.size(), 1u);
-        if (boxes.size() == 1)
+        if (boxes.size() == 1) {
             EXPECT_EQ(boxes[0].text, "Application formatting error\r\n");
+        }
     }
     remove_any(slot);
 }
