@@ -1,11 +1,21 @@
 // The LZSS decoder (straight into the output: the ring is the last 4096 bytes
 // written, zeros before the first) and the encoder with its binary search tree
 // over ring positions.
-// Owns the encoder state: lzss_ring and the tree links (file-static).
+// Owns lzss_decoder and the encoder state: lzss_ring and the tree links (file-static).
 #include "archive/lzss.h"
 
 #include <cstring>
 #include <emmintrin.h>
+
+#include "archive/lzss_avx2.h"
+
+static int processor_has_avx2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+LzssDecoder lzss_decoder = {processor_has_avx2()};
 
 // ---- Decoding
 
@@ -143,6 +153,17 @@ int decode_lzss(const uint8_t *packed, size_t packed_size, uint8_t *out, size_t 
         // Far from both ends a group needs no checks: runs of literals move
         // at once, references in wide moves; the flag byte is read once.
         if (packed_size - in >= FAST_INPUT && out_size - written >= FAST_OUTPUT && written >= LZSS_RING_SIZE) {
+            if (lzss_decoder.avx2_usable) {
+                // Pairs of groups while they fit; a group holding the end
+                // reference, or one close to an end, goes on below.
+                size_t before = written;
+                decode_lzss_pairs_avx2(packed, packed_size, &in, out, out_size, &written);
+                *produced = written;
+                if (written != before) {
+                    last_known = 0;
+                    continue;
+                }
+            }
             if (!last_known)
                 last = out[written - 1];
             last_known = 1;

@@ -2,7 +2,7 @@
 // named by their absolute ring position, flag bytes announcing eight items.
 // The encoder owns its ring and search tree (file-static, not reentrant; the
 // save writer on the window thread is its only user); the decoder keeps
-// nothing and may run anywhere.
+// nothing between calls and may run anywhere.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +19,13 @@ constexpr uint64_t lzss_packed_bound(uint64_t length)
 {
     return length + length / 8 + 3;
 }
+
+// Which decoder runs: the AVX2 one where the processor has it (found at
+// start-up); tests switch it off to check the SSE2 one.
+struct LzssDecoder {
+    int avx2_usable;
+};
+extern LzssDecoder lzss_decoder;
 
 // Decodes the stream of packed_size bytes at packed into out, which holds
 // out_size bytes; stores the number of bytes written in *produced. Returns 1

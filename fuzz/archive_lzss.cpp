@@ -1,6 +1,7 @@
-// Fuzzes the LZSS decoder with arbitrary streams and output sizes against a
-// plain byte-by-byte ring decoder (same result, same count, same bytes), and
-// checks that the encoder's stream of the same bytes decodes back to them.
+// Fuzzes the LZSS decoder (the AVX2 one where the processor has it, and the
+// SSE2 one) with arbitrary streams and output sizes against a plain
+// byte-by-byte ring decoder (same result, same count, same bytes), and checks
+// that the encoder's stream of the same bytes decodes back to them.
 #include "archive/lzss.h"
 
 #include <cstdint>
@@ -56,15 +57,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     // The first two bytes choose the room the decoder gets.
     size_t room = (size_t)(data[0] | (data[1] << 8)) * 4;
-    std::vector<uint8_t> out(room);
-    size_t produced = 0;
-    int ok = decode_lzss(data + 2, size - 2, out.data(), out.size(), &produced);
     std::vector<uint8_t> expected(room);
     size_t expected_produced = 0;
     int expected_ok = decode_through_ring(data + 2, size - 2, expected.data(), expected.size(), &expected_produced);
-    if (produced > room || ok != expected_ok || produced != expected_produced ||
-        (produced > 0 && memcmp(out.data(), expected.data(), produced) != 0))
-        __builtin_trap();
+    int avx2 = lzss_decoder.avx2_usable;
+    for (int pass = 0; pass < 2; pass++) {
+        lzss_decoder.avx2_usable = pass == 0 ? avx2 : 0;
+        std::vector<uint8_t> out(room);
+        size_t produced = 0;
+        int ok = decode_lzss(data + 2, size - 2, out.data(), out.size(), &produced);
+        if (produced > room || ok != expected_ok || produced != expected_produced ||
+            (produced > 0 && memcmp(out.data(), expected.data(), produced) != 0))
+            __builtin_trap();
+    }
+    lzss_decoder.avx2_usable = avx2;
 
     char *packed = nullptr;
     size_t packed_size = 0;
@@ -72,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     uint32_t written = encode_lzss(data, f, (uint32_t)size);
     fclose(f);
     std::vector<uint8_t> back(size);
+    size_t produced = 0;
     if (written != packed_size || !decode_lzss((const uint8_t *)packed, packed_size, back.data(), size, &produced) ||
         produced != size || memcmp(back.data(), data, size) != 0)
         __builtin_trap();

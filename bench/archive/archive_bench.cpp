@@ -137,7 +137,7 @@ static const BenchPicture *bench_picture(int which)
     return p->planes.empty() ? nullptr : p;
 }
 
-static void BM_ArchiveLzssDecode(benchmark::State &state, int which)
+static void decode_picture(benchmark::State &state, int which)
 {
     const BenchPicture *picture = bench_picture(which);
     if (!picture) {
@@ -159,9 +159,26 @@ static void BM_ArchiveLzssDecode(benchmark::State &state, int which)
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)size);
     state.counters["packed_bytes"] = (double)picture->stream.size();
 }
+// The decoder the engine runs (AVX2 where the processor has it).
+static void BM_ArchiveLzssDecode(benchmark::State &state, int which)
+{
+    decode_picture(state, which);
+}
 BENCHMARK_CAPTURE(BM_ArchiveLzssDecode, painted, PICTURE_PAINTED);
 BENCHMARK_CAPTURE(BM_ArchiveLzssDecode, textured, PICTURE_TEXTURED);
 BENCHMARK_CAPTURE(BM_ArchiveLzssDecode, demo_lake, PICTURE_DEMO_LAKE);
+
+// The SSE2 decoder, which processors without AVX2 run.
+static void BM_ArchiveLzssDecodeSse2(benchmark::State &state, int which)
+{
+    int avx2 = lzss_decoder.avx2_usable;
+    lzss_decoder.avx2_usable = 0;
+    decode_picture(state, which);
+    lzss_decoder.avx2_usable = avx2;
+}
+BENCHMARK_CAPTURE(BM_ArchiveLzssDecodeSse2, painted, PICTURE_PAINTED);
+BENCHMARK_CAPTURE(BM_ArchiveLzssDecodeSse2, textured, PICTURE_TEXTURED);
+BENCHMARK_CAPTURE(BM_ArchiveLzssDecodeSse2, demo_lake, PICTURE_DEMO_LAKE);
 
 // The peer: LZ4's safe decoder on the same planes, packed by LZ4's default compressor.
 static void BM_ArchiveLz4Decode(benchmark::State &state, int which)

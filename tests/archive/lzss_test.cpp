@@ -263,18 +263,51 @@ static std::vector<uint8_t> decode_through_ring(const std::vector<uint8_t> &pack
     return out;
 }
 
+// Items of one kind for a stream written item by item.
+enum ItemKind { RUN, FAR, CLOSE, NEAR, LITERAL };
+
+// Appends one item of the kind after written output bytes: a run of the last
+// byte, a copy from far back or from 17 to 48 bytes back (the bytes just
+// written), a copy 2 to 16 bytes back, or a literal.
+static void append_item(std::vector<uint8_t> *stream, size_t flag_at, int item, int kind, size_t *written,
+                        std::mt19937 *random)
+{
+    if (kind == LITERAL) {
+        (*stream)[flag_at] |= (uint8_t)(1 << item);
+        stream->push_back((uint8_t)(*random)());
+        (*written)++;
+        return;
+    }
+    size_t distance = kind == RUN     ? 1
+                      : kind == NEAR  ? 2 + (*random)() % 15
+                      : kind == CLOSE ? 17 + (*random)() % 32
+                                      : 17 + (*random)() % 4080;
+    unsigned length = 2 + (*random)() % 16;
+    unsigned position = (unsigned)((*written + 1 - distance) % LZSS_RING_SIZE);
+    if (position == 0)
+        position = LZSS_RING_SIZE - 1; // one byte further back
+    stream->push_back((uint8_t)(position >> 4));
+    stream->push_back((uint8_t)((position << 4) | (length - 2)));
+    *written += length;
+}
+
 TEST(Lzss, EveryKindOfGroupDecodesAsTheRingDoes)
 {
-    // Streams written item by item: the kinds of group a picture gives (all
-    // runs of one byte, all copies from far back, the two mixed, copies 2 to
-    // 16 bytes back, literals among references) after a filled ring, then the
-    // end reference inside a group of references with bytes following it.
-    enum { RUN, FAR, NEAR, LITERAL };
+    // Streams written item by item after a filled ring: the kinds of group a
+    // picture gives (all runs of one byte, all copies from far back, the two
+    // mixed, copies 2 to 16 bytes back, literals among references), items
+    // drawn one by one or in stretches of four of a kind, in groups of
+    // references alone or of every shape; then the end reference inside a
+    // group of references with bytes following it, in the first or the
+    // second of two groups. Both decoders give the ring's bytes.
     static const std::vector<int> group_kinds[] = {
-        {RUN}, {FAR}, {RUN, FAR}, {RUN, FAR, NEAR}, {RUN, FAR, LITERAL}, {LITERAL}, {NEAR, LITERAL},
+        {RUN},      {FAR},           {RUN, FAR},     {RUN, FAR, NEAR}, {RUN, FAR, LITERAL},
+        {LITERAL},  {NEAR, LITERAL}, {RUN, CLOSE},   {FAR, CLOSE, NEAR}, {RUN, LITERAL},
     };
+    enum { KIND_SETS = sizeof group_kinds / sizeof group_kinds[0] };
+    const int avx2_usable = lzss_decoder.avx2_usable;
     std::mt19937 random(5);
-    for (unsigned round = 0; round < 40; round++) {
+    for (unsigned round = 0; round < 4 * KIND_SETS; round++) {
         std::vector<uint8_t> stream;
         size_t written = 0;
         for (int g = 0; g < 520; g++) {
@@ -283,27 +316,17 @@ TEST(Lzss, EveryKindOfGroupDecodesAsTheRingDoes)
                 stream.push_back((uint8_t)random());
             written += 8;
         }
-        const std::vector<int> &kinds = group_kinds[round % 7];
-        for (int g = 0; g < 300; g++) {
+        const std::vector<int> &kinds = group_kinds[round % KIND_SETS];
+        int stretches = round / KIND_SETS % 2;
+        int kind = kinds[0];
+        for (unsigned g = 0; g < 300 + round / (2 * KIND_SETS); g++) {
             size_t flag_at = stream.size();
             stream.push_back(0);
             for (int item = 0; item < 8; item++) {
-                int kind = kinds[random() % kinds.size()];
-                if (kind == LITERAL) {
-                    stream[flag_at] |= (uint8_t)(1 << item);
-                    stream.push_back((uint8_t)random());
-                    written++;
-                    continue;
-                }
-                size_t distance = kind == RUN ? 1 : kind == NEAR ? 2 + random() % 15 : 17 + random() % 4080;
-                unsigned length = kind == RUN ? 17 : 2 + random() % 16;
-                unsigned position = (unsigned)((written + 1 - distance) % LZSS_RING_SIZE);
-                if (position == 0)
-                    position = LZSS_RING_SIZE - 1; // one byte further back
-
-                stream.push_back((uint8_t)(position >> 4));
-                stream.push_back((uint8_t)((position << 4) | (length - 2)));
-                written += length;
+                if (!stretches || item % 4 == 0)
+                    kind = kinds[random() % kinds.size()];
+                // Every 16th group new bytes, so that copies of copies do not all repeat one byte.
+                append_item(&stream, flag_at, item, g % 16 == 15 ? LITERAL : kind, &written, &random);
             }
         }
         // The end reference third in a group of references; bytes after it are not read as items.
@@ -311,12 +334,16 @@ TEST(Lzss, EveryKindOfGroupDecodesAsTheRingDoes)
         stream.resize(stream.size() + 40, 0x55);
         std::vector<uint8_t> expected = decode_through_ring(stream);
         ASSERT_EQ(expected.size(), written + 34);
-        for (size_t room : {expected.size(), expected.size() + 200}) {
-            std::vector<uint8_t> out(room);
-            size_t produced = 0;
-            ASSERT_TRUE(decode_lzss(stream.data(), stream.size(), out.data(), out.size(), &produced)) << round;
-            ASSERT_EQ(produced, expected.size()) << round;
-            ASSERT_TRUE(std::equal(expected.begin(), expected.end(), out.begin())) << round;
+        for (int avx2 : {avx2_usable, 0}) {
+            lzss_decoder.avx2_usable = avx2;
+            for (size_t room : {expected.size(), expected.size() + 200}) {
+                std::vector<uint8_t> out(room);
+                size_t produced = 0;
+                ASSERT_TRUE(decode_lzss(stream.data(), stream.size(), out.data(), out.size(), &produced))
+                    << round << " " << avx2;
+                ASSERT_EQ(produced, expected.size()) << round << " " << avx2;
+                ASSERT_TRUE(std::equal(expected.begin(), expected.end(), out.begin())) << round << " " << avx2;
+            }
         }
     }
 }

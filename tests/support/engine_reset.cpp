@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "archive/lzss.h"
 #include "common/config_record.h"
 #include "common/game_data.h"
 #include "common/input_records.h"
@@ -93,6 +94,8 @@ const PlainRecord plain_records[] = {
     PLAIN(sprite_colour_filters), PLAIN(transform_centres), PLAIN(transform_mode), PLAIN(stick_pan_enabled),
     PLAIN(movie_mode), PLAIN(movie_request_mode), PLAIN(movie_time), PLAIN(movie_file), PLAIN(movie_sample_rect),
     PLAIN(voice_bank), PLAIN(sample_speaker),
+    // The archive layer.
+    PLAIN(lzss_decoder),
 };
 
 #undef PLAIN
