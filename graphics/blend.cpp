@@ -93,9 +93,12 @@ int blend_planes(int dst_plane, int src1_plane, int src2_plane, Point dst_pos, P
                               {mask ? mask->width : 0, mask ? mask->height : 0}};
     if (!clip_blend_area(pos, limits, (mode & BLEND_MASK) ? 4 : 3, &size))
         return 1;
-    // 4. Lock the three (a surface that serves two roles is one lock).
+    // 4. Lock the three (a surface that serves two roles is one lock); only
+    //    the blended area of the destination is written.
     int pitch;
-    if (!lock_surface(dst, &pitch) || !lock_surface(src1, &pitch) || !lock_surface(src2, &pitch))
+    Rect area = {dst_pos.x, dst_pos.y, dst_pos.x + size.width, dst_pos.y + size.height};
+    if (!lock_surface_rect(dst, &area, &pitch) || !lock_surface_to_read(src1, &pitch) ||
+        !lock_surface_to_read(src2, &pitch))
         return 0;
     // The mask is addressed at the second source's place in its own plane.
     BlendJob job = {};
@@ -211,7 +214,7 @@ int fill_coverage(int plane, int colour_index, int x, int y, int width, int heig
     // 3. The plane; the area is cut at its right and bottom edges.
     Surface *surface = plane_surface(plane);
     int pitch;
-    if (!surface || !lock_surface(surface, &pitch))
+    if (!surface || !lock_surface_to_read(surface, &pitch))
         return 0;
     if (x >= surface->width || y >= surface->height) {
         unlock_surface(surface);
@@ -221,6 +224,8 @@ int fill_coverage(int plane, int colour_index, int x, int y, int width, int heig
         width = surface->width - x;
     if (height > surface->height - y)
         height = surface->height - y;
+    Rect area = {x, y, x + width, y + height};
+    note_surface_write(surface, &area);
     // 4. The table colour in the screen format.
     const uint8_t *c = text_colours_top[colour_index];
     uint32_t pixel = colour_to_pixel((uint32_t)c[2] | ((uint32_t)c[1] << 8) | ((uint32_t)c[0] << 16));

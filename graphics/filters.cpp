@@ -32,7 +32,7 @@ static Surface *clip_filter_rect(int plane, Rect *r)
         inside.right = s->width;
     if (inside.bottom > s->height)
         inside.bottom = s->height;
-    if (inside.left >= inside.right || inside.top >= inside.bottom || !lock_surface(s, nullptr))
+    if (inside.left >= inside.right || inside.top >= inside.bottom || !lock_surface_rect(s, &inside, nullptr))
         return nullptr;
     return s;
 }

@@ -156,9 +156,9 @@ int draw_rule_wipe(const MaskBuffer *mask, int first_plane, int second_plane, in
     for (const Surface *s : {first, second})
         if (s->width != dst->width || s->height != dst->height)
             return 0;
-    if (!lock_surface(first, nullptr))
+    if (!lock_surface_to_read(first, nullptr))
         return 0;
-    if (!lock_surface(second, nullptr)) {
+    if (!lock_surface_to_read(second, nullptr)) {
         unlock_surface(first);
         return 0;
     }

@@ -40,6 +40,8 @@ int stretch_surface(Surface *dst, const Rect *dst_rect, Surface *src, const Rect
     int dw = dst_rect->right - dst_rect->left, dh = dst_rect->bottom - dst_rect->top;
     if (sw == dw && sh == dh)
         return blit_surface(dst, dst_rect->left, dst_rect->top, src, src_rect, 0);
+    note_surface_read(src);
+    note_surface_write(dst, dst_rect);
     int bytes = format_bytes_per_pixel(&dst->format);
     // Within one surface the source is read from a copy, as if the Blt had
     // taken it first.

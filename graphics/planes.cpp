@@ -356,6 +356,9 @@ static void run_blit_list(const BlitListEntry *entries, ListEntryCopy copy)
     }
 }
 
+// The kept copy that blt_fast_kept runs its list through, else null.
+static KeptCopy *list_kept_copy;
+
 static void blt_fast_entry(const BlitListEntry *e, Rect s, Rect d, int width, int height)
 {
     // 2. After the destination's negative edges, negative source edges move the destination.
@@ -375,13 +378,24 @@ static void blt_fast_entry(const BlitListEntry *e, Rect s, Rect d, int width, in
     // 4. Copy; a source rectangle outside its plane is refused by the copy.
     Surface *src = plane_surface(e->src_plane);
     Surface *dst = plane_surface(e->dst_plane);
-    if (src && dst && blit_surface(dst, d.left, d.top, src, &s, e->flags & BLT_SRC_COLOUR_KEY))
+    int keyed = e->flags & BLT_SRC_COLOUR_KEY;
+    int copied = !src || !dst ? 0
+                 : list_kept_copy && !keyed ? copy_kept(list_kept_copy, dst, d.left, d.top, src, &s)
+                                            : blit_surface(dst, d.left, d.top, src, &s, keyed);
+    if (copied)
         note_plane_written(e->dst_plane);
 }
 
 void blt_fast_list(const BlitListEntry *entries)
 {
     run_blit_list(entries, blt_fast_entry);
+}
+
+void blt_fast_kept(KeptCopy *kept, const BlitListEntry *entries)
+{
+    list_kept_copy = kept;
+    run_blit_list(entries, blt_fast_entry);
+    list_kept_copy = nullptr;
 }
 
 static void stretch_blt_entry(const BlitListEntry *e, Rect s, Rect d, int width, int height)

@@ -105,5 +105,9 @@ int reload_plane_image(int plane);
 void blt_fast_list(const BlitListEntry *entries);
 void stretch_blt_list(const BlitListEntry *entries);
 
+// blt_fast_list for a list copied again and again, its opaque copies made
+// through kept (copy_kept): what is still in place is not copied again.
+void blt_fast_kept(KeptCopy *kept, const BlitListEntry *entries);
+
 // Rounds raw up to a multiple of 8 into *aligned (buffers get 7 bytes of slack). Returns 1.
 int align_pointer_8(void *raw, void **aligned);

@@ -400,8 +400,13 @@ int stretch_blit(const Rect *src_rect, Surface *dst, Surface *src, const Rect *d
         return 0;
     if (!masks_fit_surfaces(dst_mask, dst, src_mask, src))
         return 0;
-    if (!lock_surface_pair(src, dst))
+    // Only the destination rectangle is written.
+    if (!lock_surface_to_read(src, nullptr))
         return 0;
+    if (!lock_surface_rect(dst, dst_rect, nullptr)) {
+        unlock_surface(src);
+        return 0;
+    }
     // 3. OpenCV at 32 bits without a key, else the own resampler.
     if (!keyed && src->format.bits_per_pixel == 32)
         resample_with_opencv(*src_rect, dst, src, *dst_rect, dst_mask, src_mask);
@@ -444,7 +449,7 @@ int capture_thumbnail(uint8_t **out)
     size_t n = (size_t)w * h;
     uint8_t *planes = static_cast<uint8_t *>(malloc(n * 3));
     int pitch = 0;
-    if (!planes || !lock_surface(small, &pitch)) {
+    if (!planes || !lock_surface_to_read(small, &pitch)) {
         free(planes);
         destroy_surface(small);
         return 0;

@@ -170,7 +170,7 @@ void create_sprite_from_surface(TextureSprite *sprite, RenderDevice *device, Sur
     // 1.
     release_texture_sprite(sprite);
     *sprite = TextureSprite{};
-    if (!surface || !lock_surface(surface, nullptr) || !allocate_tiles(sprite, surface->width, surface->height)) {
+    if (!surface || !lock_surface_to_read(surface, nullptr) || !allocate_tiles(sprite, surface->width, surface->height)) {
         if (surface)
             unlock_surface(surface);
         sprite->error = SPRITE_UNKNOWN;

@@ -122,7 +122,7 @@ static int open_frame(int dst_plane, int new_plane, int old_plane, RoutineFrame 
         return 0;
     Surface *old = plane_surface(old_plane);
     if (old) {
-        if (!same_size(old, dst) || !lock_surface(old, nullptr)) {
+        if (!same_size(old, dst) || !lock_surface_to_read(old, nullptr)) {
             unlock_surface_pair(src, dst);
             return 0;
         }
@@ -494,7 +494,7 @@ int draw_mosaic(int dst_plane, int src_plane, int old_plane, int step)
     if (s == MOSAIC_STEPS)
         return blt_plane_same_rect(dst_plane, src_plane, &whole);
     // Every block takes the pixel at its top-left corner, which must lie in src.
-    if (src->width < w || src->height < h || !lock_surface(src, nullptr))
+    if (src->width < w || src->height < h || !lock_surface_to_read(src, nullptr))
         return 0;
     int d = mosaic_block_sides[s];
     for (int top = 0; top < h; top += d)

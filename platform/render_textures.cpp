@@ -195,6 +195,8 @@ int end_effect_scene(RenderDevice *device, Surface *target)
     int read = 0;
     if (target && !target->lost && target->width >= scene_width && target->height >= scene_height) {
         SDL_Rect whole = {0, 0, scene_width, scene_height};
+        Rect written = {0, 0, scene_width, scene_height};
+        note_surface_write(target, &written);
         read = SDL_RenderReadPixels(renderer, &whole, sdl_format_of(target->format), target->pixels,
                                     target->pitch) == 0;
     }

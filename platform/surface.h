@@ -3,6 +3,10 @@
 // colour key, pixels}; rows start 16-byte aligned. Blits and fills follow
 // DirectDraw's rules: an empty rectangle, or one that is not inside its
 // surface, fails and draws nothing; a copy within one surface acts like memmove.
+// Every write to a surface is noted (a write stamp and the surface's watches),
+// so that a copy of it elsewhere (the frame texture, the composed frame) is
+// brought up to date only where it changed: code that writes pixels takes a
+// writing lock first or writes through the blit and fill calls here.
 #pragma once
 #include <cstdint>
 
@@ -32,6 +36,8 @@ extern const SurfaceFormat FORMAT_RGB888;
 extern const SurfaceFormat FORMAT_RGB565;
 extern const SurfaceFormat FORMAT_RGB555;
 
+struct SurfaceWatch;
+
 struct Surface {
     int width, height;
     int pitch;                 // bytes from one row to the next, a multiple of 16
@@ -39,7 +45,48 @@ struct Surface {
     uint32_t colour_key;       // source colour key (low value) for keyed copies
     uint8_t *pixels;           // first row, 16-byte aligned
     int lost;                  // contents went with the renderer; see restore_surface
+    // The write count of all surfaces at this one's last write or creation:
+    // a surface that keeps its pointer and stamp holds the same pixels.
+    uint64_t write_stamp;
+    SurfaceWatch *watches;     // told of every write
 };
+
+// What one watcher learns of a surface's writes since it was last cleared:
+// rectangles covering every pixel written (merged into at most
+// SURFACE_WATCH_RECTS, so they may cover more), or the whole surface. With
+// changes_only it learns only of pixels that changed: a copy of pixels equal
+// to those it lands on is not noted. before_write and before_read, when set,
+// are called before each write and each read; covers is 1 when the write sets
+// every pixel of rect whatever was there (an opaque copy or a fill). A watch on
+// a surface that is destroyed is left on none, as whole.
+enum { SURFACE_WATCH_RECTS = 8 };
+
+struct SurfaceWatch {
+    Surface *surface;
+    SurfaceWatch *next;
+    void (*before_write)(SurfaceWatch *watch, const Rect *rect, int covers);
+    void (*before_read)(SurfaceWatch *watch);
+    int changes_only;
+    int whole;
+    int count;
+    Rect rects[SURFACE_WATCH_RECTS];
+};
+
+// Puts the watch on the surface (taking it off any other), starting as whole:
+// what was written before is not known to it.
+void watch_surface(SurfaceWatch *watch, Surface *surface);
+void unwatch_surface(SurfaceWatch *watch);
+
+// Nothing written since.
+void clear_surface_watch(SurfaceWatch *watch);
+
+// Notes a write of rect (null: the whole surface) before it is made: the stamp
+// and every watch. For code that writes pixels without a writing lock.
+void note_surface_write(Surface *surface, const Rect *rect);
+
+// Tells the watches of a read before it is made (the locks, blits and pixel
+// reads here do).
+void note_surface_read(const Surface *surface);
 
 // The largest width or height a surface may have.
 enum { SURFACE_MAX_SIDE = 16384 };
@@ -55,17 +102,22 @@ void destroy_surface(Surface *surface);
 int format_bytes_per_pixel(const SurfaceFormat *format);
 
 // The pixel pointer for reading and writing and its pitch, or null while the
-// surface is lost (restore it first).
+// surface is lost (restore it first). lock_surface may write anywhere,
+// lock_surface_rect only inside rect, lock_surface_to_read nowhere.
 uint8_t *lock_surface(Surface *surface, int *pitch);
+uint8_t *lock_surface_rect(Surface *surface, const Rect *rect, int *pitch);
+uint8_t *lock_surface_to_read(Surface *surface, int *pitch);
 void unlock_surface(Surface *surface);
 
-// Locks src and then dst, for a routine that reads one surface into another:
-// 1, or 0 with neither left locked. unlock_surface_pair undoes it (dst first).
+// Locks src to read and then dst to write, for a routine that reads one
+// surface into another: 1, or 0 with neither left locked.
+// unlock_surface_pair undoes it (dst first).
 int lock_surface_pair(Surface *src, Surface *dst);
 void unlock_surface_pair(Surface *src, Surface *dst);
 
 // Marks a surface lost (its renderer was reset) / restores it: a restored
 // surface is usable again with its contents undefined (the caller refills it).
+// Both count as writes of the whole surface.
 void mark_surface_lost(Surface *surface);
 int restore_surface(Surface *surface);
 
@@ -74,9 +126,30 @@ int rect_inside_surface(const Surface *surface, const Rect *r);
 
 // Copies src_rect of src to (x, y) of dst (BltFast). With keyed, source pixels
 // equal to src's colour key (compared on the colour channels) are skipped.
+// On a watched surface rows are compared first and only the pixels that
+// differ are written.
 // Both surfaces must have the same format. Returns 1, or 0 when a rectangle
 // is empty or outside its surface, a surface is lost, or the formats differ.
 int blit_surface(Surface *dst, int x, int y, Surface *src, const Rect *src_rect, int keyed);
+
+// As blit_surface without keying, but the watch unseen is not told: for a
+// watcher that puts back pixels it keeps track of itself.
+int blit_surface_unseen(Surface *dst, int x, int y, Surface *src, const Rect *src_rect, const SurfaceWatch *unseen);
+
+// A copy made again and again from one place to another (a window onto the
+// frame): what it wrote last time is taken to be there still, but where the
+// destination was written or the source changed since. The whole area counts
+// as written (for the watches and the calls before writes); only those parts
+// are copied again. Zeroed to start; forget_kept_copy lets go of the surfaces.
+struct KeptCopy {
+    SurfaceWatch source_changes, written_over;
+    Rect src_rect;
+    int x, y;
+};
+
+// As blit_surface without keying, through kept. 1, or 0 as blit_surface.
+int copy_kept(KeptCopy *kept, Surface *dst, int x, int y, Surface *src, const Rect *src_rect);
+void forget_kept_copy(KeptCopy *kept);
 
 // Fills rect (null: the whole surface) with a pixel value of the surface's
 // format (Blt with a colour fill). 0 when the rectangle is empty or outside.
@@ -102,6 +175,12 @@ inline void store_pixel_bytes(uint8_t *p, int bytes, uint32_t v)
     if (bytes == 4)
         p[3] = (uint8_t)(v >> 24);
 }
+
+// 1 when a contains every pixel of b.
+int rect_contains(const Rect *a, const Rect *b);
+
+// Cuts r to {0, 0, width, height}; 1 when something is left.
+int cut_rect(Rect *r, int width, int height);
 
 // Reads / writes one pixel value (x, y must be inside; for tests and tools).
 uint32_t read_surface_pixel(const Surface *surface, int x, int y);

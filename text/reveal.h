@@ -13,15 +13,7 @@ enum { GLYPH_FADE_LIMIT = 1024 };
 // Clips r to (0, 0, width, height); 1 when something remains.
 inline int clip_rect(Rect *r, int width, int height)
 {
-    if (r->left < 0)
-        r->left = 0;
-    if (r->top < 0)
-        r->top = 0;
-    if (r->right > width)
-        r->right = width;
-    if (r->bottom > height)
-        r->bottom = height;
-    return r->left < r->right && r->top < r->bottom;
+    return cut_rect(r, width, height);
 }
 
 struct GlyphFadeQueue {
