@@ -20,6 +20,41 @@
 GraphicsDevice graphics_device;
 uint64_t mmx_channel_masks[3];
 
+// The frame texture's layers as they were last uploaded, each watched for
+// what changed in it since.
+static SurfaceWatch texture_layer_watches[2];
+
+// While plane 0 stands for plane 1, a write to either or a read of plane 0
+// first gives plane 0 what it stands for.
+static void settle_before_write(SurfaceWatch *, const Rect *, int)
+{
+    settle_frame_texture();
+}
+
+static void settle_before_read(SurfaceWatch *)
+{
+    settle_frame_texture();
+}
+
+static SurfaceWatch frame_texture_guards[2];
+
+// What plane 0 stands for while frame_texture_behind: a rectangle of another
+// surface (plane 1's frame, or the CPU stretch's picture in the back buffer),
+// at the same place in plane 0.
+static int stand_in_plane;
+static Rect stand_in_rect;
+
+// What the last CPU stretch left: plane 1's writes since, the back buffer it
+// wrote with its stamp and the rectangles it used. A pass with all of them
+// unchanged would write the same pixels again.
+struct StretchedFrame {
+    SurfaceWatch source;
+    const Surface *back_buffer;
+    uint64_t back_buffer_stamp;
+    Rect out, clip;
+};
+static StretchedFrame stretched_frame;
+
 static SurfaceFormat forced_format;
 static int format_forced;
 
@@ -216,6 +251,7 @@ void release_device()
     destroy_render_device(graphics_device.renderer);
     graphics_device.renderer = nullptr;
     graphics_device.ready = 0;
+    graphics_device.frame_texture_behind = 0;
 }
 
 // A renderer reset loses what lives on the renderer's side: the back buffer
@@ -226,6 +262,9 @@ static void note_render_resets()
         return;
     mark_surface_lost(graphics_device.back_buffer);
     mark_surface_lost(graphics_device.planes[0]);
+    // Whatever the reset took, the frame texture is given all again.
+    for (SurfaceWatch &w : texture_layer_watches)
+        unwatch_surface(&w);
 }
 
 int restore_surfaces()
@@ -260,6 +299,36 @@ int restore_surfaces()
     return 1;
 }
 
+// The layers of the frame texture for a present, with what changed in each
+// since its last upload: base gives the texture its size, over (plane 1
+// standing in plane 0) lies on its top-left corner. A layer new to its place,
+// or over a base that changed, goes up whole.
+static int texture_layers(Surface *base, Surface *over, TextureLayer *out)
+{
+    Surface *surfaces[2] = {base, over};
+    // Plane 1 over all of plane 0 leaves nothing of plane 0 to show.
+    if (over && over->width >= base->width && over->height >= base->height) {
+        surfaces[0] = over;
+        surfaces[1] = nullptr;
+    }
+    int n = 0, all = 0;
+    for (int i = 0; i < 2; i++) {
+        SurfaceWatch *w = &texture_layer_watches[i];
+        if (!surfaces[i]) {
+            unwatch_surface(w);
+            continue;
+        }
+        if (w->surface != surfaces[i]) {
+            watch_surface(w, surfaces[i]);
+            w->changes_only = 1;
+        }
+        all = all || w->whole;
+        out[n++] = TextureLayer{surfaces[i], all ? nullptr : w->rects, w->count};
+        all = all || w->count > 0;
+    }
+    return n;
+}
+
 int present_frame(PlatformWindow *window)
 {
     // 1.
@@ -287,14 +356,22 @@ int present_frame(PlatformWindow *window)
     }
     // 3.-6. Draw what the back buffer holds and show it (SDL waits for the
     // vertical blank itself when the renderer was made with V-sync).
+    TextureLayer layers[2];
     int drawn;
-    if (graphics_device.quad_on_back_buffer && graphics_device.planes[0])
-        drawn = render_frame_quad(graphics_device.renderer, graphics_device.planes[0], graphics_device.quad_corners,
+    if (graphics_device.quad_on_back_buffer && graphics_device.planes[0]) {
+        Surface *over = graphics_device.frame_texture_behind && stand_in_plane == 1 ? graphics_device.planes[1]
+                                                                                       : nullptr;
+        int n = texture_layers(graphics_device.planes[0], over, layers);
+        drawn = render_frame_quad(graphics_device.renderer, layers, n, graphics_device.quad_corners,
                                   &graphics_device.quad_source);
-    else
-        drawn = render_surface_copy(graphics_device.renderer, graphics_device.back_buffer);
+    } else {
+        int n = texture_layers(graphics_device.back_buffer, nullptr, layers);
+        drawn = render_surface_copy(graphics_device.renderer, layers, n);
+    }
     if (!drawn)
         return 0;
+    for (SurfaceWatch &w : texture_layer_watches)
+        clear_surface_watch(&w);
     return render_present(graphics_device.renderer);
 }
 
@@ -306,12 +383,54 @@ void clear_screen(PlatformWindow *window)
     present_frame(window);
 }
 
+static const Rect FRAME = {0, 0, 800, 600};
+
+static void copy_plane_rect(int dst_plane, int src_plane, const Rect &r)
+{
+    BlitListEntry list[2] = {{dst_plane, src_plane, &r, &r, 0}, {PLANE_LIST_END, 0, nullptr, nullptr, 0}};
+    blt_fast_list(list);
+}
+
+void settle_frame_texture()
+{
+    if (!graphics_device.frame_texture_behind)
+        return;
+    graphics_device.frame_texture_behind = 0;
+    copy_plane_rect(0, stand_in_plane, stand_in_rect);
+}
+
+// Plane 0 stands for r of the plane: a read or write of plane 0, or a write
+// of the plane, before the next composition first copies it.
+static void stand_in_for(int plane, const Rect &r)
+{
+    Surface *guarded[2] = {plane_surface(plane), graphics_device.planes[0]};
+    for (int i = 0; i < 2; i++) {
+        SurfaceWatch &guard = frame_texture_guards[i];
+        if (guard.surface != guarded[i])
+            watch_surface(&guard, guarded[i]);
+        guard.before_write = settle_before_write;
+        guard.before_read = i == 1 ? settle_before_read : nullptr;
+    }
+    stand_in_plane = plane;
+    stand_in_rect = r;
+    graphics_device.frame_texture_behind = 1;
+}
+
+void begin_frame_composition(int reads_frame_texture)
+{
+    if (reads_frame_texture)
+        settle_frame_texture();
+    graphics_device.frame_texture_behind = 0;
+}
+
 void copy_composed_frame()
 {
-    static const Rect frame = {0, 0, 800, 600};
-    BlitListEntry list[2] = {{graphics_device.windowed ? 0 : PLANE_BACK_BUFFER, 1, &frame, &frame, 0},
-                             {PLANE_LIST_END, 0, nullptr, nullptr, 0}};
-    blt_fast_list(list);
+    if (!graphics_device.windowed || !graphics_device.planes[1] || !graphics_device.planes[0]) {
+        copy_plane_rect(graphics_device.windowed ? 0 : PLANE_BACK_BUFFER, 1, FRAME);
+        return;
+    }
+    // The quad takes plane 1 itself.
+    stand_in_for(1, FRAME);
 }
 
 void draw_frame_quad()
@@ -327,13 +446,49 @@ void draw_frame_quad()
     graphics_device.quad_on_back_buffer = 1;
 }
 
+static int same_rect(const Rect &a, const Rect &b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// 1 when the last stretch read plane 1 as it is and wrote the back buffer
+// that is still as it left it, with the same rectangles.
+static int frame_already_stretched(Rect out, Rect clip)
+{
+    const StretchedFrame &s = stretched_frame;
+    return s.source.surface && s.source.surface == graphics_device.planes[1] && !s.source.whole &&
+           s.source.count == 0 && s.back_buffer == graphics_device.back_buffer &&
+           s.back_buffer_stamp == graphics_device.back_buffer->write_stamp && same_rect(s.out, out) &&
+           same_rect(s.clip, clip);
+}
+
+static void note_frame_stretched(Rect out, Rect clip)
+{
+    StretchedFrame &s = stretched_frame;
+    if (s.source.surface != graphics_device.planes[1]) {
+        watch_surface(&s.source, graphics_device.planes[1]);
+        s.source.changes_only = 1;
+    }
+    clear_surface_watch(&s.source);
+    s.back_buffer = graphics_device.back_buffer;
+    s.back_buffer_stamp = graphics_device.back_buffer->write_stamp;
+    s.out = out;
+    s.clip = clip;
+}
+
 void stretch_frame_to_back_buffer()
 {
-    static const Rect frame = {0, 0, 800, 600};
+    const Rect &frame = FRAME;
     int bw = graphics_device.back_buffer_width, bh = graphics_device.back_buffer_height;
+    if (!graphics_device.back_buffer || !graphics_device.planes[1])
+        return;
     if (bw == 800 && bh == 600) {
-        BlitListEntry list[2] = {{PLANE_BACK_BUFFER, 1, &frame, &frame, 0}, {PLANE_LIST_END, 0, nullptr, nullptr, 0}};
-        blt_fast_list(list);
+        if (frame_already_stretched(frame, frame)) {
+            graphics_device.quad_on_back_buffer = 0;
+            return;
+        }
+        copy_plane_rect(PLANE_BACK_BUFFER, 1, frame);
+        note_frame_stretched(frame, frame);
         return;
     }
     if (!display_scaler || !create_plane(0, bw, bh))
@@ -354,9 +509,29 @@ void stretch_frame_to_back_buffer()
         out.right = bw;
     if (out.bottom > bh)
         out.bottom = bh;
-    fill_plane(PLANE_BACK_BUFFER, 0);
-    if (!stretch_plane(0, 1, &out, &display_scaler->source_clip, nullptr, nullptr, 0))
+    // The picture is stretched into the back buffer; plane 0, where the
+    // design stretches it first, stands for it there.
+    if (frame_already_stretched(out, display_scaler->source_clip)) {
+        graphics_device.quad_on_back_buffer = 0;
+        stand_in_for(PLANE_BACK_BUFFER, out);
         return;
-    BlitListEntry list[2] = {{PLANE_BACK_BUFFER, 0, &out, &out, 0}, {PLANE_LIST_END, 0, nullptr, nullptr, 0}};
-    blt_fast_list(list);
+    }
+    // The back buffer black around the picture: the borders alone, as the
+    // picture covers the rest, and not again while they are as this left them.
+    const StretchedFrame &last = stretched_frame;
+    if (last.back_buffer != graphics_device.back_buffer ||
+        last.back_buffer_stamp != graphics_device.back_buffer->write_stamp || !same_rect(last.out, out)) {
+        const Rect borders[4] = {{0, 0, bw, out.top}, {0, out.bottom, bw, bh}, {0, out.top, out.left, out.bottom},
+                                 {out.right, out.top, bw, out.bottom}};
+        for (const Rect &r : borders)
+            clear_plane_rect(PLANE_BACK_BUFFER, &r);
+    }
+    graphics_device.quad_on_back_buffer = 0;
+    if (!stretch_plane(PLANE_BACK_BUFFER, 1, &out, &display_scaler->source_clip, nullptr, nullptr, 0)) {
+        clear_plane_rect(PLANE_BACK_BUFFER, &out);
+        stretched_frame.back_buffer = nullptr;
+        return;
+    }
+    note_frame_stretched(out, display_scaler->source_clip);
+    stand_in_for(PLANE_BACK_BUFFER, out);
 }

@@ -41,6 +41,10 @@ struct GraphicsDevice {
     int quad_on_back_buffer;
     float quad_corners[4][2];
     Rect quad_source;
+    // Plane 0 stands for plane 1 (over its top-left 800 x 600): the quad
+    // takes plane 1 itself, and plane 0 is brought up to it only where it is
+    // read or written (settle_frame_texture).
+    int frame_texture_behind;
     Surface *planes[PLANE_COUNT];
     int bits_per_pixel;            // 16, 24 or 32
     int back_buffer_width, back_buffer_height;
@@ -95,6 +99,17 @@ void build_mmx_masks();
 uint32_t colour_to_pixel(uint32_t colour);
 
 // Present operations at the end of a frame (the frame composition picks one).
+// copy_composed_frame leaves plane 0 standing for plane 1 in a window.
 void copy_composed_frame();
 void draw_frame_quad();
 void stretch_frame_to_back_buffer();
+
+// Copies plane 1 into plane 0 when plane 0 stands for it: what the frame
+// copy of the design would have left there. Called before plane 0 or
+// plane 1 is written between frames, and by a pass that reads plane 0.
+void settle_frame_texture();
+
+// A frame composition begins: with reads_frame_texture (the effects, a
+// transition starting from the frame shown) plane 0 is settled; otherwise it
+// no longer stands for plane 1, which is about to change.
+void begin_frame_composition(int reads_frame_texture);

@@ -89,16 +89,32 @@ uint32_t sdl_format_of(const SurfaceFormat &f)
     return f.red_mask == 0x7C00u ? SDL_PIXELFORMAT_RGB555 : SDL_PIXELFORMAT_RGB565;
 }
 
-// Uploads the surface into the frame texture, re-creating it when its size or
-// format changed or the device was reset.
-static int upload_frame(RenderDevice *device, const Surface *frame)
+// One rectangle of the surface into the same place of the texture, cut to both.
+static int upload_rect(RenderDevice *device, const Surface *surface, Rect r)
 {
+    if (!cut_rect(&r, surface->width, surface->height) || !cut_rect(&r, device->texture_width, device->texture_height))
+        return 1;
+    int bytes = format_bytes_per_pixel(&surface->format);
+    const uint8_t *first = surface->pixels + (size_t)r.top * surface->pitch + (size_t)r.left * bytes;
+    SDL_Rect area = {r.left, r.top, r.right - r.left, r.bottom - r.top};
+    return SDL_UpdateTexture(device->texture, &area, first, surface->pitch) == 0;
+}
+
+// Uploads the layers' changed parts into the frame texture, re-creating it
+// (and then uploading all of every layer) when its size or format changed or
+// the device was reset.
+static int upload_frame(RenderDevice *device, const TextureLayer *layers, int layer_count)
+{
+    if (layer_count < 1 || !layers[0].surface)
+        return 0;
+    const Surface *frame = layers[0].surface;
     uint32_t format = sdl_format_of(frame->format);
     if (device->texture && (device->texture_width != frame->width || device->texture_height != frame->height ||
                             device->texture_format != format)) {
         SDL_DestroyTexture(device->texture);
         device->texture = nullptr;
     }
+    int fresh = 0;
     if (!device->texture) {
         device->texture =
             SDL_CreateTexture(device->renderer, format, SDL_TEXTUREACCESS_STREAMING, frame->width, frame->height);
@@ -109,23 +125,46 @@ static int upload_frame(RenderDevice *device, const Surface *frame)
         device->texture_width = frame->width;
         device->texture_height = frame->height;
         device->texture_format = format;
+        fresh = 1;
     }
-    return SDL_UpdateTexture(device->texture, nullptr, frame->pixels, frame->pitch) == 0;
+    int uploaded = 1;
+    for (int i = 0; i < layer_count && uploaded; i++) {
+        const TextureLayer &layer = layers[i];
+        if (!layer.surface || layer.surface->format.bits_per_pixel != frame->format.bits_per_pixel) {
+            uploaded = 0;
+        } else if (fresh || !layer.changed) {
+            uploaded = upload_rect(device, layer.surface, Rect{0, 0, layer.surface->width, layer.surface->height});
+        } else {
+            for (int k = 0; k < layer.changed_count && uploaded; k++)
+                uploaded = upload_rect(device, layer.surface, layer.changed[k]);
+        }
+    }
+    // A texture that missed a part takes all again on the next upload.
+    if (!uploaded) {
+        SDL_DestroyTexture(device->texture);
+        device->texture = nullptr;
+    }
+    return uploaded;
 }
 
-static void clear_target(RenderDevice *device)
+// The target for drawing the frame, cleared black unless what follows covers
+// all of it (width x height at the top-left corner).
+static void start_target(RenderDevice *device, float width, float height)
 {
     SDL_SetRenderTarget(device->renderer, nullptr);
     SDL_RenderSetViewport(device->renderer, nullptr);
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(device->renderer, &w, &h) == 0 && width >= (float)w && height >= (float)h)
+        return;
     SDL_SetRenderDrawColor(device->renderer, 0, 0, 0, 255);
     SDL_RenderClear(device->renderer);
 }
 
-int render_frame_quad(RenderDevice *device, const Surface *frame, const float corners[4][2], const Rect *src_rect)
+int render_frame_quad(RenderDevice *device, const TextureLayer *layers, int layer_count, const float corners[4][2],
+                      const Rect *src_rect)
 {
-    if (!device || !frame || !upload_frame(device, frame))
+    if (!device || !upload_frame(device, layers, layer_count))
         return 0;
-    clear_target(device);
     // The design's pixel centres sit at integer coordinates: SDL's at +0.5.
     float x[4], y[4];
     for (int i = 0; i < 4; i++) {
@@ -136,11 +175,14 @@ int render_frame_quad(RenderDevice *device, const Surface *frame, const float co
                     src_rect->bottom - src_rect->top};
     int axis_aligned = y[0] == y[1] && y[2] == y[3] && x[0] == x[3] && x[1] == x[2];
     if (axis_aligned) {
+        // A quad from the target's corner over all of it leaves nothing to clear.
+        start_target(device, x[0] <= 0 && y[0] <= 0 ? x[2] : 0, x[0] <= 0 && y[0] <= 0 ? y[2] : 0);
         SDL_FRect dst = {x[0], y[0], x[2] - x[0], y[2] - y[0]};
         return SDL_RenderCopyF(device->renderer, device->texture, &src, &dst) == 0;
     }
-    float u0 = (float)src_rect->left / frame->width, u1 = (float)src_rect->right / frame->width;
-    float v0 = (float)src_rect->top / frame->height, v1 = (float)src_rect->bottom / frame->height;
+    start_target(device, 0, 0);
+    float u0 = (float)src_rect->left / device->texture_width, u1 = (float)src_rect->right / device->texture_width;
+    float v0 = (float)src_rect->top / device->texture_height, v1 = (float)src_rect->bottom / device->texture_height;
     SDL_Vertex vertices[4];
     const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
     for (int i = 0; i < 4; i++)
@@ -149,11 +191,12 @@ int render_frame_quad(RenderDevice *device, const Surface *frame, const float co
     return SDL_RenderGeometry(device->renderer, device->texture, vertices, 4, indices, 6) == 0;
 }
 
-int render_surface_copy(RenderDevice *device, const Surface *surface)
+int render_surface_copy(RenderDevice *device, const TextureLayer *layers, int layer_count)
 {
-    if (!device || !surface || !upload_frame(device, surface))
+    if (!device || !upload_frame(device, layers, layer_count))
         return 0;
-    clear_target(device);
+    const Surface *surface = layers[0].surface;
+    start_target(device, (float)surface->width, (float)surface->height);
     SDL_Rect dst = {0, 0, surface->width, surface->height};
     return SDL_RenderCopy(device->renderer, device->texture, nullptr, &dst) == 0;
 }

@@ -6,6 +6,9 @@
 // here once onto SDL's (+0.5), so that an 800 x 600 frame shown at 800 x 600
 // is bit-identical to its source. Renderer resets (SDL_RENDER_TARGETS_RESET,
 // SDL_RENDER_DEVICE_RESET) are noted here and reported as lost surfaces.
+// The texture keeps what it was given: a caller names the rectangles of each
+// surface that changed since it last gave them, and a texture made again (a
+// new size or format, a reset device) takes all of every surface.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -26,13 +29,24 @@ int get_render_output_size(RenderDevice *device, int *width, int *height);
 // 1 while the window is minimised (nothing is presented then).
 int render_window_minimised(RenderDevice *device);
 
-// Clears the target black and draws src_rect of frame through the four
-// corners (top-left, top-right, bottom-right, bottom-left; x, y in output
-// pixels with the design's pixel centres). 1 or 0.
-int render_frame_quad(RenderDevice *device, const Surface *frame, const float corners[4][2], const Rect *src_rect);
+// One surface of the frame texture, from the texture's top-left corner, over
+// the ones before it; the first gives the texture its size and format.
+// changed: the rectangles to upload (changed_count of them), or null for all.
+struct TextureLayer {
+    const Surface *surface;
+    const Rect *changed;
+    int changed_count;
+};
 
-// Puts the surface on the target 1:1 at the top-left corner (the rest black).
-int render_surface_copy(RenderDevice *device, const Surface *surface);
+// Draws src_rect of the frame texture through the four corners (top-left,
+// top-right, bottom-right, bottom-left; x, y in output pixels with the
+// design's pixel centres) onto a target cleared black where the quad does not
+// cover it. 1 or 0.
+int render_frame_quad(RenderDevice *device, const TextureLayer *layers, int layer_count, const float corners[4][2],
+                      const Rect *src_rect);
+
+// Puts the frame texture on the target 1:1 at the top-left corner (the rest black).
+int render_surface_copy(RenderDevice *device, const TextureLayer *layers, int layer_count);
 
 // Shows the target. With frame capture on, the shown pixels are kept first.
 int render_present(RenderDevice *device);

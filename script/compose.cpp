@@ -4,6 +4,7 @@
 #include "script/compose.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "archive/image_container.h"
 #include "archive/image_loader.h"
@@ -110,9 +111,95 @@ static void copy_plane_whole(int dst, int src)
     blt_fast_list(list);
 }
 
+// Plane 1 is the front plane with the windows and effects drawn over it.
+// While the front plane keeps its pixels, what was drawn over plane 1 since
+// the last copy (drawn_over_front) is all that differs, and it is copied back
+// only where plane 1 is next read or written, or at the end of the frame: a
+// window copied over the same place again needs nothing copied under it.
+static SurfaceWatch drawn_over_front;
+static const Surface *copied_front;
+static uint64_t copied_front_stamp;
+
+struct FrontCopyBack {
+    Surface *front, *frame;
+    Rect rects[SURFACE_WATCH_RECTS];  // of plane 1, still to come from front
+    int count;
+    int copying;
+    SurfaceWatch on_frame, on_front;
+};
+static FrontCopyBack front_copy_back;
+
+static int rects_meet(const Rect &a, const Rect &b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Copies back the waiting rectangles that r meets (null: all of them); one
+// that a covering write of r would set whole is not needed any more.
+static void copy_back_front_where(const Rect *r, int covers)
+{
+    FrontCopyBack &f = front_copy_back;
+    if (f.copying || f.count == 0)
+        return;
+    f.copying = 1;
+    int kept = 0;
+    for (int i = 0; i < f.count; i++) {
+        const Rect p = f.rects[i];
+        if (r && covers && rect_contains(r, &p))
+            continue;
+        if (r && !rects_meet(*r, p)) {
+            f.rects[kept++] = p;
+            continue;
+        }
+        // What is copied back matches the front plane again: not drawn over.
+        blit_surface_unseen(f.frame, p.left, p.top, f.front, &p, &drawn_over_front);
+    }
+    f.count = kept;
+    f.copying = 0;
+}
+
+static void copy_back_before_frame_write(SurfaceWatch *, const Rect *r, int covers)
+{
+    copy_back_front_where(r, covers);
+}
+
+static void copy_back_before_frame_read(SurfaceWatch *)
+{
+    copy_back_front_where(nullptr, 0);
+}
+
+static void copy_back_before_front_write(SurfaceWatch *, const Rect *, int)
+{
+    copy_back_front_where(nullptr, 0);
+}
+
 static void copy_front_to_composition()
 {
-    copy_plane_whole(PLANE_COMPOSITION, transition_state.front_plane);
+    Surface *front = plane_surface(transition_state.front_plane), *frame = plane_surface(PLANE_COMPOSITION);
+    FrontCopyBack &f = front_copy_back;
+    copy_back_front_where(nullptr, 0);
+    int same_front = front && front == copied_front && front->write_stamp == copied_front_stamp;
+    if (same_front && frame && drawn_over_front.surface == frame && !drawn_over_front.whole) {
+        f.front = front;
+        f.frame = frame;
+        f.count = drawn_over_front.count;
+        memcpy(f.rects, drawn_over_front.rects, sizeof f.rects);
+        SurfaceWatch *watches[2] = {&f.on_frame, &f.on_front};
+        Surface *watched[2] = {frame, front};
+        for (int i = 0; i < 2; i++)
+            if (watches[i]->surface != watched[i])
+                watch_surface(watches[i], watched[i]);
+        f.on_frame.before_write = copy_back_before_frame_write;
+        f.on_frame.before_read = copy_back_before_frame_read;
+        f.on_front.before_write = copy_back_before_front_write;
+    } else {
+        copy_plane_whole(PLANE_COMPOSITION, transition_state.front_plane);
+    }
+    if (frame && drawn_over_front.surface != frame)
+        watch_surface(&drawn_over_front, frame);
+    clear_surface_watch(&drawn_over_front);
+    copied_front = front;
+    copied_front_stamp = front ? front->write_stamp : 0;
 }
 
 // A sprite whose look changes every frame (the noise filters) keeps the scene
@@ -131,6 +218,7 @@ static int sprite_changes_every_frame()
 // straight to the back buffer.
 static void present_tail()
 {
+    copy_back_front_where(nullptr, 0);
     int cpu_stretch = graphics_device.bits_per_pixel == 32 && graphics_device.use_cv;
     if (!cpu_stretch)
         copy_composed_frame();
@@ -505,6 +593,7 @@ void compose_frame(uint32_t elapsed, uint32_t now, int32_t skip_held)
     // 1.
     int frames = frames_of_pass(elapsed);
     int capped = capped_frames_of_pass(elapsed);
+    begin_frame_composition(effect_running() || transition_reads_frame_texture());
     // 2. While the Direct3D effect runs it renders plane 0 alone.
     if (effect_running()) {
         render_effects(elapsed);

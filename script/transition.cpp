@@ -81,6 +81,11 @@ void transition_start(int32_t type, uint32_t duration_ms, uint32_t limit_ms)
     start_screen_frame_fade(duration_ms);
 }
 
+int transition_reads_frame_texture()
+{
+    return transition_state.active && transition_state.type == TRANSITION_MOSAIC;
+}
+
 int32_t transition_progress(int32_t max)
 {
     // 1.-2.

@@ -26,6 +26,7 @@ extern TransitionState transition_state;
 // theirs in screens/screen_helpers.h; the others are the table's).
 enum {
     TRANSITION_NONE = 0,
+    TRANSITION_MOSAIC = 21,       // starts from the frame last shown (plane 0)
     TRANSITION_SHATTER = 47,      // the Direct3D effect draws and ends it
     TRANSITION_STEP_COUNT_TYPES = 47,
 };
@@ -57,6 +58,9 @@ void swap_screen_buffers();
 // plane to the one composed into the back plane; limit_ms (0 for none) ends
 // it that long after the start whatever its step.
 void transition_start(int32_t type, uint32_t duration_ms, uint32_t limit_ms);
+
+// 1 while a running transition reads the frame last shown from plane 0.
+int transition_reads_frame_texture();
 
 // One pass: draws this moment of the transition into plane 1 (the front
 // plane once it has ended), ends it at its last step and redraws the

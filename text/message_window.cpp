@@ -508,7 +508,12 @@ int start_message_frame(int frames, int forced, int page_fade, int32_t *reveal_c
 
 void copy_window_to_scene(int composite_plane, int x, int y, int width, int height)
 {
-    copy_plane_rect(PLANE_COMPOSITION, x, y, composite_plane, Rect{0, 0, width, height});
+    // The window goes onto the scene frame after frame: only what changed in
+    // it, or was drawn over it on the scene, is copied again.
+    static KeptCopy window_on_scene;
+    Rect src = {0, 0, width, height}, dst = {x, y, x + width, y + height};
+    BlitListEntry list[2] = {{PLANE_COMPOSITION, composite_plane, &src, &dst, 0}, {PLANE_LIST_END, 0, nullptr, nullptr, 0}};
+    blt_fast_kept(&window_on_scene, list);
 }
 
 void finish_message_frame(int composite_plane, int x, int y, int width, int height, int frames, uint32_t elapsed)

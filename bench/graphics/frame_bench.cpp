@@ -1,12 +1,17 @@
 // The frame: compose_frame for an idle story frame (the front plane copied to
 // plane 1 and the present tail) and for a full recompose with six sprites, at
-// 800 x 600 and 32 bits; and the present path at 1920 x 1080 in every zoom
-// mode (the quad through the renderer, and the CPU stretch). Each beside a
-// memcpy of one 800 x 600 frame.
+// 800 x 600 and 32 bits; a whole pass (composition and presentation through a
+// window) at 800 x 600, nothing moving and with a changed frame; and the
+// present path at 1920 x 1080 in every zoom mode (the quad through the
+// renderer, and the CPU stretch), with the scene as it was and changed on
+// every pass, and the CPU stretch's present operation alone, beside its own
+// OpenCV resize on the plane alone. Each beside a memcpy of one 800 x 600
+// frame.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <opencv2/imgproc.hpp>
 #include <vector>
 
 #include "graphics/device.h"
@@ -84,34 +89,112 @@ static void BM_memcpy_frame(benchmark::State &state)
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)a.size());
 }
 
-// The present path at 1920 x 1080: a window under the dummy video driver (the
-// software renderer), the frame of plane 1 through the scaler's zoom mode;
-// arg 1 selects the CPU stretch (UseCV) instead of the quad.
-static PlatformWindow *bench_window;
+// Windows under the dummy video driver (the software renderer), one per size.
+static PlatformWindow *bench_windows[2];
 
-static void BM_present_1920x1080(benchmark::State &state)
+static PlatformWindow *open_window_device(int slot, int width, int height, int mode, int cpu_stretch)
 {
-    int mode = (int)state.range(0), cpu_stretch = (int)state.range(1);
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     if (!window_system_running())
         start_window_system("sorvane_bench");
-    if (!bench_window)
-        bench_window = create_platform_window("bench", 0, 0, 0, 0, 0, 1920, 1080);
+    if (!bench_windows[slot])
+        bench_windows[slot] = create_platform_window("bench", 0, 0, 0, 0, 0, width, height);
     release_device();
     force_screen_format(&FORMAT_XRGB8888);
-    if (!bench_window || !create_windowed_device(bench_window, 0)) {
-        state.SkipWithError("no window");
-        return;
-    }
+    if (!bench_windows[slot] || !create_windowed_device(bench_windows[slot], 0))
+        return nullptr;
     graphics_device.use_cv = cpu_stretch;
     free_display_scaler();
     create_display_scaler(mode, graphics_device.back_buffer_width, graphics_device.back_buffer_height,
                           graphics_device.back_buffer_width, graphics_device.back_buffer_height);
     build_scene();
+    return bench_windows[slot];
+}
+
+// A pixel of the scene changed between two passes: the frame must go up again.
+static void change_frame(uint32_t colour)
+{
+    static const Rect pixel = {400, 300, 401, 301};
+    fill_surface_rect(plane_surface(transition_state.front_plane), &pixel, colour & 0xFFFFFF);
+}
+
+// OpenCV on one thread, so that the ratios measure the work and not the
+// load of the machine's other cores.
+struct OneCvThread {
+    int before = cv::getNumThreads();
+    OneCvThread() { cv::setNumThreads(1); }
+    ~OneCvThread() { cv::setNumThreads(before); }
+};
+
+// Composition and presentation pass after pass, the scene changed before
+// each with changed.
+static void run_passes(benchmark::State &state, PlatformWindow *window, int changed)
+{
+    if (!window) {
+        state.SkipWithError("no window");
+        return;
+    }
     uint32_t now = 1000;
     for (auto _ : state) {
+        if (changed)
+            change_frame(now);
         compose_frame(15, now += 15, 0);
-        present_frame(bench_window);
+        present_frame(window);
+    }
+    release_device();
+}
+
+// A whole pass at 800 x 600 through the quad; arg 1 changes the scene first.
+static void BM_pass_800x600(benchmark::State &state)
+{
+    run_passes(state, open_window_device(0, 800, 600, 0, 0), (int)state.range(0));
+}
+
+// The present path at 1920 x 1080, the frame of plane 1 through the scaler's
+// zoom mode; cpu_stretch selects the CPU stretch (UseCV) instead of the quad,
+// changed a scene that changes on every pass.
+static void BM_present_1920x1080(benchmark::State &state)
+{
+    OneCvThread one;
+    run_passes(state, open_window_device(1, 1920, 1080, (int)state.range(0), (int)state.range(1)),
+               (int)state.range(2));
+}
+
+// The CPU stretch's present operation alone at 1920 x 1080 (zoom mode 0), for
+// a plane 1 that changed since the last one.
+static void BM_stretch_frame_1920x1080(benchmark::State &state)
+{
+    OneCvThread one;
+    if (!open_window_device(1, 1920, 1080, 0, 1)) {
+        state.SkipWithError("no window");
+        return;
+    }
+    compose_frame(15, 1000, 0);
+    static const Rect pixel = {400, 300, 401, 301};
+    uint32_t colour = 0;
+    for (auto _ : state) {
+        fill_surface_rect(plane_surface(1), &pixel, ++colour & 0xFFFFFF);
+        stretch_frame_to_back_buffer();
+    }
+    release_device();
+}
+
+// What the CPU stretch of zoom mode 0 at 1920 x 1080 must do at least: the
+// plane's 800 x 600 resized to 1440 x 1080 (cubic) by OpenCV over the planes'
+// own memory.
+static void BM_cv_resize_frame_1920x1080(benchmark::State &state)
+{
+    OneCvThread one;
+    release_device();
+    force_screen_format(&FORMAT_XRGB8888);
+    create_windowed_device(nullptr, 0);
+    create_plane(1, 800, 600);
+    create_plane(2, 1440, 1080);
+    Surface *in = plane_surface(1), *out = plane_surface(2);
+    cv::Mat from(600, 800, CV_8UC4, in->pixels, (size_t)in->pitch), to(1080, 1440, CV_8UC4, out->pixels, (size_t)out->pitch);
+    for (auto _ : state) {
+        cv::resize(from, to, to.size(), 0, 0, cv::INTER_CUBIC);
+        benchmark::ClobberMemory();
     }
     release_device();
 }
@@ -119,12 +202,16 @@ static void BM_present_1920x1080(benchmark::State &state)
 BENCHMARK(BM_compose_frame_idle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_compose_frame_six_sprites)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_memcpy_frame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_pass_800x600)->ArgName("changed")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_present_1920x1080)
-    ->ArgNames({"zoom", "cpu_stretch"})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({2, 0})
-    ->Args({0, 1})
-    ->Args({1, 1})
-    ->Args({2, 1})
+    ->ArgNames({"zoom", "cpu_stretch", "changed"})
+    ->Args({0, 0, 0})
+    ->Args({1, 0, 0})
+    ->Args({2, 0, 0})
+    ->Args({0, 1, 0})
+    ->Args({1, 1, 0})
+    ->Args({2, 1, 0})
+    ->Args({0, 1, 1})
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_stretch_frame_1920x1080)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_cv_resize_frame_1920x1080)->Unit(benchmark::kMicrosecond);

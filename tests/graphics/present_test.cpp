@@ -59,6 +59,16 @@ TEST(Present, An800x600FrameReadsBackBitIdenticalToPlane1)
     put_random_frame(12345);
     ASSERT_EQ(run_game_frames(1), 1);
     EXPECT_TRUE(frame_matches_plane1());
+    // Idle passes show it unchanged; a new picture in part of the front plane
+    // shows in the next one.
+    ASSERT_EQ(run_game_frames(3), 3);
+    EXPECT_TRUE(frame_matches_plane1());
+    for (int y = 200; y < 260; y++)
+        for (int x = 333; x < 397; x++)
+            write_surface_pixel(plane_surface(transition_state.front_plane), x, y, (uint32_t)(x * y) & 0xFFFFFF);
+    ASSERT_EQ(run_game_frames(1), 1);
+    EXPECT_TRUE(frame_matches_plane1());
+    EXPECT_EQ(read_surface_pixel(plane_surface(1), 350, 250), (uint32_t)(350 * 250) & 0xFFFFFF);
     // The CPU stretch at an 800 x 600 back buffer copies plane 1 as it is.
     graphics_device.use_cv = 1;
     put_random_frame(777);
@@ -131,6 +141,28 @@ TEST(Present, TheCpuStretchFillsAWindowLargerThanTheFrame)
     ASSERT_EQ(h, 720);
     for (int p : {0, 959, 960 * 360 + 480, 960 * 719 + 959})
         EXPECT_EQ(shown[(size_t)p] & 0xFFFFFF, 0x906030u) << p;
+    // Plane 0 holds the stretched picture where the back buffer shows it, on
+    // a pass that stretched and on one that found nothing changed; a quad
+    // recorded in between is not what such a pass shows.
+    auto plane0_differs = [] {
+        int differing = 0;
+        for (int y = 0; y < 720; y += 7)
+            for (int x = 0; x < 960; x += 5)
+                differing += (read_surface_pixel(plane_surface(0), x, y) & 0xFFFFFF) !=
+                             (read_surface_pixel(graphics_device.back_buffer, x, y) & 0xFFFFFF);
+        return differing;
+    };
+    for (int round = 0; round < 2; round++) {
+        fill_random_pixels(plane_surface(transition_state.front_plane), 31 + (uint32_t)round);
+        ASSERT_EQ(run_game_frames(1), 1);
+        EXPECT_EQ(plane0_differs(), 0) << "a pass that stretched, round " << round;
+        draw_frame_quad();
+        ASSERT_EQ(run_game_frames(1), 1);
+        EXPECT_EQ(graphics_device.quad_on_back_buffer, 0);
+        EXPECT_EQ(plane0_differs(), 0) << "a pass with nothing changed, round " << round;
+        ASSERT_EQ(read_game_frame(&shown, &w, &h), 1);
+        EXPECT_NE(shown[(size_t)360 * 960 + 480] & 0xFFFFFF, 0x906030u) << "the new picture is shown";
+    }
     stop_game();
 }
 

@@ -1,0 +1,257 @@
+// The whole program's frame: the demo game played headless on the virtual
+// clock (dummy video and audio drivers, 800 x 600), with the main thread's CPU
+// time of each frame-loop pass (script, composition and presentation) counted
+// by what the pass showed: a still story frame, text being revealed, a
+// transition, the window's fade. Each beside a memcpy of one 800 x 600 frame,
+// so that a change to a frame's work is seen as a player's frame. OpenCV runs
+// on the main thread alone here, so that its work is counted in the pass.
+#include <benchmark/benchmark.h>
+
+#include <SDL2/SDL.h>
+
+#include <opencv2/core.hpp>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/registry.h"
+#include "script/script_file.h"
+#include "script/transition.h"
+#include "shell/config.h"
+#include "shell/game_window.h"
+#include "shell/program.h"
+#include "text/choice_state.h"
+#include "text/choice_window.h"
+#include "text/message_state.h"
+#include "text/message_window.h"
+
+enum PassKind { PASS_IDLE, PASS_REVEAL, PASS_TRANSITION, PASS_FADE, PASS_OTHER };
+
+// The passes a still message waits before the player reads on: most of a
+// played game's frames are still ones.
+enum { IDLE_PASSES_PER_MESSAGE = 40, MAX_PASSES_PER_PLAY = 20000 };
+
+static std::string environment_root;
+static int game_started;
+
+static void remove_environment()
+{
+    if (environment_root.empty())
+        return;
+    std::string cmd = "rm -rf '" + environment_root + "'";
+    if (system(cmd.c_str()) != 0)
+        fprintf(stderr, "could not remove %s\n", environment_root.c_str());
+}
+
+// Headless drivers and empty settings and save folders of the benchmark's own,
+// with the demo installed in them and its window at the bottom of the screen.
+static int prepare_environment()
+{
+    if (!environment_root.empty())
+        return 1;
+    char templ[] = "/tmp/sorvane-bench-XXXXXX";
+    if (!mkdtemp(templ))
+        return 0;
+    environment_root = templ;
+    atexit(remove_environment);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // A stop signal ends the benchmark, not only the game it plays.
+    setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);
+    const char *vars[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"};
+    for (const char *var : vars) {
+        std::string dir = environment_root + "/" + var;
+        mkdir(dir.c_str(), 0700);
+        setenv(var, dir.c_str(), 1);
+    }
+    const char *install = SORVANE_BINARY_DIR "/game";
+    RegistryKey *key = open_settings_key(CONFIG_KEY_SUBPATH);
+    if (!key)
+        return 0;
+    write_registry_value(key, "InstallDir", REGISTRY_SZ, install, (uint32_t)strlen(install) + 1);
+    int32_t position[2] = {0, 400};
+    write_registry_value(key, "MsgPos", REGISTRY_BINARY, position, sizeof position);
+    close_registry_key(key);
+    key = open_settings_key(DISPLAY_KEY_SUBPATH);
+    if (!key)
+        return 0;
+    uint32_t one = 1;
+    write_registry_value(key, "DisableDialog", REGISTRY_DWORD, &one, 4);
+    close_registry_key(key);
+    return 1;
+}
+
+static void push_key(uint32_t type, SDL_Scancode scancode)
+{
+    SDL_Event e = {};
+    e.type = type;
+    e.key.windowID = platform_window_id(main_window);
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = scancode;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+    SDL_PushEvent(&e);
+}
+
+static int start_demo()
+{
+    if (!prepare_environment())
+        return 0;
+    cv::setNumThreads(1);
+    enable_virtual_clock(1, 1000);
+    app_active = 1;
+    run_while_inactive = repaint_pending = quit_requested = 0;
+    close_allowed = close_requested = 0;
+    int exit_code = 0;
+    game_started = start_program("", &exit_code);
+    return game_started;
+}
+
+static double thread_cpu_seconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+// What the pass just run showed.
+static PassKind pass_kind()
+{
+    if (transition_state.active)
+        return PASS_TRANSITION;
+    if (message_window_state.fading)
+        return PASS_FADE;
+    if (message_state.shown && !message_state.complete && !choice_state.shown)
+        return PASS_REVEAL;
+    if (message_state.shown && message_state.complete && !choice_state.shown)
+        return PASS_IDLE;
+    return PASS_OTHER;
+}
+
+// The player: reads each still message for a while, then taps the decide
+// key; at a choice, once it has faded in, walks down to the first item and
+// decides. A tap is pressed on one pass and released on the next.
+struct Player {
+    int still_passes = 0;
+    SDL_Scancode held = SDL_SCANCODE_UNKNOWN;
+    int walked_down = 0;
+};
+
+static void tap(Player *p, SDL_Scancode key)
+{
+    push_key(SDL_KEYDOWN, key);
+    p->held = key;
+}
+
+static void play_input(Player *p, PassKind kind)
+{
+    if (p->held != SDL_SCANCODE_UNKNOWN) {
+        push_key(SDL_KEYUP, p->held);
+        p->held = SDL_SCANCODE_UNKNOWN;
+        return;
+    }
+    int at_choice = choice_state.shown && !choice_fade.running;
+    if (!at_choice)
+        p->walked_down = 0;
+    p->still_passes = kind == PASS_IDLE || at_choice ? p->still_passes + 1 : 0;
+    if (p->still_passes < IDLE_PASSES_PER_MESSAGE)
+        return;
+    if (at_choice && !p->walked_down) {
+        tap(p, SDL_SCANCODE_DOWN);
+        p->walked_down = 1;
+        p->still_passes = IDLE_PASSES_PER_MESSAGE - 2;
+        return;
+    }
+    tap(p, SDL_SCANCODE_RETURN);
+    p->still_passes = 0;
+}
+
+// One pass of the frame loop; its CPU time into *seconds. 0 once the demo
+// has ended (the program then is shut down).
+static int run_timed_pass(double *seconds)
+{
+    double start = thread_cpu_seconds();
+    int running = run_frame_pass();
+    *seconds = thread_cpu_seconds() - start;
+    if (!running) {
+        finish_program();
+        game_started = 0;
+    }
+    return running;
+}
+
+// The time of one memcpy of an 800 x 600 frame at 32 bits: the fastest of a
+// few, each from a frame already in the cache.
+static double memcpy_frame_seconds()
+{
+    static double best = 0;
+    if (best > 0)
+        return best;
+    std::vector<uint8_t> a(800 * 600 * 4, 1), b(a.size());
+    for (int i = 0; i < 50; i++) {
+        double start = thread_cpu_seconds();
+        memcpy(b.data(), a.data(), a.size());
+        benchmark::ClobberMemory();
+        double t = thread_cpu_seconds() - start;
+        if (best == 0 || t < best)
+            best = t;
+    }
+    return best;
+}
+
+// Times the passes of one kind: the demo plays on (restarting at its end)
+// until a pass of that kind runs, and that pass is the iteration. The
+// counter memcpys is the pass's time in memcpys of one frame.
+static void BM_demo_pass(benchmark::State &state, PassKind wanted)
+{
+    Player player;
+    int passes = 0;
+    double total = 0;
+    for (auto _ : state) {
+        double seconds = 0;
+        for (;;) {
+            if (!game_started && !start_demo()) {
+                state.SkipWithError("the demo does not start");
+                return;
+            }
+            if (!run_timed_pass(&seconds) || ++passes > MAX_PASSES_PER_PLAY) {
+                player = Player();
+                passes = 0;
+                continue;
+            }
+            PassKind kind = pass_kind();
+            play_input(&player, kind);
+            if (kind == wanted)
+                break;
+        }
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    if (state.iterations() > 0)
+        state.counters["memcpys"] = total / (double)state.iterations() / memcpy_frame_seconds();
+}
+
+static void BM_memcpy_frame(benchmark::State &state)
+{
+    std::vector<uint8_t> a(800 * 600 * 4, 1), b(a.size());
+    for (auto _ : state) {
+        memcpy(b.data(), a.data(), a.size());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)a.size());
+}
+
+BENCHMARK(BM_memcpy_frame)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_demo_pass, idle, PASS_IDLE)->UseManualTime()->Iterations(400)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_demo_pass, reveal, PASS_REVEAL)->UseManualTime()->Iterations(400)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_demo_pass, transition, PASS_TRANSITION)
+    ->UseManualTime()
+    ->Iterations(200)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_demo_pass, fade, PASS_FADE)->UseManualTime()->Iterations(60)->Unit(benchmark::kMicrosecond);
