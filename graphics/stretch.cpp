@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #include <vector>
 #include <opencv2/imgproc.hpp>
 
@@ -265,6 +266,150 @@ static void mix_row_single(const LaneLayout &lanes, const ChannelLayout &to, con
     }
 }
 
+// ---- Exact halving
+// A smoothed shrink by exactly 2 both ways samples single pixels at half
+// steps: each destination pixel is the mean of a 2 x 2 block, channel by
+// channel and its mask byte too, as the mix rounds it (to the nearest, ties
+// to even, in single precision; down in extended precision). Eight
+// destination pixels at a time from the sums of the blocks in 16-bit lanes.
+
+// A quarter of each sum: (s + 1 + bit 2 of s) / 4 is s / 4 rounded to the
+// nearest with ties to even; down, s / 4.
+static inline __m128i quarter_of_sums(__m128i sums, int round_down)
+{
+    if (round_down)
+        return _mm_srli_epi16(sums, 2);
+    __m128i odd = _mm_and_si128(_mm_srli_epi16(sums, 2), _mm_set1_epi16(1));
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(sums, _mm_set1_epi16(1)), odd), 2);
+}
+
+// The sums of the 2 x 2 blocks of sixteen 16-bit values of two rows (lanes
+// of the two halves side by side): eight sums.
+static inline __m128i block_sums(__m128i top0, __m128i top1, __m128i bottom0, __m128i bottom1)
+{
+    const __m128i ones = _mm_set1_epi16(1);
+    return _mm_packs_epi32(_mm_madd_epi16(_mm_add_epi16(top0, bottom0), ones),
+                           _mm_madd_epi16(_mm_add_epi16(top1, bottom1), ones));
+}
+
+static void halve_mask_row(const uint8_t *top, const uint8_t *bottom, uint8_t *out, int count, int round_down)
+{
+    const __m128i zero = _mm_setzero_si128();
+    for (int i = 0; i < count; i += 8) {
+        __m128i a = _mm_loadu_si128((const __m128i *)(top + 2 * i)), b = _mm_loadu_si128((const __m128i *)(bottom + 2 * i));
+        __m128i sums = block_sums(_mm_unpacklo_epi8(a, zero), _mm_unpackhi_epi8(a, zero), _mm_unpacklo_epi8(b, zero),
+                                  _mm_unpackhi_epi8(b, zero));
+        __m128i q = quarter_of_sums(sums, round_down);
+        _mm_storel_epi64((__m128i *)(out + i), _mm_packus_epi16(q, q));
+    }
+}
+
+// 16-bit pixels: each channel cut out by its place, summed, shifted back.
+static void halve_row_16(const ChannelLayout &l, const uint8_t *top, const uint8_t *bottom, uint8_t *out, int count,
+                         int round_down)
+{
+    for (int i = 0; i < count; i += 8) {
+        const uint8_t *t = top + 4 * i, *b = bottom + 4 * i;
+        __m128i t0 = _mm_loadu_si128((const __m128i *)t), t1 = _mm_loadu_si128((const __m128i *)(t + 16));
+        __m128i b0 = _mm_loadu_si128((const __m128i *)b), b1 = _mm_loadu_si128((const __m128i *)(b + 16));
+        __m128i pixels = _mm_setzero_si128();
+        for (int c = 0; c < 3; c++) {
+            __m128i place = _mm_cvtsi32_si128(l.shift[c]), width = _mm_set1_epi16((short)(l.mask[c] >> l.shift[c]));
+            auto channel = [&](__m128i v) { return _mm_and_si128(_mm_srl_epi16(v, place), width); };
+            __m128i sums = block_sums(channel(t0), channel(t1), channel(b0), channel(b1));
+            pixels = _mm_or_si128(pixels, _mm_sll_epi16(quarter_of_sums(sums, round_down), place));
+        }
+        _mm_storeu_si128((__m128i *)(out + 2 * i), pixels);
+    }
+}
+
+// Four pixels of byte channels (four bytes each) of two rows into the two
+// means of their pairs, as bytes.
+static inline __m128i halve_four_pixels(__m128i top, __m128i bottom, int round_down)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i first = _mm_add_epi16(_mm_unpacklo_epi8(top, zero), _mm_unpacklo_epi8(bottom, zero));
+    __m128i second = _mm_add_epi16(_mm_unpackhi_epi8(top, zero), _mm_unpackhi_epi8(bottom, zero));
+    __m128i sums = _mm_add_epi16(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second));
+    return quarter_of_sums(sums, round_down);
+}
+
+// 32-bit pixels whose channels are whole bytes: the bytes averaged, the
+// unused one cleared.
+static void halve_row_32(uint32_t colour_bits, const uint8_t *top, const uint8_t *bottom, uint8_t *out, int count,
+                         int round_down)
+{
+    const __m128i colours = _mm_set1_epi32((int)colour_bits);
+    for (int i = 0; i < count; i += 4) {
+        const uint8_t *t = top + 8 * i, *b = bottom + 8 * i;
+        __m128i low = halve_four_pixels(_mm_loadu_si128((const __m128i *)t), _mm_loadu_si128((const __m128i *)b),
+                                        round_down);
+        __m128i high = halve_four_pixels(_mm_loadu_si128((const __m128i *)(t + 16)),
+                                         _mm_loadu_si128((const __m128i *)(b + 16)), round_down);
+        _mm_storeu_si128((__m128i *)(out + 4 * i), _mm_and_si128(_mm_packus_epi16(low, high), colours));
+    }
+}
+
+// 24-bit pixels whose channels are whole bytes: four pixels at a time spread
+// to four bytes each, averaged as above, packed back to three.
+__attribute__((target("ssse3"))) static void halve_row_24(const uint8_t *top, const uint8_t *bottom, uint8_t *out,
+                                                           int count, int round_down)
+{
+    // Twelve bytes from the start of a load, or from its fifth byte (the last
+    // four pixels of a step, so that no load reads past them).
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i spread_late = _mm_setr_epi8(4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
+    const __m128i gather = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    for (int i = 0; i < count; i += 4) {
+        const uint8_t *t = top + 6 * i, *b = bottom + 6 * i;
+        // Eight source pixels: bytes 0..11 and 12..23 of each row.
+        __m128i t_all = _mm_loadu_si128((const __m128i *)t), b_all = _mm_loadu_si128((const __m128i *)b);
+        __m128i t_late = _mm_loadu_si128((const __m128i *)(t + 8)), b_late = _mm_loadu_si128((const __m128i *)(b + 8));
+        __m128i low = halve_four_pixels(_mm_shuffle_epi8(t_all, spread), _mm_shuffle_epi8(b_all, spread), round_down);
+        __m128i high = halve_four_pixels(_mm_shuffle_epi8(t_late, spread_late), _mm_shuffle_epi8(b_late, spread_late),
+                                         round_down);
+        __m128i packed = _mm_shuffle_epi8(_mm_packus_epi16(low, high), gather);
+        _mm_storel_epi64((__m128i *)(out + 3 * i), packed);
+        uint32_t last = (uint32_t)_mm_cvtsi128_si32(_mm_srli_si128(packed, 8));
+        memcpy(out + 3 * i + 8, &last, 4);
+    }
+}
+
+static int ssse3_usable()
+{
+    static const int usable = __builtin_cpu_supports("ssse3");
+    return usable;
+}
+
+// Whether the halving rows take this layout: any at 16 bits; whole bytes at
+// 24 and 32 bits (and the byte shuffles at 24).
+template <int BYTES>
+static int halving_rows_take(const ChannelLayout &l)
+{
+    if (BYTES == 2)
+        return 1;
+    for (int c = 0; c < 3; c++)
+        if (l.shift[c] % 8 != 0 || l.mask[c] != 0xFFu << l.shift[c] || l.shift[c] >= 8 * BYTES)
+            return 0;
+    return BYTES == 4 || ssse3_usable();
+}
+
+// count destination pixels (a multiple of 8) of one row from the two source
+// rows at top and bottom (and their mask rows when masked).
+template <int BYTES>
+static void halve_row(const ChannelLayout &l, const uint8_t *top, const uint8_t *bottom, const uint8_t *mask_top,
+                      const uint8_t *mask_bottom, uint8_t *out, uint8_t *out_mask, int count, int round_down)
+{
+    if (BYTES == 2)
+        halve_row_16(l, top, bottom, out, count, round_down);
+    else if (BYTES == 3)
+        halve_row_24(top, bottom, out, count, round_down);
+    else
+        halve_row_32(l.mask[0] | l.mask[1] | l.mask[2], top, bottom, out, count, round_down);
+    if (mask_top)
+        halve_mask_row(mask_top, mask_bottom, out_mask, count, round_down);
+}
+
 template <int BYTES>
 static void resample_rows(const Rect &s, Surface *dst, const Surface *src, const Rect &d, MaskBuffer *dst_mask,
                           const MaskBuffer *src_mask, int smooth, int keyed)
@@ -285,6 +430,11 @@ static void resample_rows(const Rect &s, Surface *dst, const Surface *src, const
     const LaneLayout lanes = lane_layout(from);
     const int same_layout = memcmp(&from, &to, sizeof from) == 0;
     const uint32_t colour_bits = from.mask[0] | from.mask[1] | from.mask[2];
+    // Shrinking by exactly 2 both ways, smoothed, in rows of block means
+    // where nothing overlaps (the walk reads each pixel just before it writes).
+    const int halving = smooth && !boxes && stepx == 32768 && stepy == 32768 && !use_key && same_layout &&
+                        halving_rows_take<BYTES>(from) && !(src == dst && rects_overlap(s, d)) &&
+                        !(src_mask && src_mask->bytes == dst_mask->bytes && rects_overlap(s, d));
     // 4. The columns, walked once; a box is cut at the rectangle's edge.
     std::vector<ResampleColumn> columns((size_t)dw);
     int64_t xa = 0;
@@ -328,45 +478,61 @@ static void resample_rows(const Rect &s, Surface *dst, const Surface *src, const
             }
             continue;
         }
-        if (smooth && !boxes && single && !use_key) {
-            // Single pixels mixed in single precision, four lanes at once.
-            if (src_mask)
-                mix_row_single<BYTES, 1>(lanes, to, columns.data(), dw, row0, row1, mask0, mask1, fy, iy, out_row,
-                                         out_mask);
-            else
-                mix_row_single<BYTES, 0>(lanes, to, columns.data(), dw, row0, row1, mask0, mask1, fy, iy, out_row,
-                                         out_mask);
-            continue;
-        }
-        for (int i = 0; i < dw; i++) {
-            const ResampleColumn &c = columns[(size_t)i];
-            // 5.-6. The samples (read as the walk reaches them).
-            auto sample = [&](const uint8_t *row, const uint8_t *mask_row, int x, int w, int h) {
-                return boxes ? box_sample<BYTES>(from, row, pitch, mask_row, mask_pitch, x, w, h)
-                             : pixel_sample<BYTES>(from, row, mask_row, x);
-            };
-            Sample out = sample(row0, mask0, c.x0, c.w0, h0);
-            if (smooth) {
-                Sample p[4] = {out, sample(row0, mask0, c.x1, c.w1, h0), sample(row1, mask1, c.x0, c.w0, h1),
-                               sample(row1, mask1, c.x1, c.w1, h1)};
-                // 7. The key colour never bleeds into its neighbours.
-                if (use_key)
-                    replace_key_neighbours(&key, p);
-                // 8. Mix.
-                auto mix = [&](int p00, int p01, int p10, int p11) {
-                    return single ? mix_single(p00, p01, p10, p11, c.f, c.inverse, fy, iy)
-                                  : mix_exact(p00, p01, p10, p11, c.k, ky);
-                };
-                out = Sample{mix(p[0].b, p[1].b, p[2].b, p[3].b), mix(p[0].g, p[1].g, p[2].g, p[3].g),
-                             mix(p[0].r, p[1].r, p[2].r, p[3].r), mix(p[0].m, p[1].m, p[2].m, p[3].m)};
+        // Columns begin to end as the walk computes them.
+        auto walk = [&](int begin, int end) {
+            if (smooth && !boxes && single && !use_key) {
+                // Single pixels mixed in single precision, four lanes at once.
+                uint8_t *out_at = out_row + (size_t)begin * BYTES, *mask_at = out_mask ? out_mask + begin : nullptr;
+                if (src_mask)
+                    mix_row_single<BYTES, 1>(lanes, to, columns.data() + begin, end - begin, row0, row1, mask0, mask1,
+                                             fy, iy, out_at, mask_at);
+                else
+                    mix_row_single<BYTES, 0>(lanes, to, columns.data() + begin, end - begin, row0, row1, mask0, mask1,
+                                             fy, iy, out_at, mask_at);
+                return;
             }
-            // 9. The pixel and its mask byte.
-            uint32_t v = (((uint32_t)out.b << to.shift[0]) & to.mask[0]) |
-                         (((uint32_t)out.g << to.shift[1]) & to.mask[1]) |
-                         (((uint32_t)out.r << to.shift[2]) & to.mask[2]);
-            store_pixel_bytes(out_row + (size_t)i * BYTES, BYTES, v);
-            if (out_mask)
-                out_mask[i] = (uint8_t)out.m;
+            for (int i = begin; i < end; i++) {
+                const ResampleColumn &c = columns[(size_t)i];
+                // 5.-6. The samples (read as the walk reaches them).
+                auto sample = [&](const uint8_t *row, const uint8_t *mask_row, int x, int w, int h) {
+                    return boxes ? box_sample<BYTES>(from, row, pitch, mask_row, mask_pitch, x, w, h)
+                                 : pixel_sample<BYTES>(from, row, mask_row, x);
+                };
+                Sample out = sample(row0, mask0, c.x0, c.w0, h0);
+                if (smooth) {
+                    Sample p[4] = {out, sample(row0, mask0, c.x1, c.w1, h0), sample(row1, mask1, c.x0, c.w0, h1),
+                                   sample(row1, mask1, c.x1, c.w1, h1)};
+                    // 7. The key colour never bleeds into its neighbours.
+                    if (use_key)
+                        replace_key_neighbours(&key, p);
+                    // 8. Mix.
+                    auto mix = [&](int p00, int p01, int p10, int p11) {
+                        return single ? mix_single(p00, p01, p10, p11, c.f, c.inverse, fy, iy)
+                                      : mix_exact(p00, p01, p10, p11, c.k, ky);
+                    };
+                    out = Sample{mix(p[0].b, p[1].b, p[2].b, p[3].b), mix(p[0].g, p[1].g, p[2].g, p[3].g),
+                                 mix(p[0].r, p[1].r, p[2].r, p[3].r), mix(p[0].m, p[1].m, p[2].m, p[3].m)};
+                }
+                // 9. The pixel and its mask byte.
+                uint32_t v = (((uint32_t)out.b << to.shift[0]) & to.mask[0]) |
+                             (((uint32_t)out.g << to.shift[1]) & to.mask[1]) |
+                             (((uint32_t)out.r << to.shift[2]) & to.mask[2]);
+                store_pixel_bytes(out_row + (size_t)i * BYTES, BYTES, v);
+                if (out_mask)
+                    out_mask[i] = (uint8_t)out.m;
+            }
+        };
+        // An exact halving: whole runs of eight pixels as block means; with a
+        // source mask, row 0 and column 0 mix at fraction 0 and go the walk's way.
+        int first = src_mask ? 1 : 0, count = halving && !(src_mask && j == 0) ? (dw - first) / 8 * 8 : 0;
+        if (count > 0) {
+            halve_row<BYTES>(from, row0 + (size_t)2 * first * BYTES, row1 + (size_t)2 * first * BYTES,
+                             mask0 ? mask0 + 2 * first : nullptr, mask1 ? mask1 + 2 * first : nullptr,
+                             out_row + (size_t)first * BYTES, out_mask ? out_mask + first : nullptr, count, !single);
+            walk(0, first);
+            walk(first + count, dw);
+        } else {
+            walk(0, dw);
         }
     }
 }

@@ -328,13 +328,16 @@ static void resample_reference(const Rect &s, Surface *dst, const Surface *src, 
 TEST(StretchBlit, OwnResamplerGivesThePixelsOfThePixelByPixelWalk)
 {
     // Every depth (32 bits keyed, which OpenCV does not take), odd sizes
-    // enlarging, shrinking by 2, by 4 or more (boxes) and by 9.09 (the
-    // thumbnail's step), one way each; smoothed or not, keyed or masked, in
-    // single or extended precision.
+    // enlarging, shrinking by 2 (rows of block means where exact both ways:
+    // narrower than a run of them, runs with and without a tail), by 4 or
+    // more (boxes) and by 9.09 (the thumbnail's step), one way each; smoothed
+    // or not, keyed or masked, in single or extended precision.
     struct Case {
         int sw, sh, dw, dh;
     } cases[] = {{7, 5, 23, 17},  {38, 30, 19, 15},  {37, 29, 9, 7},    {801, 33, 88, 3},
-                 {13, 31, 27, 9}, {17, 13, 17, 13},  {1, 1, 3, 2},      {203, 151, 367, 273}};
+                 {13, 31, 27, 9}, {17, 13, 17, 13},  {1, 1, 3, 2},      {203, 151, 367, 273},
+                 {2, 2, 1, 1},    {14, 6, 7, 3},     {34, 4, 17, 2},    {98, 10, 49, 5},
+                 {66, 34, 33, 17}, {38, 29, 19, 15}};
     for (const ScreenFormatCase &fc : SCREEN_FORMATS) {
         open_test_device(fc.format);
         int sse_usable = graphics_device.sse_usable;
@@ -364,20 +367,41 @@ TEST(StretchBlit, OwnResamplerGivesThePixelsOfThePixelByPixelWalk)
                                            std::to_string(c.dh) + " variant " + std::to_string(variant));
                 free_stretch_fixture(&f);
             }
-        // Within one surface, overlapping: each pixel read as the walk finds it.
-        Surface *one = create_surface(40, 30, fc.format), *two = create_surface(40, 30, fc.format);
-        fill_random_pixels(one, 21);
-        memcpy(two->pixels, one->pixels, (size_t)one->pitch * 30);
-        Rect s = {0, 0, 33, 27}, d = {5, 2, 25, 29};
-        ASSERT_EQ(stretch_blit(&s, one, one, &d, nullptr, nullptr, 1, 1), 1);
-        resample_reference(s, two, two, d, nullptr, nullptr, 1, 1);
-        for (int y = 0; y < 30; y++)
-            ASSERT_EQ(memcmp(one->pixels + (size_t)y * one->pitch, two->pixels + (size_t)y * two->pitch,
-                             (size_t)40 * format_bytes_per_pixel(fc.format)),
-                      0)
-                << fc.name << " row " << y;
-        destroy_surface(one);
-        destroy_surface(two);
+        // Within one surface, overlapping: each pixel read as the walk finds
+        // it (keyed, and an exact halving, masked so that 32 bits stays here).
+        struct Overlap {
+            Rect s, d;
+            int keyed;
+        } overlaps[] = {{{0, 0, 33, 27}, {5, 2, 25, 29}, 1}, {{0, 0, 36, 24}, {3, 1, 21, 13}, 0}};
+        for (const Overlap &o : overlaps) {
+            Surface *one = create_surface(40, 30, fc.format), *two = create_surface(40, 30, fc.format);
+            fill_random_pixels(one, 21);
+            memcpy(two->pixels, one->pixels, (size_t)one->pitch * 30);
+            MaskBuffer mask_one{}, mask_two{};
+            MaskBuffer *m1 = o.keyed ? nullptr : &mask_one, *m2 = o.keyed ? nullptr : &mask_two;
+            if (!o.keyed) {
+                create_mask_buffer(&mask_one, 40, 30);
+                create_mask_buffer(&mask_two, 40, 30);
+                fill_random_bytes(mask_one.bytes, 40 * 30, 4);
+                memcpy(mask_two.bytes, mask_one.bytes, 40 * 30);
+            }
+            // At 32 bits an unkeyed stretch is OpenCV's: there the halving is keyed and masked.
+            int keyed = o.keyed || fc.format->bits_per_pixel == 32;
+            ASSERT_EQ(stretch_blit(&o.s, one, one, &o.d, m1, m1, 1, keyed), 1);
+            resample_reference(o.s, two, two, o.d, m2, m2, 1, keyed);
+            for (int y = 0; y < 30; y++)
+                ASSERT_EQ(memcmp(one->pixels + (size_t)y * one->pitch, two->pixels + (size_t)y * two->pitch,
+                                 (size_t)40 * format_bytes_per_pixel(fc.format)),
+                          0)
+                    << fc.name << " row " << y;
+            if (!o.keyed) {
+                EXPECT_EQ(memcmp(mask_one.bytes, mask_two.bytes, 40 * 30), 0) << fc.name;
+            }
+            free_mask_buffer(&mask_one);
+            free_mask_buffer(&mask_two);
+            destroy_surface(one);
+            destroy_surface(two);
+        }
         graphics_device.sse_usable = sse_usable;
         close_test_device();
     }
