@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
@@ -220,20 +221,30 @@ static void convolve_row(const int kernel[9], int divisor, const int16_t *rows[3
     } else {
         (void)kernel;
         (void)divisor;
-        for (size_t k = 0; k < n + 8; k++)
-            columns[k] = (int16_t)(rows[0][k] + rows[1][k] + rows[2][k]);
+        // Eight values a step (the rows hold whole pixels of four values, so
+        // the steps end with the row); the values stay below 32768.
+        for (size_t k = 0; k < n + 8; k += 8) {
+            __m128i sum = _mm_add_epi16(_mm_loadu_si128((const __m128i *)(rows[0] + k)),
+                                        _mm_loadu_si128((const __m128i *)(rows[1] + k)));
+            sum = _mm_add_epi16(sum, _mm_loadu_si128((const __m128i *)(rows[2] + k)));
+            _mm_storeu_si128((__m128i *)(columns + k), sum);
+        }
         // The quotients by multiplying: box sums reach 2295 and sharpened
         // values 4080, where (v x 7282) >> 16 is v / 9 and (v x 9363) >> 16
         // is v / 7 exactly; a negative sharpened value is 0.
-        for (size_t at = 0; at < n; at++) {
-            uint32_t box = (uint32_t)(columns[at] + columns[at + 4] + columns[at + 8]);
+        for (size_t at = 0; at < n; at += 8) {
+            __m128i box = _mm_add_epi16(_mm_loadu_si128((const __m128i *)(columns + at)),
+                                        _mm_loadu_si128((const __m128i *)(columns + at + 4)));
+            box = _mm_add_epi16(box, _mm_loadu_si128((const __m128i *)(columns + at + 8)));
+            __m128i v;
             if (KIND == CONVOLVE_BOX) {
-                out[at] = (int16_t)((box * 7282u) >> 16);
+                v = _mm_mulhi_epu16(box, _mm_set1_epi16(7282));
             } else {
-                int sharp = 16 * rows[1][at + 4] - (int)box;
-                uint32_t v = sharp > 0 ? ((uint32_t)sharp * 9363u) >> 16 : 0;
-                out[at] = (int16_t)(v > 255 ? 255 : v);
+                __m128i middle = _mm_slli_epi16(_mm_loadu_si128((const __m128i *)(rows[1] + at + 4)), 4);
+                __m128i sharp = _mm_max_epi16(_mm_sub_epi16(middle, box), _mm_setzero_si128());
+                v = _mm_min_epi16(_mm_mulhi_epu16(sharp, _mm_set1_epi16(9363)), _mm_set1_epi16(255));
             }
+            _mm_storeu_si128((__m128i *)(out + at), v);
         }
     }
 }
@@ -260,8 +271,9 @@ int convolve_plane_3x3(const int kernel[9], int plane, int divisor, MaskBuffer *
     }
     // 2. Reads come from the rows as they were: the row above (kept from
     //    before it was written), the row itself and the row below.
+    // The steps of eight values read and write up to four past a row's end (into the next row, or the spare).
     size_t row_values = ((size_t)s->width + 2) * 4;
-    std::vector<int16_t> buffer(row_values * 5);
+    std::vector<int16_t> buffer(row_values * 5 + 8);
     int16_t *above = buffer.data(), *middle = above + row_values, *below = middle + row_values;
     int16_t *columns = below + row_values, *result = columns + row_values;
     const uint8_t *mask_bytes = mask ? mask->bytes : nullptr;
