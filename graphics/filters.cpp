@@ -271,7 +271,9 @@ int convolve_plane_3x3(const int kernel[9], int plane, int divisor, MaskBuffer *
     }
     // 2. Reads come from the rows as they were: the row above (kept from
     //    before it was written), the row itself and the row below.
-    // The steps of eight values read and write up to four past a row's end (into the next row, or the spare).
+    // The steps of eight values read and write up to four values past a row's
+    // end, into the next row of the buffer; the result row's last step stays
+    // inside it, and the spare is only a margin.
     size_t row_values = ((size_t)s->width + 2) * 4;
     std::vector<int16_t> buffer(row_values * 5 + 8);
     int16_t *above = buffer.data(), *middle = above + row_values, *below = middle + row_values;

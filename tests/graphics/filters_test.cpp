@@ -446,7 +446,10 @@ static void turn_reference(const Rect &r, Surface *dst, const Surface *src, Mask
         }
 }
 
-TEST(Filters, OwnPassesGiveThePixelsOfThePixelByPixelCode)
+// The box and sharpen rows work eight channel values a step, reading and
+// writing past a row's end for odd widths: every width from 1 to 10, at every
+// depth, beside the pixel-by-pixel pass; a plane under 3 rows is refused.
+TEST(Filters, OwnThreeByThreePassGivesThePixelsOfThePixelByPixelCode)
 {
     const int box[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1}, sharpen[9] = {-1, -1, -1, -1, 15, -1, -1, -1, -1},
               other[9] = {3, -2, 1, 0, 5, 2, -1, 4, -3};
@@ -454,6 +457,38 @@ TEST(Filters, OwnPassesGiveThePixelsOfThePixelByPixelCode)
         const int *kernel;
         int divisor;
     } kernels[] = {{box, 9}, {sharpen, 7}, {other, 4}, {other, -3}};
+    const SurfaceFormat *formats[] = {&FORMAT_RGB565, &FORMAT_RGB888, &FORMAT_RGB555, &FORMAT_XRGB8888};
+    for (const SurfaceFormat *format : formats) {
+        open_test_device(format);
+        for (int w : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 37, 203})
+            for (int h : {1, 2, 3, 4, 29, 151}) {
+                if (h == 151 && w < 37)
+                    continue;
+                for (int masked = 0; masked < 2; masked++)
+                    for (const Kernel &k : kernels) {
+                        PlanePair pair;
+                        make_plane_pair(P, P + 1, w, h, (uint32_t)(w * 7 + h + k.divisor), 0, &pair);
+                        fill_random_pixels(plane_surface(P), (uint32_t)(w + h));
+                        memcpy(plane_surface(P + 1)->pixels, plane_surface(P)->pixels,
+                               (size_t)plane_surface(P)->pitch * h);
+                        ASSERT_EQ(convolve_plane_3x3(k.kernel, P, k.divisor, masked ? &pair.got_mask : nullptr),
+                                  h >= 3 ? 1 : 0)
+                            << w << " x " << h;
+                        if (h >= 3)
+                            convolve_reference(k.kernel, P + 1, k.divisor, masked ? &pair.want_mask : nullptr);
+                        expect_same_planes(P, P + 1, pair, masked, "convolution");
+                        free_mask_buffer(&pair.got_mask);
+                        free_mask_buffer(&pair.want_mask);
+                        if (HasFatalFailure())
+                            break;
+                    }
+            }
+        close_test_device();
+    }
+}
+
+TEST(Filters, OwnTurnGivesThePixelsOfThePixelByPixelCode)
+{
     const struct {
         int w, h;
     } sizes[] = {{37, 29}, {1, 3}, {203, 151}};
@@ -463,18 +498,6 @@ TEST(Filters, OwnPassesGiveThePixelsOfThePixelByPixelCode)
         int sse_usable = graphics_device.sse_usable;
         for (auto size : sizes)
             for (int masked = 0; masked < 2; masked++) {
-                for (const Kernel &k : kernels) {
-                    PlanePair pair;
-                    make_plane_pair(P, P + 1, size.w, size.h, (uint32_t)(size.w + k.divisor), 0, &pair);
-                    fill_random_pixels(plane_surface(P), 3);
-                    memcpy(plane_surface(P + 1)->pixels, plane_surface(P)->pixels,
-                           (size_t)plane_surface(P)->pitch * size.h);
-                    ASSERT_EQ(convolve_plane_3x3(k.kernel, P, k.divisor, masked ? &pair.got_mask : nullptr), 1);
-                    convolve_reference(k.kernel, P + 1, k.divisor, masked ? &pair.want_mask : nullptr);
-                    expect_same_planes(P, P + 1, pair, masked, "convolution");
-                    free_mask_buffer(&pair.got_mask);
-                    free_mask_buffer(&pair.want_mask);
-                }
                 const double turns[][2] = {{1.0, 0.0}, {0.6, 30.0}, {1.7, -77.5}, {1.0, 180.0}, {0.35, 12.25}};
                 for (const auto &t : turns)
                     for (int variant = 0; variant < 4; variant++) {
