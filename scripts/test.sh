@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the fuzz targets over their seed corpora
-# (clang), the tests under AddressSanitizer and UndefinedBehaviorSanitizer, then
+# (clang) and then for 20 seconds each beyond them, the tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer, then
 # the plain build's tests, each binary whole once and then one test per process
 # (ctest), whose summary ends the run.
 set -euo pipefail
@@ -15,6 +16,8 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSORVANE_FUZZ=ON -DSORVANE_TESTS=OFF -DSORVANE_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j "$jobs"
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --test-dir build-fuzz -j "$jobs" --timeout 300
+# A finding ends the run, naming the input that shows it.
+bash scripts/fuzz.sh -j "$jobs" 20
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSORVANE_SANITIZE=ON -DSORVANE_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$jobs"

@@ -62,6 +62,7 @@
 #include "text/backlog.h"
 #include "text/backlog_screen.h"
 #include "text/choice_state.h"
+#include "text/fonts.h"
 #include "text/keyword_windows.h"
 #include "text/keywords.h"
 #include "text/link_hotspots.h"
@@ -342,9 +343,12 @@ int restart_fuzz_game(const char *label)
         set_system_cursor(cursor_handles[0]);
     }
     read_system_save();
-    // 4. The first window skin, when the game loaded another.
+    // 4. The first window skin, when the game loaded another; the glyph
+    //    caches as start-up makes them (a game adds caches of its sizes).
     if (window_skin.number != 0)
         load_window_skin(0);
+    free_glyph_caches();
+    create_standard_glyph_caches();
     enable_virtual_clock(1, FUZZ_CLOCK_START_MS);
     seed_random(FUZZ_RANDOM_SEED);
     // 5. The story starts from the label (start-up step 16).
