@@ -16,8 +16,10 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSORVANE_FUZZ=ON -DSORVANE_TESTS=OFF -DSORVANE_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j "$jobs"
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --test-dir build-fuzz -j "$jobs" --timeout 300
-# A finding ends the run, naming the input that shows it.
-bash scripts/fuzz.sh -j "$jobs" 20
+# Beyond the corpora, 20 s each, a few more targets at once than there are
+# cores (so that they run in two rounds); a finding ends the run, naming the
+# input that shows it.
+bash scripts/fuzz.sh -j $((jobs * 5 / 4)) 20
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSORVANE_SANITIZE=ON -DSORVANE_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$jobs"

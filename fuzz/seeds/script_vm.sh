@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Seeds of the script interpreter's fuzz target, assembled with ryk from the
-# text form: loops, calls into the script itself, timers, variables, choices.
+# text form: loops, calls into the script itself, timers, variables, choices,
+# the scene's instructions over the demo's pictures and sounds, and the demo's
+# own scripts.
 # usage: script_vm.sh BUILD_DIR OUT_DIR
 set -euo pipefail
 build=$1 out=$2
@@ -61,14 +63,14 @@ skip:
 TEXT
 
 seed families <<'TEXT'
-    bg 0 0 0 0 "room"
+    bg 0 0 0 0 "bg_lake"
     message 1 0 0 "你好\n世界"
     choice 2
         item 1 "是" 0 1 6 after
         item 2 "否" 1 5 3 1 10 0 5
 after:
     message_name 2 0 1 2 "名" "text"
-    se 0 1 0 0 0 10 0 0 0 "se01"
+    se 0 1 0 0 0 10 0 0 0 "bell"
     transition 25 500 0
     goto_script "A"
 TEXT
@@ -94,17 +96,22 @@ seed scene <<'TEXT'
     transform_mode 1
     bg_zoom 150 50 400 300
     bg_zoom_target 500 200
-    top_image 3 1 2 "top"
+    top_image 3 1 2 "NmBase"
     top_move 10 10 100
-    inset 0 0 0 0 "panel"
+    inset 0 0 0 0 "bg_pier"
     inset_rect 0 0 10 10
     inset_glide 5 5 100 1 2 -1 50
     inset_scroll 3 3 50
-    parts 7 1 1 "part"
+    parts 0 1 1 "ali02"
     parts_show 2 1
-    overlay 6 "over"
+    overlay 6 "tdfilt"
     stick_pan 1
     track_finish 1 0 1
     track_stop 1 0 0
     end
 TEXT
+
+demo=$(cd "$(dirname "$0")/../../demo" && pwd)
+for source in "$demo"/scripts/*.txt; do
+    "$build/ryk" --game-data "$demo/gamedata.txt" asm "$source" "$out/demo_$(basename "$source" .txt).ryk"
+done

@@ -13,10 +13,7 @@
 
 #include "common/config_record.h"
 #include "common/input_records.h"
-#include "common/script_vars.h"
 #include "graphics/device.h"
-#include "graphics/mask.h"
-#include "graphics/planes.h"
 #include "media/movie.h"
 #include "media/sound_channel.h"
 #include "media/sound_system.h"
@@ -29,17 +26,12 @@
 #include "platform/registry.h"
 #include "platform/window.h"
 #include "scene/caption_label.h"
-#include "scene/crosshair.h"
 #include "scene/fairy_effect.h"
 #include "scene/fog_effect.h"
-#include "scene/inset_panel.h"
 #include "scene/layer.h"
 #include "scene/layer_motion.h"
-#include "scene/mat_animation.h"
 #include "scene/overlay_picture.h"
 #include "scene/screen_frame.h"
-#include "scene/ticker.h"
-#include "scene/weather.h"
 #include "screens/click_map.h"
 #include "screens/save_files.h"
 #include "screens/screen_helpers.h"
@@ -53,7 +45,6 @@
 #include "script/mouse_dispatch.h"
 #include "script/script_file.h"
 #include "script/sound_instructions.h"
-#include "script/transition.h"
 #include "script/vm.h"
 #include "shell/config.h"
 #include "shell/cursor.h"
@@ -63,13 +54,10 @@
 #include "text/backlog_screen.h"
 #include "text/choice_state.h"
 #include "text/fonts.h"
-#include "text/keyword_windows.h"
-#include "text/keywords.h"
 #include "text/link_hotspots.h"
 #include "text/markup.h"
 #include "text/message_state.h"
 #include "text/message_window.h"
-#include "text/read_flags.h"
 #include "text/reveal.h"
 #include "text/window_buttons.h"
 
@@ -138,6 +126,52 @@ static int install_game(const std::string &folder)
     uint32_t one = 1;
     write_registry_value(key, "DisableDialog", REGISTRY_DWORD, &one, 4);
     return close_registry_key(key);
+}
+
+const std::string &prepare_fuzz_folders()
+{
+    if (!scratch_root.empty())
+        return scratch_root;
+    // Saves are written on every new game: a folder in memory keeps that cheap.
+    struct stat st;
+    std::string base = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp";
+    std::string templ = base + "/sorvane-fuzz-XXXXXX";
+    if (!mkdtemp(templ.data()))
+        abort();
+    scratch_root = templ;
+    atexit(remove_scratch_root);
+    const char *const folders[] = {"game", "config", "data", "runtime"};
+    for (const char *folder : folders)
+        if (mkdir((scratch_root + "/" + folder).c_str(), 0700) != 0)
+            abort();
+    setenv("XDG_CONFIG_HOME", (scratch_root + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (scratch_root + "/data").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (scratch_root + "/runtime").c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    return scratch_root;
+}
+
+void open_fuzz_install_folder()
+{
+    if (!install_folder.empty())
+        return;
+    install_folder = prepare_fuzz_folders() + "/game";
+    std::string demo = fuzz_build_folder() + "/../game", scripts = fuzz_build_folder() + "/game";
+    if (link_game_files(demo, install_folder) == 0 || link_game_files(scripts, install_folder) == 0) {
+        fprintf(stderr, "fuzz: no built game in %s and %s\n", demo.c_str(), scripts.c_str());
+        abort();
+    }
+    snprintf(config_values.InstallDir, sizeof config_values.InstallDir, "%s", install_folder.c_str());
+    if (chdir(install_folder.c_str()) != 0)
+        abort();
+}
+
+void write_fuzz_file(const std::string &path, const uint8_t *data, size_t size)
+{
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f || fwrite(data, 1, size, f) != size || fclose(f) != 0)
+        abort();
 }
 
 // Every playing sound is closed at once, so that no stream of a game plays
@@ -249,52 +283,6 @@ void end_fuzz_game()
     empty_save_folder();
 }
 
-const std::string &prepare_fuzz_folders()
-{
-    if (!scratch_root.empty())
-        return scratch_root;
-    // Saves are written on every new game: a folder in memory keeps that cheap.
-    struct stat st;
-    std::string base = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp";
-    std::string templ = base + "/sorvane-fuzz-XXXXXX";
-    if (!mkdtemp(templ.data()))
-        abort();
-    scratch_root = templ;
-    atexit(remove_scratch_root);
-    const char *const folders[] = {"game", "config", "data", "runtime"};
-    for (const char *folder : folders)
-        if (mkdir((scratch_root + "/" + folder).c_str(), 0700) != 0)
-            abort();
-    setenv("XDG_CONFIG_HOME", (scratch_root + "/config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (scratch_root + "/data").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (scratch_root + "/runtime").c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    return scratch_root;
-}
-
-void open_fuzz_install_folder()
-{
-    if (!install_folder.empty())
-        return;
-    install_folder = prepare_fuzz_folders() + "/game";
-    std::string demo = fuzz_build_folder() + "/../game", scripts = fuzz_build_folder() + "/game";
-    if (link_game_files(demo, install_folder) == 0 || link_game_files(scripts, install_folder) == 0) {
-        fprintf(stderr, "fuzz: no built game in %s and %s\n", demo.c_str(), scripts.c_str());
-        abort();
-    }
-    snprintf(config_values.InstallDir, sizeof config_values.InstallDir, "%s", install_folder.c_str());
-    if (chdir(install_folder.c_str()) != 0)
-        abort();
-}
-
-void write_fuzz_file(const std::string &path, const uint8_t *data, size_t size)
-{
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f || fwrite(data, 1, size, f) != size || fclose(f) != 0)
-        abort();
-}
-
 void start_fuzz_game()
 {
     open_fuzz_install_folder();
@@ -336,7 +324,8 @@ int restart_fuzz_game(const char *label)
     choice_fade = ChoiceFade{};
     zero_persistent_records();
     zero_game_state();
-    // 3.
+    // 3. The values the run keeps, as the start left them; then what a
+    //    system file put in the save folder holds (start-up step 11).
     restore_started_values();
     if (cursor_shape != 0) {
         cursor_shape = 0;
