@@ -78,7 +78,7 @@ for name in "${targets[@]}"; do
   grep -E 'ERROR|SUMMARY|runtime error' "$work/$name.log" | head -5 | sed 's/^/    /' || true
 done
 if [ "$corpora" != ok ]; then
-  echo "fuzz.sh: a target fails over its seed corpus (ctest --test-dir build-fuzz -L fuzz)" >&2
+  echo "fuzz.sh: a target fails over its seed corpus (ctest --test-dir build-fuzz -L '^fuzz$')" >&2
   failed+=("(seed corpora)")
 fi
 if [ ${#failed[@]} -gt 0 ]; then
