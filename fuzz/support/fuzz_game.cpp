@@ -7,6 +7,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <filesystem>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "common/config_record.h"
 #include "common/input_records.h"
 #include "graphics/device.h"
+#include "graphics/planes.h"
 #include "media/movie.h"
 #include "media/sound_channel.h"
 #include "media/sound_system.h"
@@ -212,6 +214,7 @@ static const KeptValue kept_values[] = {
 };
 #undef KEPT
 static std::vector<uint8_t> kept_bytes;
+static PlaneInfo started_planes[std::size(plane_info_table)];
 
 static void keep_started_values()
 {
@@ -220,6 +223,7 @@ static void keep_started_values()
         const uint8_t *at = static_cast<const uint8_t *>(v.at);
         kept_bytes.insert(kept_bytes.end(), at, at + v.bytes);
     }
+    memcpy(started_planes, plane_info_table, sizeof started_planes);
 }
 
 static void restore_started_values()
@@ -338,9 +342,23 @@ int restart_fuzz_game(const char *label)
         load_window_skin(0);
     free_glyph_caches();
     create_standard_glyph_caches();
+    // 5. The planes as the start made them: the last game's own planes go
+    //    (the background stays over a return to the title), and each plane
+    //    without a picture to load is made again, black as a new one, so that
+    //    nothing the frame keeps of the last game's passes (what was uploaded,
+    //    copied back or stretched, all watched per surface) carries into this
+    //    one. The pictures the start loaded are the same for every game.
+    for (int plane = 0; plane < (int)std::size(plane_info_table); plane++) {
+        const PlaneInfo &start = started_planes[plane];
+        if (!plane_info_table[plane].allocated || (start.allocated && plane_source_table[plane].name[0]))
+            continue;
+        release_plane(plane);
+        if (start.allocated && !create_plane(plane, start.width, start.height))
+            abort();
+    }
     enable_virtual_clock(1, FUZZ_CLOCK_START_MS);
     seed_random(FUZZ_RANDOM_SEED);
-    // 5. The story starts from the label (start-up step 16).
+    // 6. The story starts from the label (start-up step 16).
     if (label && !load_script(label))
         return 0;
     message_state.full_redraw = 1;
