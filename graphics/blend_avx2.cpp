@@ -71,6 +71,21 @@ struct Avx2 {
         _mm_storeu_si128((__m128i *)a, _mm256_castsi256_si128(v));
         _mm_storeu_si128((__m128i *)b, _mm256_extracti128_si256(v, 1));
     }
+    // Eight bytes from (and to) each of four rows, in row order.
+    static V load_quarters(const uint8_t *a, const uint8_t *b, const uint8_t *c, const uint8_t *d)
+    {
+        __m128i ab = _mm_unpacklo_epi64(_mm_loadl_epi64((const __m128i *)a), _mm_loadl_epi64((const __m128i *)b));
+        __m128i cd = _mm_unpacklo_epi64(_mm_loadl_epi64((const __m128i *)c), _mm_loadl_epi64((const __m128i *)d));
+        return _mm256_set_m128i(cd, ab);
+    }
+    static void store_quarters(uint8_t *a, uint8_t *b, uint8_t *c, uint8_t *d, V v)
+    {
+        __m128i ab = _mm256_castsi256_si128(v), cd = _mm256_extracti128_si256(v, 1);
+        _mm_storel_epi64((__m128i *)a, ab);
+        _mm_storeh_pi((__m64 *)b, _mm_castsi128_ps(ab));
+        _mm_storel_epi64((__m128i *)c, cd);
+        _mm_storeh_pi((__m64 *)d, _mm_castsi128_ps(cd));
+    }
     // Groups of 32 pixels (96 bytes, three registers): byte j of register k
     // belongs to pixel (32 k + j) / 3; each 128-bit half shuffles from the
     // 16 mask bytes that hold its pixels.

@@ -438,6 +438,19 @@ template <class N, int MODE, class F>
     _mm_storel_epi64((__m128i *)(r1.d + at), _mm_unpackhi_epi64(out, out));
 }
 
+// Four 16-bit pixels of each of four rows in one wide register (its quarters).
+template <class W, int MODE, class F>
+[[gnu::always_inline]] inline void quad_step_16(const BlendConstants<W> &c, const BlendRow r[4])
+{
+    typename W::V mask = W::zero();
+    if constexpr ((MODE & MODE_MASK) != 0)
+        mask = W::widen_mask_16_of(_mm_setr_epi32(load_u32(r[0].m), load_u32(r[1].m), load_u32(r[2].m),
+                                                  load_u32(r[3].m)));
+    typename W::V out = blend_16<W, MODE, F>(c, W::load_quarters(r[0].s1, r[1].s1, r[2].s1, r[3].s1),
+                                             W::load_quarters(r[0].s2, r[1].s2, r[2].s2, r[3].s2), mask);
+    W::store_quarters(r[0].d, r[1].d, r[2].d, r[3].d, out);
+}
+
 // How far each row pointer moves from one row to the next.
 struct BlendPitches {
     size_t d, s1, s2, m;
@@ -448,14 +461,42 @@ inline BlendRow next_blend_row(const BlendRow &r, const BlendPitches &p, int row
     return BlendRow{r.d + p.d * rows, r.s1 + p.s1 * rows, r.s2 + p.s2 * rows, r.m + p.m * rows};
 }
 
+// Rows of four 16-bit pixels, four rows a step; the rows done, a multiple of 4.
+template <class W, int MODE, class F, bool IN_PLACE>
+[[gnu::noinline]] int blend_quads_16(const BlendConstants<W> &c, BlendRow r0, BlendPitches p, int height)
+{
+    int row = 0;
+    for (; row + 3 < height; row += 4) {
+        BlendRow r[4] = {r0, next_blend_row(r0, p), next_blend_row(r0, p, 2), next_blend_row(r0, p, 3)};
+        if constexpr (IN_PLACE)
+            for (BlendRow &q : r)
+                q.s1 = q.d;
+        quad_step_16<W, MODE, F>(c, r);
+        r0 = next_blend_row(r0, p, 4);
+    }
+    return row;
+}
+
 // Narrow blends (a few pixels a row, no wide steps, no plain pixels): pairs
-// of rows through their 128-bit steps in wide registers, nothing else in the
-// loop. The rows done, an even number.
+// (or fours) of rows through their 128-bit steps in wide registers, nothing
+// else in the loop. The rows done, an even number.
 template <class Wide, class Narrow, int KIND, int MODE, class F>
 [[gnu::noinline]] int blend_narrow_pairs(const BlendConstants<Wide> &cw, const BlendConstants<Narrow> &cn,
                                          BlendRow r0, BlendPitches p, int height, int full, int half)
 {
     int row = 0;
+    // Rows of exactly four 16-bit pixels go four rows a step. Blending in
+    // place (the first source is the destination) reads through the
+    // destination's pointers, so that the loop's pointers fit in registers.
+    if constexpr (KIND == KIND_565 || KIND == KIND_555) {
+        if (!full && half) {
+            if (r0.d == r0.s1 && p.d == p.s1)
+                row = blend_quads_16<Wide, MODE, F, true>(cw, r0, p, height);
+            else
+                row = blend_quads_16<Wide, MODE, F, false>(cw, r0, p, height);
+            r0 = next_blend_row(r0, p, row);
+        }
+    }
     for (; row + 1 < height; row += 2) {
         BlendRow r1 = next_blend_row(r0, p);
         if constexpr (KIND == KIND_32) {

@@ -83,25 +83,27 @@ TEST(BlendPlanes, AdditiveClampsEachChannelAt16Bits)
     close_test_device();
 }
 
-// Every mode at every depth, plain against vector, widths 1..33, with
-// offsets, a mask and a key present in the data.
+// Every mode at every depth, plain against vector, widths 1..70 and heights
+// that leave every remainder of the row groups, with offsets, a mask and a
+// key present in the data.
 TEST(BlendPlanes, VectorVariantsGiveThePlainPixels)
 {
     // Widths up to 70 take every step of a row: 32 or 16 pixels in wide
     // registers, then 128-bit ones, then the plain rule.
-    enum { W = 80, WIDTH_MAX = 70 };
+    // Narrow rows go in groups of two or four rows.
+    enum { W = 80, H = 11, WIDTH_MAX = 70 };
     const int modes[] = {0, 1, 2, 3, 4, 5, 6, 7};
     std::vector<ScreenFormatCase> formats(std::begin(SCREEN_FORMATS), std::end(SCREEN_FORMATS));
     formats.push_back({"rgb555", &FORMAT_RGB555});
     for (const ScreenFormatCase &fc : formats) {
         open_test_device(fc.format);
-        create_plane(P_A, W, 3);
-        create_plane(P_B, W, 3);
+        create_plane(P_A, W, H);
+        create_plane(P_B, W, H);
         // Every byte random, the unused byte of 32-bit pixels too.
         for (int p : {P_A, P_B}) {
             Surface *s = plane_surface(p);
             uint32_t seed = (uint32_t)p * 7919u;
-            for (int i = 0; i < s->pitch * 3; i++) {
+            for (int i = 0; i < s->pitch * H; i++) {
                 seed = seed * 1103515245u + 12345u;
                 s->pixels[i] = (uint8_t)(seed >> 16);
             }
@@ -109,34 +111,44 @@ TEST(BlendPlanes, VectorVariantsGiveThePlainPixels)
         Surface *b = plane_surface(P_B);
         b->colour_key = read_surface_pixel(b, 5, 1) & (fc.format->red_mask | fc.format->green_mask | fc.format->blue_mask);
         // Keyed pixels every third one, and in a block (across register edges).
-        for (int x = 0; x < W; x += 3)
-            write_surface_pixel(b, x, 2, b->colour_key);
+        for (int y = 2; y < H; y += 3)
+            for (int x = y % 2; x < W; x += 3)
+                write_surface_pixel(b, x, y, b->colour_key);
         for (int x = 20; x < 60; x++)
             write_surface_pixel(b, x, 0, b->colour_key | (x & 1 ? 0xAB000000u : 0) * (fc.format->bits_per_pixel == 32));
         MaskBuffer mask;
-        create_mask_buffer(&mask, W, 3);
-        for (int i = 0; i < W * 3; i++)
+        create_mask_buffer(&mask, W, H);
+        for (int i = 0; i < W * H; i++)
             mask.bytes[i] = (uint8_t)(i % 5 == 0 ? 0 : i % 7 == 0 ? 255 : i * 37);
         for (int mode : modes)
-            for (int w = 1; w <= WIDTH_MAX; w++) {
-                Surface *out[3];
-                std::vector<int> levels = vector_levels();
-                for (int vector : levels) {
-                    set_vector_level(vector);
-                    create_plane(P_DST + 10 + vector, W, 3);
-                    fill_plane(P_DST + 10 + vector, 0x00ABCDEF);
-                    ASSERT_EQ(blend_planes(P_DST + 10 + vector, P_A, P_B, {2, 0}, {1, 0}, {3, 0}, {w, 3}, 97, &mask,
-                                           mode),
-                              1);
-                    out[vector] = plane_surface(P_DST + 10 + vector);
-                }
-                for (size_t v = 1; v < levels.size(); v++)
-                    for (int y = 0; y < 3; y++)
-                        ASSERT_EQ(memcmp(out[0]->pixels + y * out[0]->pitch, out[v]->pixels + y * out[v]->pitch,
-                                         (size_t)W * format_bytes_per_pixel(fc.format)),
-                                  0)
-                            << fc.name << " mode " << mode << " width " << w << " level " << v;
-            }
+            for (int w = 1; w <= WIDTH_MAX; w++)
+                for (int h : {3, 9, 10, 11})
+                    for (int in_place = 0; in_place < 2; in_place++) {
+                        // In place: the first source is the destination, at the same place.
+                        Surface *out[3];
+                        std::vector<int> levels = vector_levels();
+                        for (int vector : levels) {
+                            set_vector_level(vector);
+                            int dst = P_DST + 10 + vector;
+                            create_plane(dst, W, H);
+                            Surface *d = plane_surface(dst);
+                            if (in_place)
+                                memcpy(d->pixels, plane_surface(P_A)->pixels, (size_t)d->pitch * H);
+                            else
+                                fill_plane(dst, 0x00ABCDEF);
+                            ASSERT_EQ(blend_planes(dst, in_place ? dst : P_A, P_B, {2, 0}, {in_place ? 2 : 1, 0},
+                                                   {3, 0}, {w, h}, 97, &mask, mode),
+                                      1);
+                            out[vector] = d;
+                        }
+                        for (size_t v = 1; v < levels.size(); v++)
+                            for (int y = 0; y < H; y++)
+                                ASSERT_EQ(memcmp(out[0]->pixels + y * out[0]->pitch, out[v]->pixels + y * out[v]->pitch,
+                                                 (size_t)W * format_bytes_per_pixel(fc.format)),
+                                          0)
+                                    << fc.name << " mode " << mode << " width " << w << " height " << h << " in place "
+                                    << in_place << " level " << v;
+                    }
         free_mask_buffer(&mask);
         close_test_device();
     }
