@@ -480,25 +480,24 @@ template <class W, int MODE, class F, bool IN_PLACE>
 // Narrow blends (a few pixels a row, no wide steps, no plain pixels): pairs
 // (or fours) of rows through their 128-bit steps in wide registers, nothing
 // else in the loop. The rows done, an even number.
-template <class Wide, class Narrow, int KIND, int MODE, class F>
+template <class Wide, class Narrow, int KIND, int MODE, class F, bool IN_PLACE>
 [[gnu::noinline]] int blend_narrow_pairs(const BlendConstants<Wide> &cw, const BlendConstants<Narrow> &cn,
                                          BlendRow r0, BlendPitches p, int height, int full, int half)
 {
     int row = 0;
-    // Rows of exactly four 16-bit pixels go four rows a step. Blending in
-    // place (the first source is the destination) reads through the
-    // destination's pointers, so that the loop's pointers fit in registers.
+    // Rows of exactly four 16-bit pixels go four rows a step.
     if constexpr (KIND == KIND_565 || KIND == KIND_555) {
         if (!full && half) {
-            if (r0.d == r0.s1 && p.d == p.s1)
-                row = blend_quads_16<Wide, MODE, F, true>(cw, r0, p, height);
-            else
-                row = blend_quads_16<Wide, MODE, F, false>(cw, r0, p, height);
+            row = blend_quads_16<Wide, MODE, F, IN_PLACE>(cw, r0, p, height);
             r0 = next_blend_row(r0, p, row);
         }
     }
     for (; row + 1 < height; row += 2) {
         BlendRow r1 = next_blend_row(r0, p);
+        if constexpr (IN_PLACE) {
+            r0.s1 = r0.d;
+            r1.s1 = r1.d;
+        }
         if constexpr (KIND == KIND_32) {
             pair_step_xrgb<Wide, MODE, false>(cw, r0, r1, 0);
         } else if constexpr (KIND == KIND_24) {
@@ -607,7 +606,15 @@ void blend_rows_of_kind(const BlendJob &job)
     int row = 0;
     if constexpr (Wide::PAIRS) {
         if (wide_end == 0 && narrow_end == width) {
-            row = blend_narrow_pairs<Wide, Narrow, KIND, MODE, F>(cw, cn, r0, pitches, height, counts[2], counts[3]);
+            // Blending in place (the first source is the destination) reads
+            // through the destination's pointers, so that the loop's pointers
+            // fit in registers.
+            if (r0.d == r0.s1 && pitches.d == pitches.s1)
+                row = blend_narrow_pairs<Wide, Narrow, KIND, MODE, F, true>(cw, cn, r0, pitches, height, counts[2],
+                                                                           counts[3]);
+            else
+                row = blend_narrow_pairs<Wide, Narrow, KIND, MODE, F, false>(cw, cn, r0, pitches, height, counts[2],
+                                                                            counts[3]);
             r0 = next_blend_row(r0, pitches, row);
         }
         for (; row + 1 < height; row += 2) {
