@@ -36,6 +36,7 @@
 #include "text/page_mode.h"
 #include "text/text_links.h"
 #include "text/window_buttons.h"
+#include "text/window_fade.h"
 
 WindowSkin window_skin = {-1, 0, {}, {}, {}, {}};
 MessageWindowState message_window_state;
@@ -59,6 +60,7 @@ int create_message_window_buffers()
 
 void free_message_window_buffers()
 {
+    forget_window_fade();
     free_mask_buffer(&choice_coverage);
     free_mask_buffer(&message_coverage);
 }
@@ -151,26 +153,7 @@ void fade_message_window(int frames)
         return;
     }
     WindowPoint origin = get_message_window_position();
-    if (frame_exists(0) && create_plane(WINDOW_FADE_PLANE, WINDOW_WIDTH, height)) {
-        SkinFrame &f = window_skin.frames[0];
-        MaskBuffer squeezed = {};
-        if (f.mask.bytes && create_mask_buffer(&squeezed, WINDOW_WIDTH, height)) {
-            Rect all = {0, 0, f.width, f.height};
-            MaskRectBackup backup;
-            scale_mask_rect(&all, &backup, window_alpha(), &f.mask);
-            Rect src = {0, 0, f.width, f.height}, dst = {0, 0, WINDOW_WIDTH, height};
-            stretch_plane(WINDOW_FADE_PLANE, SKIN_FIRST_PLANE, &dst, &src, &squeezed, &f.mask,
-                          config_values.values[CONFIG_USE_FILT] != 0);
-            restore_mask_rect(&backup);
-            for (int i = 0; i < WINDOW_WIDTH * height; i++)
-                squeezed.bytes[i] = (uint8_t)(squeezed.bytes[i] * p);
-            Point at = {origin.x, origin.y + (200 - height) / 2};
-            blend_planes(1, 1, WINDOW_FADE_PLANE, at, at, {0, 0}, {WINDOW_WIDTH, height}, 255, &squeezed,
-                         BLEND_MASK);
-            free_mask_buffer(&squeezed);
-        }
-        release_plane(WINDOW_FADE_PLANE);
-    }
+    blend_squeezed_window(Point{origin.x, origin.y + (200 - height) / 2}, height, p, w.fade_in, steps);
     fade_window_parts(p);
     w.fade_step += frames;
     if (w.fade_step > steps) {

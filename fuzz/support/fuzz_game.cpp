@@ -62,6 +62,7 @@
 #include "text/message_window.h"
 #include "text/reveal.h"
 #include "text/window_buttons.h"
+#include "text/window_fade.h"
 
 enum {
     FUZZ_CLOCK_START_MS = 1000,
@@ -249,6 +250,7 @@ static void release_running_game()
     free_overlay_picture();
     free_click_map();
     free_face_picture();
+    forget_window_fade();
     empty_glyph_fade_queue();
     if (backlog.open)
         release_backlog_screen();

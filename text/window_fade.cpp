@@ -1,0 +1,174 @@
+// The window fade's squeezed frame 0, kept from pass to pass and fade to
+// fade: each height of the fade's schedule has its rows in plane 8 (the
+// picture) and in three masks of the plane's size (frame 0's mask scaled by
+// the window alpha and squeezed; that scaled by the show's and the hide's
+// progress). Owns window_fade_heights.
+#include "text/window_fade.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "common/config_record.h"
+#include "graphics/blend.h"
+#include "graphics/mask.h"
+#include "graphics/planes.h"
+#include "graphics/stretch.h"
+#include "scene/mask_rect.h"
+#include "text/message_window.h"
+
+enum {
+    FADE_WIDTH = 800,
+    FADE_HEIGHT = 200,
+    // Rows of plane 8 at most (about 8 MB with the masks): the ten steps of
+    // the usual fade keep 1100; the heights of a longer schedule that do not
+    // fit share the last 200 rows and are squeezed on every pass.
+    FADE_ROWS_LIMIT = 2400,
+};
+
+// What the kept rows were made from; for each height its first row (-1 none),
+// whether it is kept (made once), whether it is made, and the progress each
+// faded mask was scaled by (-1 none).
+struct WindowFadeHeights {
+    const Surface *skin, *plane;
+    uint64_t skin_stamp, plane_stamp;
+    std::vector<uint8_t> skin_mask;
+    int mask_width, mask_height, alpha, smooth, steps, scratch_row;
+    int row_of[FADE_HEIGHT + 1];
+    int made[FADE_HEIGHT + 1];
+    double faded_by[2][FADE_HEIGHT + 1];
+    MaskBuffer squeezed, faded[2];
+};
+
+WindowFadeHeights window_fade_heights;
+
+// The fade's height at progress p, as the fade computes it.
+static int height_at(double p)
+{
+    return (int)floor((double)FADE_HEIGHT * p + 0.5);
+}
+
+void forget_window_fade()
+{
+    WindowFadeHeights &k = window_fade_heights;
+    free_mask_buffer(&k.squeezed);
+    free_mask_buffer(&k.faded[0]);
+    free_mask_buffer(&k.faded[1]);
+    std::vector<uint8_t>().swap(k.skin_mask);
+    if (k.plane && plane_surface(WINDOW_FADE_PLANE) == k.plane)
+        release_plane(WINDOW_FADE_PLANE);
+    k.skin = k.plane = nullptr;
+}
+
+// 1 while the kept rows were made from frame 0 and its mask as they are, with
+// the alpha, smoothing and schedule of this pass, in plane 8 as they left it.
+static int heights_still_hold(const SkinFrame &f, int alpha, int smooth, int steps)
+{
+    const WindowFadeHeights &k = window_fade_heights;
+    const Surface *skin = plane_surface(SKIN_FIRST_PLANE), *plane = plane_surface(WINDOW_FADE_PLANE);
+    size_t bytes = (size_t)f.mask.width * f.mask.height;
+    return k.plane && plane == k.plane && plane->write_stamp == k.plane_stamp && skin == k.skin &&
+           skin->write_stamp == k.skin_stamp && alpha == k.alpha && smooth == k.smooth && steps == k.steps &&
+           f.mask.width == k.mask_width && f.mask.height == k.mask_height && bytes == k.skin_mask.size() &&
+           memcmp(f.mask.bytes, k.skin_mask.data(), bytes) == 0;
+}
+
+// Lays the schedule's heights out one above the other while they fit, the
+// shared rows (shared_rows of them) under them, and makes plane 8 and the
+// masks for them with nothing made yet.
+static int lay_out_heights(const SkinFrame &f, int alpha, int smooth, int steps, int shared_rows)
+{
+    WindowFadeHeights &k = window_fade_heights;
+    forget_window_fade();
+    for (int h = 0; h <= FADE_HEIGHT; h++) {
+        k.row_of[h] = -1;
+        k.made[h] = 0;
+        k.faded_by[0][h] = k.faded_by[1][h] = -1;
+    }
+    int rows = 0;
+    for (int step = 1; step <= steps; step++)
+        for (int h : {height_at((double)step / steps), height_at(1 - (double)step / steps)})
+            if (h > 0 && k.row_of[h] < 0 && rows + h <= FADE_ROWS_LIMIT - FADE_HEIGHT) {
+                k.row_of[h] = rows;
+                rows += h;
+            }
+    k.scratch_row = rows;
+    rows += shared_rows;
+    if (!create_plane(WINDOW_FADE_PLANE, FADE_WIDTH, rows) || !create_mask_buffer(&k.squeezed, FADE_WIDTH, rows) ||
+        !create_mask_buffer(&k.faded[0], FADE_WIDTH, rows) || !create_mask_buffer(&k.faded[1], FADE_WIDTH, rows)) {
+        k.plane = plane_surface(WINDOW_FADE_PLANE);
+        forget_window_fade();
+        return 0;
+    }
+    k.skin_mask.assign(f.mask.bytes, f.mask.bytes + (size_t)f.mask.width * f.mask.height);
+    k.mask_width = f.mask.width;
+    k.mask_height = f.mask.height;
+    k.skin = plane_surface(SKIN_FIRST_PLANE);
+    k.skin_stamp = k.skin->write_stamp;
+    k.plane = plane_surface(WINDOW_FADE_PLANE);
+    k.plane_stamp = k.plane->write_stamp;
+    k.alpha = alpha;
+    k.smooth = smooth;
+    k.steps = steps;
+    return 1;
+}
+
+// Frame 0 stretched to height rows from row, its mask scaled by the window
+// alpha for the stretch only; the rows are left black and clear when the
+// stretch fails.
+static void squeeze_frame(SkinFrame &f, int row, int height)
+{
+    WindowFadeHeights &k = window_fade_heights;
+    Rect all = {0, 0, f.width, f.height}, dst = {0, row, FADE_WIDTH, row + height};
+    MaskRectBackup backup;
+    scale_mask_rect(&all, &backup, k.alpha, &f.mask);
+    int made = stretch_plane(WINDOW_FADE_PLANE, SKIN_FIRST_PLANE, &dst, &all, &k.squeezed, &f.mask, k.smooth);
+    restore_mask_rect(&backup);
+    if (!made) {
+        clear_plane_rect(WINDOW_FADE_PLANE, &dst);
+        memset(k.squeezed.bytes + (size_t)row * FADE_WIDTH, 0, (size_t)height * FADE_WIDTH);
+    }
+    k.plane_stamp = k.plane->write_stamp;
+}
+
+// The squeezed mask's rows scaled by p into the faded mask: the product in
+// double precision, truncated, its low byte (p passes 1 only in a fade whose
+// steps were made fewer while it ran).
+static void fade_mask_rows(uint8_t *out, const uint8_t *in, size_t count, double p)
+{
+    for (size_t i = 0; i < count; i++)
+        out[i] = (uint8_t)(int)(in[i] * p);
+}
+
+void blend_squeezed_window(Point at, int height, double p, int fade_in, int steps)
+{
+    if (window_skin.frame_count < 1 || !plane_surface(SKIN_FIRST_PLANE) || height < 1)
+        return;
+    SkinFrame &f = window_skin.frames[0];
+    if (!f.mask.bytes)
+        return;
+    WindowFadeHeights &k = window_fade_heights;
+    int alpha = window_alpha(), smooth = config_values.values[CONFIG_USE_FILT] != 0;
+    // A fade whose steps were made fewer while it ran grows past the window:
+    // those rows are made for the pass alone.
+    int tall = height > FADE_HEIGHT;
+    if ((tall || !heights_still_hold(f, alpha, smooth, steps)) &&
+        !lay_out_heights(f, alpha, smooth, steps, tall ? height : FADE_HEIGHT))
+        return;
+    int kept = !tall && k.row_of[height] >= 0, row = kept ? k.row_of[height] : k.scratch_row, way = fade_in ? 0 : 1;
+    if (!kept || !k.made[height]) {
+        squeeze_frame(f, row, height);
+        if (kept)
+            k.made[height] = 1;
+    }
+    size_t first = (size_t)row * FADE_WIDTH;
+    if (!kept || k.faded_by[way][height] != p) {
+        fade_mask_rows(k.faded[way].bytes + first, k.squeezed.bytes + first, (size_t)height * FADE_WIDTH, p);
+        if (kept)
+            k.faded_by[way][height] = p;
+    }
+    blend_planes(PLANE_COMPOSITION, PLANE_COMPOSITION, WINDOW_FADE_PLANE, at, at, {0, row}, {FADE_WIDTH, height}, 255,
+                 &k.faded[way], BLEND_MASK);
+    if (tall)
+        forget_window_fade();
+}

@@ -1,0 +1,17 @@
+// The message window's show and hide fade as drawn on plane 1: frame 0 of the
+// skin squeezed to the fade's height, through its mask scaled by the window
+// alpha and by the fade's progress. The squeezed pictures and masks are kept
+// in plane 8 from pass to pass and fade to fade. Owns window_fade_heights.
+#pragma once
+
+#include "platform/surface.h"
+
+// Blends frame 0 squeezed to height rows (1..200) over plane 1 at at, its
+// mask scaled by the window alpha and then by p (the fade's progress, for
+// the fade in or out over steps steps). Nothing when frame 0 or its mask is
+// missing.
+void blend_squeezed_window(Point at, int height, double p, int fade_in, int steps);
+
+// Lets go of the kept pictures and masks and of plane 8 (with the window's
+// buffers, and wherever a run must start as a fresh one does).
+void forget_window_fade();
