@@ -1,8 +1,48 @@
-// Temporary scaling of mask rectangles with their backups.
+// Temporary scaling of mask rectangles with their backups. Owns the spare
+// copy: the bytes of the last backup put back, reused by the next one that
+// fits, as the same rectangles are scaled frame after frame.
 #include "scene/mask_rect.h"
 
 #include <cstdlib>
 #include <cstring>
+
+struct SpareMaskCopy {
+    uint8_t *bytes;
+    size_t size;
+};
+static SpareMaskCopy spare_mask_copy;
+
+void forget_spare_mask_copy()
+{
+    free(spare_mask_copy.bytes);
+    spare_mask_copy = SpareMaskCopy{};
+}
+
+// size bytes for a backup: the spare copy when it is large enough.
+static uint8_t *take_mask_copy(size_t size, size_t *capacity)
+{
+    SpareMaskCopy &s = spare_mask_copy;
+    if (s.bytes && s.size >= size) {
+        uint8_t *bytes = s.bytes;
+        *capacity = s.size;
+        s = SpareMaskCopy{};
+        return bytes;
+    }
+    *capacity = size;
+    return (uint8_t *)malloc(size);
+}
+
+// Keeps the larger of a backup's copy and the spare one.
+static void give_back_mask_copy(uint8_t *bytes, size_t capacity)
+{
+    SpareMaskCopy &s = spare_mask_copy;
+    if (s.bytes && s.size >= capacity) {
+        free(bytes);
+        return;
+    }
+    free(s.bytes);
+    s = SpareMaskCopy{bytes, capacity};
+}
 
 // Saves the rectangle (cut to the mask) into a new copy; 0 when nothing can be saved.
 static int save_mask_rect(const Rect *rect, MaskRectBackup *backup, MaskBuffer *mask)
@@ -25,7 +65,7 @@ static int save_mask_rect(const Rect *rect, MaskRectBackup *backup, MaskBuffer *
     if (r.left >= r.right || r.top >= r.bottom)
         return 0;
     size_t w = (size_t)(r.right - r.left);
-    backup->saved = (uint8_t *)malloc(w * (size_t)(r.bottom - r.top));
+    backup->saved = take_mask_copy(w * (size_t)(r.bottom - r.top), &backup->capacity);
     if (!backup->saved)
         return 0;
     for (int y = r.top; y < r.bottom; y++)
@@ -83,7 +123,7 @@ int restore_mask_rect(MaskRectBackup *backup)
     size_t w = (size_t)(r.right - r.left);
     for (int y = r.top; y < r.bottom; y++)
         memcpy(backup->mask + (size_t)y * backup->stride + r.left, backup->saved + (size_t)(y - r.top) * w, w);
-    free(backup->saved);
+    give_back_mask_copy(backup->saved, backup->capacity);
     backup->saved = nullptr;
     return 1;
 }

@@ -1,6 +1,7 @@
 // Scaling a rectangle of an 8-bit mask for one draw and putting the bytes
 // back afterwards (fades of sprites, effects, windows and their buttons).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "graphics/mask.h"
@@ -10,6 +11,7 @@ struct MaskRectBackup {
     Rect rect;         // the part of the mask that was saved (inside the mask)
     int stride;        // bytes per mask row
     uint8_t *saved;    // the rectangle's bytes, row after row; null when nothing was saved
+    size_t capacity;   // bytes the copy has room for
     uint8_t *mask;     // the mask's first byte
 };
 
@@ -24,5 +26,9 @@ MaskRectBackup *scale_mask_rect(const Rect *rect, MaskRectBackup *backup, int al
 MaskRectBackup *ramp_mask_rect(const Rect *rect, MaskRectBackup *backup, int a, MaskBuffer *mask, int direction,
                                int b);
 
-// Copies the saved bytes back and frees the copy; 0 when there was none.
+// Copies the saved bytes back and lets go of the copy (kept as the spare
+// for the next backup); 0 when there was none.
 int restore_mask_rect(MaskRectBackup *backup);
+
+// Frees the spare copy (wherever a run must start as a fresh one does).
+void forget_spare_mask_copy();

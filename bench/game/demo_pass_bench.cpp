@@ -5,12 +5,15 @@
 // transition, the window's fade. Each beside a memcpy of one 800 x 600 frame,
 // so that a change to a frame's work is seen as a player's frame. OpenCV runs
 // on the main thread alone here, so that its work is counted in the pass.
+// The allocations a pass makes on the main thread are counted beside (per
+// pass, and the share of passes that allocate at all).
 #include <benchmark/benchmark.h>
 
 #include <SDL2/SDL.h>
 
 #include <opencv2/core.hpp>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +40,60 @@ enum PassKind { PASS_IDLE, PASS_REVEAL, PASS_TRANSITION, PASS_FADE, PASS_OTHER }
 // The passes a still message waits before the player reads on: most of a
 // played game's frames are still ones.
 enum { IDLE_PASSES_PER_MESSAGE = 40, MAX_PASSES_PER_PLAY = 20000 };
+
+// Every allocation of the program goes through these; those of the main
+// thread inside a timed pass are counted.
+extern "C" void *__libc_malloc(size_t);
+extern "C" void *__libc_calloc(size_t, size_t);
+extern "C" void *__libc_realloc(void *, size_t);
+extern "C" void *__libc_memalign(size_t, size_t);
+
+static thread_local int counting_allocations;
+static long counted_allocations;
+
+static void count_allocation()
+{
+    if (counting_allocations)
+        counted_allocations++;
+}
+
+extern "C" void *malloc(size_t n)
+{
+    count_allocation();
+    return __libc_malloc(n);
+}
+
+extern "C" void *calloc(size_t count, size_t n)
+{
+    count_allocation();
+    return __libc_calloc(count, n);
+}
+
+extern "C" void *realloc(void *p, size_t n)
+{
+    count_allocation();
+    return __libc_realloc(p, n);
+}
+
+extern "C" void *memalign(size_t alignment, size_t n)
+{
+    count_allocation();
+    return __libc_memalign(alignment, n);
+}
+
+extern "C" void *aligned_alloc(size_t alignment, size_t n)
+{
+    return memalign(alignment, n);
+}
+
+extern "C" int posix_memalign(void **out, size_t alignment, size_t n)
+{
+    void *p = memalign(alignment, n);
+    if (!p)
+        return ENOMEM;
+    *out = p;
+    return 0;
+}
 
 static std::string environment_root;
 static int game_started;
@@ -172,12 +229,15 @@ static void play_input(Player *p, PassKind kind)
     p->still_passes = 0;
 }
 
-// One pass of the frame loop; its CPU time into *seconds. 0 once the demo
+// One pass of the frame loop; its CPU time into *seconds and its allocations
+// into counted_allocations. 0 once the demo
 // has ended (the program then is shut down).
 static int run_timed_pass(double *seconds)
 {
     double start = thread_cpu_seconds();
+    counting_allocations = 1;
     int running = run_frame_pass();
+    counting_allocations = 0;
     *seconds = thread_cpu_seconds() - start;
     if (!running) {
         finish_program();
@@ -213,9 +273,12 @@ static void BM_demo_pass(benchmark::State &state, PassKind wanted)
     Player player;
     int passes = 0;
     double total = 0;
+    long allocations = 0, allocating_passes = 0;
     for (auto _ : state) {
         double seconds = 0;
+        long before = 0;
         for (;;) {
+            before = counted_allocations;
             if (!game_started && !start_demo()) {
                 state.SkipWithError("the demo does not start");
                 return;
@@ -232,9 +295,14 @@ static void BM_demo_pass(benchmark::State &state, PassKind wanted)
         }
         state.SetIterationTime(seconds);
         total += seconds;
+        allocations += counted_allocations - before;
+        allocating_passes += counted_allocations > before;
     }
-    if (state.iterations() > 0)
+    if (state.iterations() > 0) {
         state.counters["memcpys"] = total / (double)state.iterations() / memcpy_frame_seconds();
+        state.counters["allocations"] = (double)allocations / (double)state.iterations();
+        state.counters["allocating"] = (double)allocating_passes / (double)state.iterations();
+    }
 }
 
 static void BM_memcpy_frame(benchmark::State &state)

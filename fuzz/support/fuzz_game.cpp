@@ -32,6 +32,7 @@
 #include "scene/fog_effect.h"
 #include "scene/layer.h"
 #include "scene/layer_motion.h"
+#include "scene/mask_rect.h"
 #include "scene/overlay_picture.h"
 #include "scene/screen_frame.h"
 #include "screens/click_map.h"
@@ -251,6 +252,7 @@ static void release_running_game()
     free_click_map();
     free_face_picture();
     forget_window_fade();
+    forget_spare_mask_copy();
     empty_glyph_fade_queue();
     if (backlog.open)
         release_backlog_screen();

@@ -1,6 +1,8 @@
 // Mask rectangles scaled for one draw and put back.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "scene/mask_rect.h"
 
 TEST(MaskRect, ScaleAndRestoreKeepOutsideBytesAndCutToTheMask)
@@ -48,4 +50,37 @@ TEST(MaskRect, RampGrowsAwayFromTheNamedEdge)
     restore_mask_rect(&backup);
     EXPECT_EQ(mask.bytes[299], 255);
     free_mask_buffer(&mask);
+}
+
+// Backups made while others are out, of two masks and of several sizes, put
+// back in any order: each restores its own bytes, the spare copy of one never
+// serving two.
+TEST(MaskRect, NestedBackupsRestoreTheirOwnBytes)
+{
+    MaskBuffer a, b;
+    ASSERT_EQ(create_mask_buffer(&a, 16, 8), 1);
+    ASSERT_EQ(create_mask_buffer(&b, 16, 8), 1);
+    for (int i = 0; i < 16 * 8; i++) {
+        a.bytes[i] = (uint8_t)(i * 7 + 1);
+        b.bytes[i] = (uint8_t)(255 - i * 3);
+    }
+    const std::vector<uint8_t> first_a(a.bytes, a.bytes + 16 * 8), first_b(b.bytes, b.bytes + 16 * 8);
+    const Rect small = {1, 1, 4, 3}, large = {0, 0, 16, 8};
+    for (int order = 0; order < 4; order++) {
+        MaskRectBackup one, two;
+        scale_mask_rect(order & 1 ? &large : &small, &one, 100, &a);
+        scale_mask_rect(order & 1 ? &small : &large, &two, 50, &b);
+        if (order & 2) {
+            EXPECT_EQ(restore_mask_rect(&one), 1);
+            EXPECT_EQ(restore_mask_rect(&two), 1);
+        } else {
+            EXPECT_EQ(restore_mask_rect(&two), 1);
+            EXPECT_EQ(restore_mask_rect(&one), 1);
+        }
+        EXPECT_EQ(std::vector<uint8_t>(a.bytes, a.bytes + 16 * 8), first_a) << "order " << order;
+        EXPECT_EQ(std::vector<uint8_t>(b.bytes, b.bytes + 16 * 8), first_b) << "order " << order;
+    }
+    forget_spare_mask_copy();
+    free_mask_buffer(&a);
+    free_mask_buffer(&b);
 }
