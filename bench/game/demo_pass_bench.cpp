@@ -198,6 +198,7 @@ struct Player {
     int still_passes = 0;
     SDL_Scancode held = SDL_SCANCODE_UNKNOWN;
     int walked_down = 0;
+    int fading = 0, fades_ended = 0;  // fades of this play that ran to their end
 };
 
 static void tap(Player *p, SDL_Scancode key)
@@ -266,9 +267,11 @@ static double memcpy_frame_seconds()
 }
 
 // Times the passes of one kind: the demo plays on (restarting at its end)
-// until a pass of that kind runs, and that pass is the iteration. The
-// counter memcpys is the pass's time in memcpys of one frame.
-static void BM_demo_pass(benchmark::State &state, PassKind wanted)
+// until a pass of that kind runs, and that pass is the iteration; with
+// after_first_fade only once a fade of the play has ended (what a play keeps
+// from its first fade). The counter memcpys is the pass's time in memcpys of
+// one frame.
+static void BM_demo_pass(benchmark::State &state, PassKind wanted, int after_first_fade)
 {
     Player player;
     int passes = 0;
@@ -290,7 +293,10 @@ static void BM_demo_pass(benchmark::State &state, PassKind wanted)
             }
             PassKind kind = pass_kind();
             play_input(&player, kind);
-            if (kind == wanted)
+            if (player.fading && kind != PASS_FADE)
+                player.fades_ended++;
+            player.fading = kind == PASS_FADE;
+            if (kind == wanted && (!after_first_fade || player.fades_ended > 0))
                 break;
         }
         state.SetIterationTime(seconds);
@@ -316,10 +322,14 @@ static void BM_memcpy_frame(benchmark::State &state)
 }
 
 BENCHMARK(BM_memcpy_frame)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_demo_pass, idle, PASS_IDLE)->UseManualTime()->Iterations(400)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_demo_pass, reveal, PASS_REVEAL)->UseManualTime()->Iterations(400)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_demo_pass, transition, PASS_TRANSITION)
+BENCHMARK_CAPTURE(BM_demo_pass, idle, PASS_IDLE, 0)->UseManualTime()->Iterations(400)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_demo_pass, reveal, PASS_REVEAL, 0)->UseManualTime()->Iterations(400)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_demo_pass, transition, PASS_TRANSITION, 0)
     ->UseManualTime()
     ->Iterations(200)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_demo_pass, fade, PASS_FADE)->UseManualTime()->Iterations(60)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_demo_pass, fade, PASS_FADE, 0)->UseManualTime()->Iterations(60)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_demo_pass, later_fade, PASS_FADE, 1)
+    ->UseManualTime()
+    ->Iterations(60)
+    ->Unit(benchmark::kMicrosecond);
