@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cctype>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "archive/archive.h"
 #include "archive/image_container.h"
@@ -105,12 +107,10 @@ struct DataFile {
     StartedCheck started;      // what the running game shows without the file
 };
 
-} // namespace
-
-TEST(HostileInstall, EachDataFileGivesItsBoxOrGoesOnWithoutIt)
+// Each data file, checked apart (a test of its own, so that they run side by side).
+const std::vector<DataFile> &data_files()
 {
-    make_directories(saves_folder());
-    const DataFile files[] = {
+    static const std::vector<DataFile> files = {
         {"tips.dat", [](const std::string &dir) { return dir + "/tips.dat"; },
          [](const std::string &path) {
              std::string err;
@@ -165,39 +165,57 @@ TEST(HostileInstall, EachDataFileGivesItsBoxOrGoesOnWithoutIt)
          },
          "Registry error\r\n", 1, [] {}},
     };
-    int game = 0;
-    for (const DataFile &file : files) {
-        for (const auto &hostile : hostile_kinds) {
-            std::string name = std::string(file.name) + " as " + hostile.name;
-            SCOPED_TRACE(name);
-            std::string dir = make_test_game("hostile-" + std::to_string(game++));
-            install_test_game(dir);
-            std::string path = file.path(dir);
-            file.write_good(path);
-            make_hostile(path, hostile.kind, file.over_bound);
+    return files;
+}
 
-            {
-                HangGuard guard(name, 60);
-                begin_message_box_capture();
-                int started = start_game();
-                std::vector<CapturedMessageBox> boxes = take_captured_message_boxes();
-                const int refused = file.refusal && (hostile.kind != DANGLING_LINK || file.missing_refused);
-                EXPECT_EQ(started, !refused);
-                EXPECT_EQ(boxes.size(), refused ? 1u : 0u);
-                if (refused && boxes.size() == 1) {
-                    EXPECT_EQ(boxes[0].text, file.refusal);
-                }
-                if (started) {
-                    run_game_frames(3);
-                    file.started();
-                    EXPECT_EQ(stop_game(), 0);
-                }
+class HostileInstallFiles : public testing::TestWithParam<int> {};
+
+} // namespace
+
+TEST_P(HostileInstallFiles, EachDataFileGivesItsBoxOrGoesOnWithoutIt)
+{
+    make_directories(saves_folder());
+    const DataFile &file = data_files()[GetParam()];
+    int game = 0;
+    for (const auto &hostile : hostile_kinds) {
+        std::string name = std::string(file.name) + " as " + hostile.name;
+        SCOPED_TRACE(name);
+        std::string dir = make_test_game("hostile-" + std::to_string(game++));
+        install_test_game(dir);
+        std::string path = file.path(dir);
+        file.write_good(path);
+        make_hostile(path, hostile.kind, file.over_bound);
+
+        {
+            HangGuard guard(name, 60);
+            begin_message_box_capture();
+            int started = start_game();
+            std::vector<CapturedMessageBox> boxes = take_captured_message_boxes();
+            const int refused = file.refusal && (hostile.kind != DANGLING_LINK || file.missing_refused);
+            EXPECT_EQ(started, !refused);
+            EXPECT_EQ(boxes.size(), refused ? 1u : 0u);
+            if (refused && boxes.size() == 1) {
+                EXPECT_EQ(boxes[0].text, file.refusal);
             }
-            remove_any(path);
-            remove_any(path + ".gone");
+            if (started) {
+                run_game_frames(3);
+                file.started();
+                EXPECT_EQ(stop_game(), 0);
+            }
         }
+        remove_any(path);
+        remove_any(path + ".gone");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(DataFiles, HostileInstallFiles, testing::Range(0, (int)data_files().size()),
+                         [](const testing::TestParamInfo<int> &info) {
+                             std::string name = data_files()[info.param].name;
+                             for (char &c : name)
+                                 if (!isalnum((unsigned char)c))
+                                     c = '_';
+                             return name;
+                         });
 
 // A slot file that is no slot: the loaders refuse it at once and the
 // running game goes on as it was; named at the start, it ends the start.

@@ -66,42 +66,50 @@ void read_on(const PassRunner &pass)
 
 } // namespace
 
-TEST(ScenePresent, EveryPassShowsWhatAFullRedrawShowsInEachWindow)
+struct PresentWindow {
+    const char *name;
+    int width, height, use_cv;
+};
+
+const PresentWindow present_windows[] = {
+    {"FramesSize", 800, 600, 0},
+    {"ScaledByTheQuad", 960, 720, 0},
+    {"ScaledByTheCpuStretch", 960, 720, 1},
+};
+
+// Each window a test of its own, so that they run side by side.
+class ScenePresentWindows : public testing::TestWithParam<PresentWindow> {};
+
+TEST_P(ScenePresentWindows, EveryPassShowsWhatAFullRedrawShows)
 {
-    struct Case {
-        const char *name;
-        int width, height, use_cv;
-    } cases[] = {
-        {"the frame's size", 800, 600, 0},
-        {"scaled by the quad", 960, 720, 0},
-        {"scaled by the CPU stretch", 960, 720, 1},
-    };
-    for (const Case &c : cases) {
-        int width = 0, use_cv = -1, shown = 0, moved = 0;
-        EXPECT_TRUE(passes_match_full_redraws([&](const PassRunner &pass) {
-            set_window(c.width, c.height, c.use_cv);
-            ASSERT_TRUE(start_scene_script(MOVING_SCENE));
-            width = graphics_device.back_buffer_width;
-            use_cv = graphics_device.use_cv;
-            // The cross-fade and the mosaic, the window fading in and its
-            // three lines revealed, then still.
-            pass(150);
-            shown = message_state.shown && message_state.complete;
-            // The sprite moves under the next line; the second mosaic.
-            int x = layers[1].dst.left;
-            read_on(pass);
-            pass(10);
-            moved = layers[1].dst.left > x && layers[1].dst.left < 400;
-            pass(60);
-            read_on(pass);
-            pass(60);
-        })) << c.name;
-        EXPECT_EQ(width, c.width) << c.name;
-        EXPECT_EQ(use_cv, c.use_cv) << c.name;
-        EXPECT_TRUE(shown) << c.name;
-        EXPECT_TRUE(moved) << c.name;
-    }
+    const PresentWindow &c = GetParam();
+    int width = 0, use_cv = -1, shown = 0, moved = 0;
+    EXPECT_TRUE(passes_match_full_redraws([&](const PassRunner &pass) {
+        set_window(c.width, c.height, c.use_cv);
+        ASSERT_TRUE(start_scene_script(MOVING_SCENE));
+        width = graphics_device.back_buffer_width;
+        use_cv = graphics_device.use_cv;
+        // The cross-fade and the mosaic, the window fading in and its
+        // three lines revealed, then still.
+        pass(150);
+        shown = message_state.shown && message_state.complete;
+        // The sprite moves under the next line; the second mosaic.
+        int x = layers[1].dst.left;
+        read_on(pass);
+        pass(10);
+        moved = layers[1].dst.left > x && layers[1].dst.left < 400;
+        pass(60);
+        read_on(pass);
+        pass(60);
+    }));
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(use_cv, c.use_cv);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(moved);
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, ScenePresentWindows, testing::ValuesIn(present_windows),
+                         [](const testing::TestParamInfo<PresentWindow> &info) { return std::string(info.param.name); });
 
 TEST(ScenePresent, AMosaicStartsFromTheFrameShownThoughPlane1WasDrawnOnSince)
 {
