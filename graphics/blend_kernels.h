@@ -438,19 +438,6 @@ template <class N, int MODE, class F>
     _mm_storel_epi64((__m128i *)(r1.d + at), _mm_unpackhi_epi64(out, out));
 }
 
-// Four 16-bit pixels of each of four rows in one wide register (its quarters).
-template <class W, int MODE, class F>
-[[gnu::always_inline]] inline void quad_step_16(const BlendConstants<W> &c, const BlendRow r[4])
-{
-    typename W::V mask = W::zero();
-    if constexpr ((MODE & MODE_MASK) != 0)
-        mask = W::widen_mask_16_of(_mm_setr_epi32(load_u32(r[0].m), load_u32(r[1].m), load_u32(r[2].m),
-                                                  load_u32(r[3].m)));
-    typename W::V out = blend_16<W, MODE, F>(c, W::load_quarters(r[0].s1, r[1].s1, r[2].s1, r[3].s1),
-                                             W::load_quarters(r[0].s2, r[1].s2, r[2].s2, r[3].s2), mask);
-    W::store_quarters(r[0].d, r[1].d, r[2].d, r[3].d, out);
-}
-
 // How far each row pointer moves from one row to the next.
 struct BlendPitches {
     size_t d, s1, s2, m;
@@ -461,20 +448,46 @@ inline BlendRow next_blend_row(const BlendRow &r, const BlendPitches &p, int row
     return BlendRow{r.d + p.d * rows, r.s1 + p.s1 * rows, r.s2 + p.s2 * rows, r.m + p.m * rows};
 }
 
-// Rows of four 16-bit pixels, four rows a step; the rows done, a multiple of 4.
+// Narrow rows touch a cache line of the destination per row: it is asked for
+// some rows ahead, as the processor's own prefetching picks up the stride of
+// a short column too late.
+enum { PREFETCH_ROWS = 32 };
+
+inline void prefetch_rows(const uint8_t *p, size_t pitch, int ahead, int rows)
+{
+    for (int row = ahead; row < ahead + rows; row++)
+        _mm_prefetch((const char *)(p + row * pitch), _MM_HINT_T0);
+}
+
+// Rows of four 16-bit pixels, four rows a step in one wide register (its
+// quarters); the rows done, a multiple of 4. Rows 1 to 3 of a step are
+// addressed from row 0 by offsets held apart, so that the loop keeps only
+// three or four pointers and no row record.
 template <class W, int MODE, class F, bool IN_PLACE>
 [[gnu::noinline]] int blend_quads_16(const BlendConstants<W> &c, BlendRow r0, BlendPitches p, int height)
 {
-    int row = 0;
-    for (; row + 3 < height; row += 4) {
-        BlendRow r[4] = {r0, next_blend_row(r0, p), next_blend_row(r0, p, 2), next_blend_row(r0, p, 3)};
-        if constexpr (IN_PLACE)
-            for (BlendRow &q : r)
-                q.s1 = q.d;
-        quad_step_16<W, MODE, F>(c, r);
-        r0 = next_blend_row(r0, p, 4);
+    const size_t d1 = p.d, d2 = 2 * p.d, d3 = 3 * p.d, s1 = p.s1, s2 = 2 * p.s1, s3 = 3 * p.s1;
+    const size_t t1 = p.s2, t2 = 2 * p.s2, t3 = 3 * p.s2, m1 = p.m, m2 = 2 * p.m, m3 = 3 * p.m;
+    uint8_t *d = r0.d;
+    const uint8_t *a = IN_PLACE ? r0.d : r0.s1, *b = r0.s2, *m = r0.m;
+    const int quads = height / 4;
+    for (int q = 0; q < quads; q++) {
+        typename W::V mask = W::zero();
+        if constexpr ((MODE & MODE_MASK) != 0)
+            mask = W::widen_mask_16_of(_mm_setr_epi32(load_u32(m), load_u32(m + m1), load_u32(m + m2), load_u32(m + m3)));
+        typename W::V p1 = IN_PLACE ? W::load_quarters(d, d + d1, d + d2, d + d3) : W::load_quarters(a, a + s1, a + s2, a + s3);
+        typename W::V out = blend_16<W, MODE, F>(c, p1, W::load_quarters(b, b + t1, b + t2, b + t3), mask);
+        W::store_quarters(d, d + d1, d + d2, d + d3, out);
+        if (4 * q + PREFETCH_ROWS + 4 <= height)
+            prefetch_rows(d, d1, PREFETCH_ROWS, 4);
+        d += 4 * d1;
+        b += 4 * t1;
+        if constexpr (!IN_PLACE)
+            a += 4 * s1;
+        if constexpr ((MODE & MODE_MASK) != 0)
+            m += 4 * m1;
     }
-    return row;
+    return quads * 4;
 }
 
 // Narrow blends (a few pixels a row, no wide steps, no plain pixels): pairs
@@ -494,6 +507,8 @@ template <class Wide, class Narrow, int KIND, int MODE, class F, bool IN_PLACE>
     }
     for (; row + 1 < height; row += 2) {
         BlendRow r1 = next_blend_row(r0, p);
+        if (row + PREFETCH_ROWS + 2 <= height)
+            prefetch_rows(r0.d, p.d, PREFETCH_ROWS, 2);
         if constexpr (IN_PLACE) {
             r0.s1 = r0.d;
             r1.s1 = r1.d;
