@@ -534,7 +534,11 @@ template <class Wide, class Narrow, int KIND, int MODE, class F, bool IN_PLACE>
 template <class Wide, class Narrow, int KIND, int MODE>
 void blend_rows_of_kind(const BlendJob &job)
 {
-    const __m128i phases[3] = {key_phase_128(job.key, 0), key_phase_128(job.key, 1), key_phase_128(job.key, 2)};
+    // Only keyed 24-bit groups compare the key byte by byte.
+    __m128i phases[3] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+    if constexpr (KIND == KIND_24 && (MODE & MODE_KEY) != 0)
+        for (int p = 0; p < 3; p++)
+            phases[p] = key_phase_128(job.key, p);
     const BlendConstants<Wide> cw(job, phases);
     const BlendConstants<Narrow> cn(job, phases);
     constexpr bool masked_or_keyed = (MODE & (MODE_MASK | MODE_KEY)) != 0;

@@ -90,8 +90,9 @@ TEST(BlendPlanes, VectorVariantsGiveThePlainPixels)
 {
     // Widths up to 70 take every step of a row: 32 or 16 pixels in wide
     // registers, then 128-bit ones, then the plain rule.
-    // Narrow rows go in groups of two or four rows.
-    enum { W = 80, H = 11, WIDTH_MAX = 70 };
+    // Narrow rows go in groups of two or four rows; the tallest blend also
+    // asks for rows ahead.
+    enum { W = 80, H = 37, WIDTH_MAX = 70 };
     const int modes[] = {0, 1, 2, 3, 4, 5, 6, 7};
     std::vector<ScreenFormatCase> formats(std::begin(SCREEN_FORMATS), std::end(SCREEN_FORMATS));
     formats.push_back({"rgb555", &FORMAT_RGB555});
@@ -122,7 +123,7 @@ TEST(BlendPlanes, VectorVariantsGiveThePlainPixels)
             mask.bytes[i] = (uint8_t)(i % 5 == 0 ? 0 : i % 7 == 0 ? 255 : i * 37);
         for (int mode : modes)
             for (int w = 1; w <= WIDTH_MAX; w++)
-                for (int h : {3, 9, 10, 11})
+                for (int h : {3, 9, 10, 11, 37})
                     for (int in_place = 0; in_place < 2; in_place++) {
                         // In place: the first source is the destination, at the same place.
                         Surface *out[3];
