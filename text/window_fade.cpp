@@ -2,7 +2,8 @@
 // fade: each height of the fade's schedule has its rows in plane 8 (the
 // picture) and in three masks of the plane's size (frame 0's mask scaled by
 // the window alpha and squeezed; that scaled by the show's and the hide's
-// progress). Owns window_fade_heights.
+// progress), and where each faded mask is not clear. Owns
+// window_fade_heights.
 #include "text/window_fade.h"
 
 #include <cmath>
@@ -27,8 +28,8 @@ enum {
 };
 
 // What the kept rows were made from; for each height its first row (-1 none),
-// whether it is kept (made once), whether it is made, and the progress each
-// faded mask was scaled by (-1 none).
+// whether it is kept (made once), whether it is made, the progress each
+// faded mask was scaled by (-1 none) and the part of its rows that is not 0.
 struct WindowFadeHeights {
     const Surface *skin, *plane;
     uint64_t skin_stamp, plane_stamp;
@@ -37,6 +38,7 @@ struct WindowFadeHeights {
     int row_of[FADE_HEIGHT + 1];
     int made[FADE_HEIGHT + 1];
     double faded_by[2][FADE_HEIGHT + 1];
+    Rect shown[2][FADE_HEIGHT + 1];
     MaskBuffer squeezed, faded[2];
 };
 
@@ -140,6 +142,58 @@ static void fade_mask_rows(uint8_t *out, const uint8_t *in, size_t count, double
         out[i] = (uint8_t)(int)(in[i] * p);
 }
 
+// The smallest rectangle of rows rows of the mask (FADE_WIDTH bytes each)
+// that holds every byte not 0; empty (right 0) when every byte is 0.
+static Rect shown_part(const uint8_t *m, int rows)
+{
+    Rect r = {FADE_WIDTH, rows, 0, 0};
+    for (int y = 0; y < rows; y++) {
+        const uint8_t *row = m + (size_t)y * FADE_WIDTH;
+        int left = 0, right = FADE_WIDTH;
+        while (left < FADE_WIDTH && !row[left])
+            left++;
+        if (left == FADE_WIDTH)
+            continue;
+        while (!row[right - 1])
+            right--;
+        r.left = left < r.left ? left : r.left;
+        r.right = right > r.right ? right : r.right;
+        r.top = y < r.top ? y : r.top;
+        r.bottom = y + 1;
+    }
+    return r;
+}
+
+// 1 when the pixels of r (cut to the surface) hold nothing outside their
+// colour channels: a masked blend writes the channels alone, so where its
+// mask is 0 it leaves such pixels as they are. 24-bit pixels are all channels.
+static int only_channel_bits(Surface *s, Rect r)
+{
+    int bytes = format_bytes_per_pixel(&s->format), pitch;
+    if (bytes == 3 || !cut_rect(&r, s->width, s->height))
+        return 1;
+    const uint8_t *pixels = lock_surface_to_read(s, &pitch);
+    if (!pixels)
+        return 0;
+    uint32_t stray = ~(s->format.red_mask | s->format.green_mask | s->format.blue_mask);
+    if (bytes == 2)
+        stray = (stray & 0xFFFFu) * 0x10001u;
+    uint64_t stray_words = ((uint64_t)stray << 32) | stray, seen = 0;
+    size_t row_bytes = (size_t)(r.right - r.left) * bytes, words = row_bytes / 8;
+    for (int y = r.top; y < r.bottom; y++) {
+        const uint8_t *row = pixels + (size_t)y * pitch + (size_t)r.left * bytes;
+        for (size_t i = 0; i < words; i++) {
+            uint64_t w;
+            memcpy(&w, row + i * 8, 8);
+            seen |= w;
+        }
+        for (size_t i = words * 8; i < row_bytes; i += bytes)
+            seen |= load_pixel_bytes(row + i, bytes) * (bytes == 2 ? 0x10001ull : 1);
+    }
+    unlock_surface(s);
+    return (seen & stray_words) == 0;
+}
+
 void blend_squeezed_window(Point at, int height, double p, int fade_in, int steps)
 {
     if (window_skin.frame_count < 1 || !plane_surface(SKIN_FIRST_PLANE) || height < 1)
@@ -162,13 +216,25 @@ void blend_squeezed_window(Point at, int height, double p, int fade_in, int step
             k.made[height] = 1;
     }
     size_t first = (size_t)row * FADE_WIDTH;
+    // Heights past the window are not kept.
+    Rect shown = kept ? k.shown[way][height] : Rect{};
     if (!kept || k.faded_by[way][height] != p) {
         fade_mask_rows(k.faded[way].bytes + first, k.squeezed.bytes + first, (size_t)height * FADE_WIDTH, p);
-        if (kept)
+        shown = shown_part(k.faded[way].bytes + first, height);
+        if (kept) {
             k.faded_by[way][height] = p;
+            k.shown[way][height] = shown;
+        }
     }
-    blend_planes(PLANE_COMPOSITION, PLANE_COMPOSITION, WINDOW_FADE_PLANE, at, at, {0, row}, {FADE_WIDTH, height}, 255,
-                 &k.faded[way], BLEND_MASK);
+    // Where the faded mask is 0 the blend changes nothing but stray bits, so
+    // that without them only the part shown is read, written and presented.
+    Rect whole = {0, 0, FADE_WIDTH, height}, under = {at.x, at.y, at.x + FADE_WIDTH, at.y + height};
+    if (!rect_contains(&shown, &whole) && !only_channel_bits(plane_surface(PLANE_COMPOSITION), under))
+        shown = whole;
+    if (shown.right > shown.left)
+        blend_planes(PLANE_COMPOSITION, PLANE_COMPOSITION, WINDOW_FADE_PLANE, {at.x + shown.left, at.y + shown.top},
+                     {at.x + shown.left, at.y + shown.top}, {shown.left, row + shown.top},
+                     {shown.right - shown.left, shown.bottom - shown.top}, 255, &k.faded[way], BLEND_MASK);
     if (tall)
         forget_window_fade();
 }

@@ -38,12 +38,27 @@ static uint32_t next_random(uint32_t *seed)
 }
 
 // Random pixels over the whole plane (the channels the format has).
-static void fill_random(int plane, uint32_t seed)
+// Random colours; with stray, random bits outside the colour channels too.
+static void fill_random(int plane, uint32_t seed, int stray = 0)
 {
     Surface *s = plane_surface(plane);
+    const SurfaceFormat &f = s->format;
+    uint32_t keep = stray ? 0xFFFFFFFFu : f.red_mask | f.green_mask | f.blue_mask;
     for (int y = 0; y < s->height; y++)
-        for (int x = 0; x < s->width; x++)
-            write_surface_pixel(s, x, y, next_random(&seed));
+        for (int x = 0; x < s->width; x++) {
+            uint32_t colour = next_random(&seed);
+            write_surface_pixel(s, x, y, (colour | (stray ? next_random(&seed) << 24 : 0)) & keep);
+        }
+}
+
+// Clears the skin mask outside the rectangle r.
+static void clear_mask_outside(const Rect &r)
+{
+    MaskBuffer &m = window_skin.frames[0].mask;
+    for (int y = 0; y < m.height; y++)
+        for (int x = 0; x < m.width; x++)
+            if (x < r.left || x >= r.right || y < r.top || y >= r.bottom)
+                m.bytes[(size_t)y * m.width + x] = 0;
 }
 
 // The fade as it was drawn before its pictures were kept: the squeeze made
@@ -178,6 +193,14 @@ TEST_P(WindowFadeTest, EveryPassDrawsAsTheSqueezeMadeAfresh)
              for (int x = 100; x < 120; x++)
                  window_skin.frames[0].mask.bytes[800 * 100 + x] ^= 0x5A;
          }},
+        // A mask that is 0 leaves the window's pixels as they are, but for
+        // bits outside their colour channels, which the blend clears.
+        {"a skin mask clear around the window", [](WindowFadeTest *) { clear_mask_outside({37, 23, 712, 172}); }},
+        {"a window clear but for one pixel", [](WindowFadeTest *) { clear_mask_outside({413, 120, 414, 121}); }},
+        {"stray bits under the window", [](WindowFadeTest *) { fill_random(SCENE_PLANE, 41, 1); }},
+        {"a clear window over stray bits", [](WindowFadeTest *) { config_values.values[CONFIG_MSG_ALPHA] = 1; }},
+        {"a clear window", [](WindowFadeTest *) { fill_random(SCENE_PLANE, 43); }},
+        {"the window shown again", [](WindowFadeTest *) { config_values.values[CONFIG_MSG_ALPHA] = 9; }},
         {"plane 8 drawn on", [](WindowFadeTest *) { fill_plane(WINDOW_FADE_PLANE, 0x123456); }},
         {"plane 8 let go", [](WindowFadeTest *) { release_plane(WINDOW_FADE_PLANE); }},
         {"a new device", [](WindowFadeTest *t) {
