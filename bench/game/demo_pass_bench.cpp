@@ -135,6 +135,10 @@ static int prepare_environment()
     write_registry_value(key, "InstallDir", REGISTRY_SZ, install, (uint32_t)strlen(install) + 1);
     int32_t position[2] = {0, 400};
     write_registry_value(key, "MsgPos", REGISTRY_BINARY, position, sizeof position);
+    // The window as the demo's first settings show it (without a value it is
+    // wholly clear, and its fade draws nothing).
+    int32_t alpha = 9;
+    write_registry_value(key, "MsgAlpha", REGISTRY_BINARY, &alpha, sizeof alpha);
     close_registry_key(key);
     key = open_settings_key(DISPLAY_KEY_SUBPATH);
     if (!key)
