@@ -13,16 +13,12 @@
 #include <cstring>
 #include <deque>
 
-// How often window_close_waiting pumps the system's events.
-enum { CLOSE_PUMP_PERIOD_MS = 50 };
-
 static int window_system_on = 0;
 static PlatformWindow *game_window = nullptr;
 static std::deque<WindowMessage> posted_messages;
 // Set as a window close or a quit enters SDL's queue (events may be pushed
 // from any thread); cleared once take_window_message has emptied the queue.
 static std::atomic<int> close_event_queued{0};
-static uint64_t last_close_pump_ms = 0;
 
 SDL_Window *sdl_window_of(PlatformWindow *window)
 {
@@ -380,19 +376,16 @@ int take_window_message(WindowMessage *out)
     return 0;
 }
 
-int window_close_waiting()
+int window_close_waiting(int pump)
 {
     for (const WindowMessage &m : posted_messages)
         if (m.type == WINDOW_MESSAGE_CLOSE || m.type == WINDOW_MESSAGE_QUIT)
             return 1;
     if (!window_system_on)
         return 0;
-    uint64_t now = SDL_GetTicks64();
-    if (now - last_close_pump_ms >= CLOSE_PUMP_PERIOD_MS) {
-        last_close_pump_ms = now;
-        // Also turns a termination signal caught by SDL into its quit event.
+    // Also turns a termination signal caught by SDL into its quit event.
+    if (pump)
         SDL_PumpEvents();
-    }
     return close_event_queued.load();
 }
 

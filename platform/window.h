@@ -120,11 +120,10 @@ int take_window_message(WindowMessage *out);
 
 // 1 when a close or quit message is posted, or a close of a window or a
 // termination signal waits among the window system's events, not yet taken
-// by take_window_message. The system's events
-// are pumped first (at most every 50 ms of real time, whatever clock the game
-// runs on) and stay queued, so nothing else changes: this lets a script that
-// runs on without giving the frame back still let the program end.
-int window_close_waiting();
+// by take_window_message. With pump the system's events are pumped first; they
+// stay queued, so nothing else changes: this lets a script that runs on
+// without giving the frame back still let the program end.
+int window_close_waiting(int pump);
 
 // PostMessage: queues a message (CLOSE, COMMAND, ...) behind those waiting.
 void post_window_message(int type, int value);

@@ -48,6 +48,10 @@ enum {
     OPCODE_CONDITIONAL = 0x01,
     OPCODE_SECOND_VOICE = 0x27,
     CLOSE_CHECK_INSTRUCTIONS = 4096, // instructions of one frame between looks for a close
+    // Instructions between pumps of the system's events for a close: a few
+    // milliseconds of a script running on, counted, not timed, so that a run
+    // does the same whatever the machine's load.
+    CLOSE_PUMP_INSTRUCTIONS = 65536,
 };
 
 void request_quit_now()
@@ -179,7 +183,8 @@ static inline int frame_must_end(uint32_t *instructions_run)
     ++*instructions_run;
     if (vm_instruction_cap && *instructions_run > vm_instruction_cap)
         return 1;
-    return *instructions_run % CLOSE_CHECK_INSTRUCTIONS == 0 && window_close_waiting();
+    return *instructions_run % CLOSE_CHECK_INSTRUCTIONS == 0 &&
+           window_close_waiting(*instructions_run % CLOSE_PUMP_INSTRUCTIONS == 0);
 }
 
 int32_t vm_tick(uint32_t now, int32_t skip_held)
