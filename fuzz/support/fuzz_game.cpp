@@ -25,6 +25,7 @@
 #include "platform/message_box.h"
 #include "platform/mouse_cursor.h"
 #include "platform/random.h"
+#include "platform/audio.h"
 #include "platform/registry.h"
 #include "platform/window.h"
 #include "scene/caption_label.h"
@@ -302,14 +303,19 @@ void start_fuzz_game()
     // Text is measured and drawn with the built-in fake faces, the same on
     // every machine.
     use_fake_fonts(1);
+    // A check that compares the coverage of two runs asks for a sound device
+    // that mixes only when asked, not on the device's own thread as time goes.
+    const int silent = getenv("SORVANE_FUZZ_SILENT") != nullptr;
+    if (silent)
+        begin_audio_capture();
     int exit_code = 0;
     if (!start_program("", &exit_code)) {
         fprintf(stderr, "fuzz: the game did not start (exit code %d)\n", exit_code);
         abort();
     }
-    // A check that compares the coverage of two runs asks for silence: the
-    // streams' threads run on the real clock, so what they cover varies.
-    if (getenv("SORVANE_FUZZ_SILENT"))
+    // And for silence: the streams' threads run on the real clock, so what
+    // they cover varies.
+    if (silent)
         for (int i = CONFIG_VOICE_MUTE; i <= CONFIG_MOVIE_MUTE; i++)
             config_values.values[i] = 1;
     keep_started_values();
