@@ -69,7 +69,25 @@ protected:
     void TearDown() override
     {
         kill_command(game);
+        stop_server();
+    }
+
+    // Asked to end, the server removes its lock and socket (killed, it would
+    // leave them, and every run would take one more display number).
+    void stop_server()
+    {
+        if (server <= 0)
+            return;
+        kill(server, SIGTERM);
+        for (int waited = 0; waited < 5000; waited += 50) {
+            if (waitpid(server, nullptr, WNOHANG) == server) {
+                server = -1;
+                return;
+            }
+            usleep(50000);
+        }
         kill_command(server);
+        server = -1;
     }
 
     // Xvfb on the first free display from a number of this process's own.
