@@ -35,7 +35,3 @@ void clear_unused_bytes(Surface *surface, const Rect &rect)
     cv::bitwise_and(image, cv::Scalar(255, 255, 255, 0), image);
 }
 
-int rects_overlap(const Rect &a, const Rect &b)
-{
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}

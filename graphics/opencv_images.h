@@ -23,5 +23,3 @@ int unused_bytes_clear(const Surface *surface, const Rect &rect);
 // pixels (red x 65536 + green x 256 + blue).
 void clear_unused_bytes(Surface *surface, const Rect &rect);
 
-// 1 when two rectangles share a pixel.
-int rects_overlap(const Rect &a, const Rect &b);

@@ -62,6 +62,11 @@ void destroy_surface(Surface *surface)
     delete surface;
 }
 
+int rects_overlap(const Rect &a, const Rect &b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
 int rect_contains(const Rect *a, const Rect *b)
 {
     return a->left <= b->left && a->top <= b->top && a->right >= b->right && a->bottom >= b->bottom;
@@ -437,10 +442,6 @@ int blit_surface_unseen(Surface *dst, int x, int y, Surface *src, const Rect *sr
     return copy_surface_rect(dst, x, y, src, src_rect, 0, unseen);
 }
 
-static int rects_meet(const Rect &a, const Rect &b)
-{
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
 
 static Rect rect_meet(const Rect &a, const Rect &b)
 {
@@ -483,12 +484,12 @@ int copy_kept(KeptCopy *kept, Surface *dst, int x, int y, Surface *src, const Re
         parts[n++] = d;
     } else {
         for (int i = 0; i < over.count; i++)
-            if (rects_meet(over.rects[i], d))
+            if (rects_overlap(over.rects[i], d))
                 parts[n++] = rect_meet(over.rects[i], d);
         for (int i = 0; i < changes.count; i++) {
             const Rect &c = changes.rects[i];
             Rect moved = {c.left - s.left + x, c.top - s.top + y, c.right - s.left + x, c.bottom - s.top + y};
-            if (rects_meet(moved, d))
+            if (rects_overlap(moved, d))
                 parts[n++] = rect_meet(moved, d);
         }
     }

@@ -179,6 +179,9 @@ inline void store_pixel_bytes(uint8_t *p, int bytes, uint32_t v)
 // 1 when a contains every pixel of b.
 int rect_contains(const Rect *a, const Rect *b);
 
+// 1 when two rectangles share a pixel.
+int rects_overlap(const Rect &a, const Rect &b);
+
 // Cuts r to {0, 0, width, height}; 1 when something is left.
 int cut_rect(Rect *r, int width, int height);
 

@@ -129,10 +129,6 @@ struct FrontCopyBack {
 };
 static FrontCopyBack front_copy_back;
 
-static int rects_meet(const Rect &a, const Rect &b)
-{
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
 
 // Copies back the waiting rectangles that r meets (null: all of them); one
 // that a covering write of r would set whole is not needed any more.
@@ -147,7 +143,7 @@ static void copy_back_front_where(const Rect *r, int covers)
         const Rect p = f.rects[i];
         if (r && covers && rect_contains(r, &p))
             continue;
-        if (r && !rects_meet(*r, p)) {
+        if (r && !rects_overlap(*r, p)) {
             f.rects[kept++] = p;
             continue;
         }
