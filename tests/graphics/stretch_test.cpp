@@ -113,27 +113,35 @@ TEST(StretchBlit, ThirtyTwoBitsGoesThroughOpenCv)
 }
 
 // The scan for a set unused byte sees one anywhere in the rectangle (in the
-// 16-byte steps or the last pixels of a row) and none outside it.
+// wide steps, the narrow ones or the last pixels of a row, with and without
+// the AVX2 loads) and none outside it.
 TEST(StretchBlit, TheUnusedByteScanSeesEveryPixelOfItsRectangleAndNoOther)
 {
     open_test_device(&FORMAT_XRGB8888);
-    Surface *s = create_surface(23, 5, &FORMAT_XRGB8888);
+    const int avx2_usable = graphics_device.avx2_usable;
+    Surface *s = create_surface(75, 5, &FORMAT_XRGB8888);
     fill_random_pixels(s, 3);
     for (int y = 0; y < 5; y++)
-        for (int x = 0; x < 23; x++)
+        for (int x = 0; x < 75; x++)
             write_surface_pixel(s, x, y, read_surface_pixel(s, x, y) & 0xFFFFFF);
-    const Rect rects[] = {{0, 0, 23, 5}, {1, 1, 22, 4}, {2, 0, 5, 5}, {3, 2, 4, 3}, {0, 4, 9, 5}};
-    for (const Rect &r : rects) {
-        EXPECT_EQ(unused_bytes_clear(s, r), 1) << r.left << "," << r.top;
-        for (int y = 0; y < 5; y++)
-            for (int x = 0; x < 23; x++) {
-                uint32_t was = read_surface_pixel(s, x, y);
-                write_surface_pixel(s, x, y, was | 0x01000000u);
-                int inside = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
-                EXPECT_EQ(unused_bytes_clear(s, r), !inside) << x << "," << y << " in " << r.left << "," << r.top;
-                write_surface_pixel(s, x, y, was);
-            }
+    const Rect rects[] = {{0, 0, 75, 5}, {1, 1, 74, 4}, {2, 0, 5, 5},  {3, 2, 4, 3},
+                          {0, 4, 9, 5},  {4, 0, 9, 2},  {1, 3, 41, 5}, {33, 0, 70, 1}};
+    for (int avx2 : {avx2_usable, 0}) {
+        graphics_device.avx2_usable = avx2;
+        for (const Rect &r : rects) {
+            EXPECT_EQ(unused_bytes_clear(s, r), 1) << r.left << "," << r.top;
+            for (int y = 0; y < 5; y++)
+                for (int x = 0; x < 75; x++) {
+                    uint32_t was = read_surface_pixel(s, x, y);
+                    write_surface_pixel(s, x, y, was | 0x01000000u);
+                    int inside = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+                    EXPECT_EQ(unused_bytes_clear(s, r), !inside)
+                        << x << "," << y << " in " << r.left << "," << r.top << " avx2 " << avx2;
+                    write_surface_pixel(s, x, y, was);
+                }
+        }
     }
+    graphics_device.avx2_usable = avx2_usable;
     destroy_surface(s);
     close_test_device();
 }
