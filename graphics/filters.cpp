@@ -1,5 +1,5 @@
 // Pixel filters on planes. Plane 2005 lives only inside one call; the OpenCV
-// paths keep their scratch images (file-static) from call to call.
+// turn keeps its source copy (file-static) from call to call.
 #include "graphics/filters.h"
 
 #include <cmath>
@@ -319,11 +319,10 @@ int convolve_plane_3x3(const int kernel[9], int plane, int divisor, MaskBuffer *
     return 1;
 }
 
-// At 32 bits per pixel: the plane through one OpenCV filter over its own
-// memory, with the border pixels repeated, into a scratch image kept from
-// call to call and back; the mask through the same filter on its own.
-static cv::Mat filter_scratch, filter_mask_scratch;
-
+// At 32 bits per pixel: the plane through one OpenCV filter in place over
+// its own memory (the filters read each row into rows of their own before
+// the row is written), with the border pixels repeated; the mask through the
+// same filter on its own.
 template <class Filter>
 static int filter_plane_with_opencv(int plane, MaskBuffer *mask, Filter filter)
 {
@@ -336,13 +335,13 @@ static int filter_plane_with_opencv(int plane, MaskBuffer *mask, Filter filter)
     }
     Rect all = {0, 0, s->width, s->height};
     cv::Mat image = surface_image(s, all);
-    filter(image, filter_scratch);
-    // Copied back with the unused bytes cleared, as pixels are written.
-    cv::bitwise_and(filter_scratch, cv::Scalar(255, 255, 255, 0), image);
+    filter(image, image);
+    // Unused bytes of 0 filter to 0; any other is cleared, as pixels are written.
+    if (!unused_bytes_clear(s, all))
+        clear_unused_bytes(s, all);
     if (mask) {
         cv::Mat bytes = mask_image(mask, all);
-        filter(bytes, filter_mask_scratch);
-        filter_mask_scratch.copyTo(bytes);
+        filter(bytes, bytes);
     }
     unlock_surface(s);
     return 1;

@@ -288,6 +288,35 @@ static void expect_turn_like_the_copies(int w, int h, int masked, int clear_unus
         free_mask_buffer(m);
 }
 
+// Blur with a box of 2 x count + 3 and sharpen with count times the kernel
+// (from count 1), each beside the same filter through copies.
+static void expect_filters_like_the_copies(int w, int h, int masked, int clear_unused, int count)
+{
+    PlanePair pair;
+    make_plane_pair(P, P + 1, w, h, (uint32_t)(w + count), clear_unused, &pair);
+    ASSERT_EQ(blur_plane(P, masked ? &pair.got_mask : nullptr, count), 1);
+    cv::Mat in = image_of(plane_surface(P + 1), masked ? &pair.want_mask : nullptr), out;
+    cv::blur(in, out, cv::Size(2 * count + 3, 2 * count + 3), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+    put_image(out, plane_surface(P + 1), {0, 0, w, h}, masked ? &pair.want_mask : nullptr);
+    expect_same_planes(P, P + 1, pair, masked, "blur");
+    free_mask_buffer(&pair.got_mask);
+    free_mask_buffer(&pair.want_mask);
+    if (count == 0)
+        return;
+    make_plane_pair(P, P + 1, w, h, (uint32_t)(h + count), clear_unused, &pair);
+    ASSERT_EQ(sharpen_plane(P, masked ? &pair.got_mask : nullptr, count), 1);
+    float k[9];
+    for (float &v : k)
+        v = (float)count * -0.11111111f;
+    k[4] = (float)count * 0.8888889f + 1.0f;
+    in = image_of(plane_surface(P + 1), masked ? &pair.want_mask : nullptr);
+    cv::filter2D(in, out, -1, cv::Mat(3, 3, CV_32FC1, k), cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+    put_image(out, plane_surface(P + 1), {0, 0, w, h}, masked ? &pair.want_mask : nullptr);
+    expect_same_planes(P, P + 1, pair, masked, "sharpen");
+    free_mask_buffer(&pair.got_mask);
+    free_mask_buffer(&pair.want_mask);
+}
+
 TEST(Filters, OpenCvOverThePlanesGivesThePixelsOfTheCopies)
 {
     open_test_device(&FORMAT_XRGB8888);
@@ -297,33 +326,8 @@ TEST(Filters, OpenCvOverThePlanesGivesThePixelsOfTheCopies)
     for (const Size2 &size : sizes)
         for (int masked = 0; masked < 2; masked++)
             for (int clear_unused = 0; clear_unused < 2; clear_unused++) {
-                // Blur with a box of 2 x count + 3, sharpen with count times the kernel.
-                for (int count = 0; count < 3; count++) {
-                    PlanePair pair;
-                    make_plane_pair(P, P + 1, size.w, size.h, (uint32_t)(size.w + count), clear_unused, &pair);
-                    ASSERT_EQ(blur_plane(P, masked ? &pair.got_mask : nullptr, count), 1);
-                    cv::Mat in = image_of(plane_surface(P + 1), masked ? &pair.want_mask : nullptr), out;
-                    cv::blur(in, out, cv::Size(2 * count + 3, 2 * count + 3), cv::Point(-1, -1),
-                             cv::BORDER_REPLICATE);
-                    put_image(out, plane_surface(P + 1), {0, 0, size.w, size.h}, masked ? &pair.want_mask : nullptr);
-                    expect_same_planes(P, P + 1, pair, masked, "blur");
-                    free_mask_buffer(&pair.got_mask);
-                    free_mask_buffer(&pair.want_mask);
-                    if (count == 0)
-                        continue;
-                    make_plane_pair(P, P + 1, size.w, size.h, (uint32_t)(size.h + count), clear_unused, &pair);
-                    ASSERT_EQ(sharpen_plane(P, masked ? &pair.got_mask : nullptr, count), 1);
-                    float k[9];
-                    for (float &v : k)
-                        v = (float)count * -0.11111111f;
-                    k[4] = (float)count * 0.8888889f + 1.0f;
-                    in = image_of(plane_surface(P + 1), masked ? &pair.want_mask : nullptr);
-                    cv::filter2D(in, out, -1, cv::Mat(3, 3, CV_32FC1, k), cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
-                    put_image(out, plane_surface(P + 1), {0, 0, size.w, size.h}, masked ? &pair.want_mask : nullptr);
-                    expect_same_planes(P, P + 1, pair, masked, "sharpen");
-                    free_mask_buffer(&pair.got_mask);
-                    free_mask_buffer(&pair.want_mask);
-                }
+                for (int count = 0; count < 3; count++)
+                    expect_filters_like_the_copies(size.w, size.h, masked, clear_unused, count);
                 // Turns and zooms (area below scale 1, cubic from 1) into
                 // rectangles of another plane, smaller and larger than the source.
                 const double turns[][2] = {{1.0, 0.0}, {0.6, 30.0}, {1.7, -77.5}, {1.0, 180.0}, {0.35, 12.25}};
@@ -331,6 +335,9 @@ TEST(Filters, OpenCvOverThePlanesGivesThePixelsOfTheCopies)
                     for (Rect r : {Rect{5, 3, 5 + size.w, 3 + size.h - 1}, Rect{1, 1, size.w + 8, size.h + 3}})
                         expect_turn_like_the_copies(size.w, size.h, masked, clear_unused, t[0], t[1], r);
             }
+    // The filters work over the plane in place: a plane of the screen's size
+    // (odd by one pixel), where the filters' own row buffers wrap many times.
+    expect_filters_like_the_copies(801, 601, 1, 0, 2);
     // A turn within one plane reads the plane as it was.
     PlanePair pair;
     make_plane_pair(P, P + 1, 31, 23, 7, 1, &pair);
