@@ -153,7 +153,8 @@ void fade_message_window(int frames)
         return;
     }
     WindowPoint origin = get_message_window_position();
-    blend_squeezed_window(Point{origin.x, origin.y + (200 - height) / 2}, height, p, w.fade_in, steps);
+    blend_squeezed_window(Point{origin.x, origin.y + (200 - height) / 2}, height, p, w.fade_in, steps,
+                          w.fade_step == 1);
     fade_window_parts(p);
     w.fade_step += frames;
     if (w.fade_step > steps) {

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <vector>
 
 #include "common/config_record.h"
@@ -35,6 +36,8 @@ struct WindowFadeHeights {
     const Surface *skin, *plane;
     uint64_t skin_stamp, plane_stamp;
     std::vector<uint8_t> skin_mask;
+    const uint8_t *skin_mask_at;
+    MaskBuffer alpha_mask;  // frame 0's mask scaled by the alpha, squeezed from
     int mask_width, mask_height, alpha, smooth, steps, scratch_row;
     int row_of[FADE_HEIGHT + 1];
     int made[FADE_HEIGHT + 1];
@@ -54,6 +57,7 @@ static int height_at(double p)
 void forget_window_fade()
 {
     WindowFadeHeights &k = window_fade_heights;
+    free_mask_buffer(&k.alpha_mask);
     free_mask_buffer(&k.squeezed);
     free_mask_buffer(&k.faded[0]);
     free_mask_buffer(&k.faded[1]);
@@ -65,7 +69,11 @@ void forget_window_fade()
 
 // 1 while the kept rows were made from frame 0 and its mask as they are, with
 // the alpha, smoothing and schedule of this pass, in plane 8 as they left it.
-static int heights_still_hold(const SkinFrame &f, int alpha, int smooth, int steps)
+// A new skin writes frame 0's plane with its mask; the mask's bytes are
+// compared only where compare_mask is set (the first pass of a fade), so
+// that a mask changed in place between fades is seen without reading it on
+// every pass.
+static int heights_still_hold(const SkinFrame &f, int alpha, int smooth, int steps, int compare_mask)
 {
     const WindowFadeHeights &k = window_fade_heights;
     const Surface *skin = plane_surface(SKIN_FIRST_PLANE), *plane = plane_surface(WINDOW_FADE_PLANE);
@@ -73,13 +81,13 @@ static int heights_still_hold(const SkinFrame &f, int alpha, int smooth, int ste
     return k.plane && plane == k.plane && plane->write_stamp == k.plane_stamp && skin == k.skin &&
            skin->write_stamp == k.skin_stamp && alpha == k.alpha && smooth == k.smooth && steps == k.steps &&
            f.mask.width == k.mask_width && f.mask.height == k.mask_height && bytes == k.skin_mask.size() &&
-           memcmp(f.mask.bytes, k.skin_mask.data(), bytes) == 0;
+           f.mask.bytes == k.skin_mask_at && (!compare_mask || memcmp(f.mask.bytes, k.skin_mask.data(), bytes) == 0);
 }
 
 // Lays the schedule's heights out one above the other while they fit, the
 // shared rows (shared_rows of them) under them, and makes plane 8 and the
 // masks for them with nothing made yet.
-static int lay_out_heights(const SkinFrame &f, int alpha, int smooth, int steps, int shared_rows)
+static int lay_out_heights(SkinFrame &f, int alpha, int smooth, int steps, int shared_rows)
 {
     WindowFadeHeights &k = window_fade_heights;
     forget_window_fade();
@@ -98,12 +106,21 @@ static int lay_out_heights(const SkinFrame &f, int alpha, int smooth, int steps,
     k.scratch_row = rows;
     rows += shared_rows;
     if (!create_plane(WINDOW_FADE_PLANE, FADE_WIDTH, rows) || !create_mask_buffer(&k.squeezed, FADE_WIDTH, rows) ||
-        !create_mask_buffer(&k.faded[0], FADE_WIDTH, rows) || !create_mask_buffer(&k.faded[1], FADE_WIDTH, rows)) {
+        !create_mask_buffer(&k.faded[0], FADE_WIDTH, rows) || !create_mask_buffer(&k.faded[1], FADE_WIDTH, rows) ||
+        !create_mask_buffer(&k.alpha_mask, f.mask.width, f.mask.height)) {
         k.plane = plane_surface(WINDOW_FADE_PLANE);
         forget_window_fade();
         return 0;
     }
-    k.skin_mask.assign(f.mask.bytes, f.mask.bytes + (size_t)f.mask.width * f.mask.height);
+    size_t mask_bytes = (size_t)f.mask.width * f.mask.height;
+    k.skin_mask.assign(f.mask.bytes, f.mask.bytes + mask_bytes);
+    k.skin_mask_at = f.mask.bytes;
+    // Scaled in place as every draw of the frame scales it, and put back.
+    Rect all = {0, 0, f.width, f.height};
+    MaskRectBackup backup;
+    scale_mask_rect(&all, &backup, alpha, &f.mask);
+    memcpy(k.alpha_mask.bytes, f.mask.bytes, mask_bytes);
+    restore_mask_rect(&backup);
     k.mask_width = f.mask.width;
     k.mask_height = f.mask.height;
     k.skin = plane_surface(SKIN_FIRST_PLANE);
@@ -116,17 +133,13 @@ static int lay_out_heights(const SkinFrame &f, int alpha, int smooth, int steps,
     return 1;
 }
 
-// Frame 0 stretched to height rows from row, its mask scaled by the window
-// alpha for the stretch only; the rows are left black and clear when the
-// stretch fails.
-static void squeeze_frame(SkinFrame &f, int row, int height)
+// Frame 0 stretched to height rows from row, through its mask scaled by the
+// window alpha; the rows are left black and clear when the stretch fails.
+static void squeeze_frame(const SkinFrame &f, int row, int height)
 {
     WindowFadeHeights &k = window_fade_heights;
     Rect all = {0, 0, f.width, f.height}, dst = {0, row, FADE_WIDTH, row + height};
-    MaskRectBackup backup;
-    scale_mask_rect(&all, &backup, k.alpha, &f.mask);
-    int made = stretch_plane(WINDOW_FADE_PLANE, SKIN_FIRST_PLANE, &dst, &all, &k.squeezed, &f.mask, k.smooth);
-    restore_mask_rect(&backup);
+    int made = stretch_plane(WINDOW_FADE_PLANE, SKIN_FIRST_PLANE, &dst, &all, &k.squeezed, &k.alpha_mask, k.smooth);
     if (!made) {
         clear_plane_rect(WINDOW_FADE_PLANE, &dst);
         memset(k.squeezed.bytes + (size_t)row * FADE_WIDTH, 0, (size_t)height * FADE_WIDTH);
@@ -134,13 +147,52 @@ static void squeeze_frame(SkinFrame &f, int row, int height)
     k.plane_stamp = k.plane->write_stamp;
 }
 
+// The factor m below 65536 for which (v * m) >> 16 is the product of
+// every byte v and p as the table holds it; 0 when there is none (p of 1 or
+// more, or a product that falls just short of a whole number).
+static uint32_t fade_factor(const uint8_t table[256], double p)
+{
+    if (!(p >= 0 && p < 1))
+        return 0;
+    uint32_t near = (uint32_t)(p * 65536);
+    for (uint32_t m = near; m <= near + 1 && m < 65536; m++) {
+        int v = 0;
+        while (v < 256 && ((v * m) >> 16) == table[v])
+            v++;
+        if (v == 256)
+            return m;
+    }
+    return 0;
+}
+
 // The squeezed mask's rows scaled by p into the faded mask: the product in
 // double precision, truncated, its low byte (p passes 1 only in a fade whose
-// steps were made fewer while it ran).
+// steps were made fewer while it ran). Each of the 256 products is made
+// once; where one 16-bit factor gives them all, sixteen bytes go a step.
 static void fade_mask_rows(uint8_t *out, const uint8_t *in, size_t count, double p)
 {
-    for (size_t i = 0; i < count; i++)
-        out[i] = (uint8_t)(int)(in[i] * p);
+    uint8_t table[256];
+    for (int v = 0; v < 256; v++)
+        table[v] = (uint8_t)(int)(v * p);
+    size_t i = 0;
+    if (uint32_t m = fade_factor(table, p)) {
+        const __m128i factor = _mm_set1_epi16((short)m), zero = _mm_setzero_si128();
+        for (; i + 16 <= count; i += 16) {
+            __m128i v = _mm_loadu_si128((const __m128i *)(in + i));
+            __m128i low = _mm_mulhi_epu16(_mm_unpacklo_epi8(v, zero), factor);
+            __m128i high = _mm_mulhi_epu16(_mm_unpackhi_epi8(v, zero), factor);
+            _mm_storeu_si128((__m128i *)(out + i), _mm_packus_epi16(low, high));
+        }
+    }
+    for (; i < count; i++)
+        out[i] = table[in[i]];
+}
+
+static uint64_t word_at(const uint8_t *p)
+{
+    uint64_t w;
+    memcpy(&w, p, 8);
+    return w;
 }
 
 // The smallest rectangle of rows rows of the mask (FADE_WIDTH bytes each)
@@ -150,13 +202,18 @@ static Rect shown_part(const uint8_t *m, int rows)
     Rect r = {FADE_WIDTH, rows, 0, 0};
     for (int y = 0; y < rows; y++) {
         const uint8_t *row = m + (size_t)y * FADE_WIDTH;
+        // Eight bytes a step (FADE_WIDTH is a multiple of 8), then the byte
+        // within the word, the first in memory the lowest.
         int left = 0, right = FADE_WIDTH;
-        while (left < FADE_WIDTH && !row[left])
-            left++;
+        uint64_t w = 0;
+        while (left < FADE_WIDTH && !(w = word_at(row + left)))
+            left += 8;
         if (left == FADE_WIDTH)
             continue;
-        while (!row[right - 1])
-            right--;
+        left += __builtin_ctzll(w) / 8;
+        while (!(w = word_at(row + right - 8)))
+            right -= 8;
+        right -= __builtin_clzll(w) / 8;
         r.left = left < r.left ? left : r.left;
         r.right = right > r.right ? right : r.right;
         r.top = y < r.top ? y : r.top;
@@ -211,7 +268,7 @@ static int only_channel_bits(Surface *s, Rect r, Rect shown)
     return (seen & stray_words) == 0;
 }
 
-void blend_squeezed_window(Point at, int height, double p, int fade_in, int steps)
+void blend_squeezed_window(Point at, int height, double p, int fade_in, int steps, int first_pass)
 {
     if (window_skin.frame_count < 1 || !plane_surface(SKIN_FIRST_PLANE) || height < 1)
         return;
@@ -223,7 +280,7 @@ void blend_squeezed_window(Point at, int height, double p, int fade_in, int step
     // A fade whose steps were made fewer while it ran grows past the window:
     // those rows are made for the pass alone.
     int tall = height > FADE_HEIGHT;
-    if ((tall || !heights_still_hold(f, alpha, smooth, steps)) &&
+    if ((tall || !heights_still_hold(f, alpha, smooth, steps, first_pass)) &&
         !lay_out_heights(f, alpha, smooth, steps, tall ? height : FADE_HEIGHT))
         return;
     int kept = !tall && k.row_of[height] >= 0, row = kept ? k.row_of[height] : k.scratch_row, way = fade_in ? 0 : 1;

@@ -9,8 +9,9 @@
 // Blends frame 0 squeezed to height rows (1..200) over plane 1 at at, its
 // mask scaled by the window alpha and then by p (the fade's progress, for
 // the fade in or out over steps steps). Nothing when frame 0 or its mask is
-// missing.
-void blend_squeezed_window(Point at, int height, double p, int fade_in, int steps);
+// missing. first_pass: the fade's first pass, where frame 0's mask is
+// compared with the one the kept rows were made from.
+void blend_squeezed_window(Point at, int height, double p, int fade_in, int steps, int first_pass);
 
 // Lets go of the kept pictures and masks and of plane 8 (with the window's
 // buffers, and wherever a run must start as a fresh one does).

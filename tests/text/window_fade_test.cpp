@@ -154,8 +154,9 @@ public:
     }
     // One whole fade, each pass drawn both ways over the same scene and
     // compared; how names it in the failures. At pass change_at the fade's
-    // time becomes change_ms.
-    void expect_fade_as_before(int fade_in, const std::string &how, int change_at = -1, int change_ms = 0)
+    // time becomes change_ms, or change is made when given.
+    void expect_fade_as_before(int fade_in, const std::string &how, int change_at = -1, int change_ms = 0,
+                               void (*change)() = nullptr)
     {
         MessageWindowState &w = message_window_state;
         w.fading = 1;
@@ -165,7 +166,9 @@ public:
         Surface *frame = plane_surface(PLANE_COMPOSITION), *reference = plane_surface(REFERENCE_FRAME);
         size_t row_bytes = (size_t)800 * format_bytes_per_pixel(&frame->format);
         for (int pass = 0; w.fading && pass < 400; pass++) {
-            if (pass == change_at)
+            if (pass == change_at && change)
+                change();
+            else if (pass == change_at)
                 script_vars[VAR_FADE_MS] = (int16_t)change_ms;
             blit_surface(frame, 0, 0, plane_surface(SCENE_PLANE), &all, 0);
             blit_surface(reference, 0, 0, plane_surface(SCENE_PLANE), &all, 0);
@@ -250,6 +253,21 @@ TEST_P(WindowFadeTest, StepsChangedDuringAFadeDrawAsBefore)
             script_vars[VAR_FADE_MS] = 0;
             expect_fade_as_before(fade_in, "at pass " + std::to_string(c.at) + " " + std::to_string(c.ms) + " ms",
                                   c.at, c.ms);
+        }
+}
+
+// A new skin while a fade runs (its picture written, its mask loaded in the
+// same buffer) is squeezed again from the next pass on.
+TEST_P(WindowFadeTest, ANewSkinDuringAFadeDrawsAsBefore)
+{
+    for (int fade_in : {1, 0})
+        for (int at : {1, 4}) {
+            expect_fade_as_before(fade_in, "the skin kept", -1);
+            expect_fade_as_before(fade_in, "a new skin at pass " + std::to_string(at), at, 0, [] {
+                static uint32_t seed = 1;
+                fill_random(SKIN_FIRST_PLANE, seed++);
+                fill_mask(&window_skin.frames[0].mask, seed++);
+            });
         }
 }
 
