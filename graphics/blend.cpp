@@ -4,6 +4,7 @@
 // The colour table of fill_coverage is the text code's (text/draw_text.cpp).
 #include "graphics/blend.h"
 
+#include <algorithm>
 #include <cstring>
 #include <emmintrin.h>
 
@@ -23,42 +24,34 @@ static void run_blend(const BlendJob &job)
 }
 
 // Cuts the area so that it lies inside every rectangle it touches: the
-// destination, both sources and the mask (at the second source's position).
-static int clip_blend_area(Point *pos[3], const int limits[4][2], int count, Size *size)
+// destination, both sources and, with a mask, the mask (at the second
+// source's position). Straight-line code: every blend passes here, and the
+// weather's narrow ones come a few hundred a frame.
+static int clip_blend_area(Point *dst_pos, Point *src1_pos, Point *src2_pos, const int limits[4][2], int masked,
+                           Size *size)
 {
-    // In 64 bits: positions and sizes come from callers as they are.
-    int64_t x[3], y[3], w = size->width, h = size->height;
-    for (int k = 0; k < 3; k++) {
-        x[k] = pos[k]->x;
-        y[k] = pos[k]->y;
-    }
-    for (int i = 0; i < count; i++) {
-        int k = i < 3 ? i : 2;
-        if (x[k] < 0) {
-            int64_t over = -x[k];
-            w -= over;
-            for (int j = 0; j < 3; j++)
-                x[j] += over;
-        }
-        if (y[k] < 0) {
-            int64_t over = -y[k];
-            h -= over;
-            for (int j = 0; j < 3; j++)
-                y[j] += over;
-        }
-    }
-    for (int i = 0; i < count; i++) {
-        int k = i < 3 ? i : 2;
-        if (x[k] + w > limits[i][0])
-            w = limits[i][0] - x[k];
-        if (y[k] + h > limits[i][1])
-            h = limits[i][1] - y[k];
+    // In 64 bits: positions and sizes come from callers as they are. A
+    // negative position anywhere moves all three by its overhang and takes
+    // it from the size; the largest overhang covers the others.
+    int64_t x0 = dst_pos->x, x1 = src1_pos->x, x2 = src2_pos->x;
+    int64_t y0 = dst_pos->y, y1 = src1_pos->y, y2 = src2_pos->y;
+    const int64_t over_x = std::max<int64_t>({0, -x0, -x1, -x2}), over_y = std::max<int64_t>({0, -y0, -y1, -y2});
+    x0 += over_x, x1 += over_x, x2 += over_x;
+    y0 += over_y, y1 += over_y, y2 += over_y;
+    int64_t w = std::min<int64_t>({(int64_t)size->width - over_x, limits[0][0] - x0, limits[1][0] - x1,
+                                   limits[2][0] - x2});
+    int64_t h = std::min<int64_t>({(int64_t)size->height - over_y, limits[0][1] - y0, limits[1][1] - y1,
+                                   limits[2][1] - y2});
+    if (masked) {
+        w = std::min<int64_t>(w, limits[3][0] - x2);
+        h = std::min<int64_t>(h, limits[3][1] - y2);
     }
     if (w <= 0 || h <= 0)
         return 0;
     // Everything now lies inside surfaces of at most 16384 pixels a side.
-    for (int k = 0; k < 3; k++)
-        *pos[k] = Point{(int32_t)x[k], (int32_t)y[k]};
+    *dst_pos = Point{(int32_t)x0, (int32_t)y0};
+    *src1_pos = Point{(int32_t)x1, (int32_t)y1};
+    *src2_pos = Point{(int32_t)x2, (int32_t)y2};
     *size = Size{(int32_t)w, (int32_t)h};
     return 1;
 }
@@ -66,6 +59,32 @@ static int clip_blend_area(Point *pos[3], const int limits[4][2], int count, Siz
 static int regions_overlap(Point a, Point b, Size s)
 {
     return a.x < b.x + s.width && b.x < a.x + s.width && a.y < b.y + s.height && b.y < a.y + s.height;
+}
+
+// Points *source at a copy of its area when it is the destination at
+// another place that overlaps the blended one (*copy then owns the copy).
+// 0 when the copy cannot be made.
+static int read_overlap_from_copy(Surface *dst, Point dst_pos, Size size, Surface **source, Point *pos,
+                                  Surface **copy)
+{
+    Surface *s = *source;
+    Point p = *pos;
+    if (s != dst || (p.x == dst_pos.x && p.y == dst_pos.y) || !regions_overlap(p, dst_pos, size))
+        return 1;
+    *copy = create_surface(size.width, size.height, &dst->format);
+    Rect r = {p.x, p.y, p.x + size.width, p.y + size.height};
+    if (!*copy || !blit_surface(*copy, 0, 0, s, &r, 0))
+        return 0;
+    (*copy)->colour_key = s->colour_key;
+    *source = *copy;
+    *pos = Point{0, 0};
+    return 1;
+}
+
+static BlendChannel channel_of_mask(uint32_t mask)
+{
+    int shift = __builtin_ctz(mask);
+    return BlendChannel{mask, shift, (int)(mask >> shift)};
 }
 
 int blend_planes(int dst_plane, int src1_plane, int src2_plane, Point dst_pos, Point src1_pos, Point src2_pos,
@@ -86,12 +105,11 @@ int blend_planes(int dst_plane, int src1_plane, int src2_plane, Point dst_pos, P
         src2->format.bits_per_pixel != dst->format.bits_per_pixel)
         return 0;
     // 2. Clip against every plane and the mask.
-    Point *pos[3] = {&dst_pos, &src1_pos, &src2_pos};
     const int limits[4][2] = {{dst->width, dst->height},
                               {src1->width, src1->height},
                               {src2->width, src2->height},
                               {mask ? mask->width : 0, mask ? mask->height : 0}};
-    if (!clip_blend_area(pos, limits, (mode & BLEND_MASK) ? 4 : 3, &size))
+    if (!clip_blend_area(&dst_pos, &src1_pos, &src2_pos, limits, mode & BLEND_MASK, &size))
         return 1;
     // 4. Lock the three (a surface that serves two roles is one lock); only
     //    the blended area of the destination is written, and every pixel of
@@ -105,40 +123,30 @@ int blend_planes(int dst_plane, int src1_plane, int src2_plane, Point dst_pos, P
         !lock_surface_to_read(src2, &pitch))
         return 0;
     // The mask is addressed at the second source's place in its own plane.
-    BlendJob job = {};
+    // Every field of the job is set below, none zeroed first: clearing the
+    // record took a string store, slow to start, on every call.
+    BlendJob job;
+    job.mask = nullptr;
+    job.mask_pitch = 0;
     if (mode & BLEND_MASK) {
         job.mask = mask->bytes + (size_t)src2_pos.y * mask->width + src2_pos.x;
         job.mask_pitch = mask->width;
     }
     // A source that is the destination at another, overlapping place is read
-    // from a copy, so the result does not depend on the order of the pixels.
+    // from a copy, so that the result does not depend on the order of the pixels.
     Surface *copies[2] = {nullptr, nullptr};
-    Surface **sources[2] = {&src1, &src2};
-    Point *source_pos[2] = {&src1_pos, &src2_pos};
-    for (int i = 0; i < 2; i++) {
-        Surface *s = *sources[i];
-        Point p = *source_pos[i];
-        if (s != dst || (p.x == dst_pos.x && p.y == dst_pos.y) || !regions_overlap(p, dst_pos, size))
-            continue;
-        copies[i] = create_surface(size.width, size.height, &dst->format);
-        Rect r = {p.x, p.y, p.x + size.width, p.y + size.height};
-        if (!copies[i] || !blit_surface(copies[i], 0, 0, s, &r, 0)) {
-            destroy_surface(copies[0]);
-            destroy_surface(copies[1]);
-            return 0;
-        }
-        copies[i]->colour_key = s->colour_key;
-        *sources[i] = copies[i];
-        *source_pos[i] = Point{0, 0};
+    if (!read_overlap_from_copy(dst, dst_pos, size, &src1, &src1_pos, &copies[0]) ||
+        !read_overlap_from_copy(dst, dst_pos, size, &src2, &src2_pos, &copies[1])) {
+        destroy_surface(copies[0]);
+        destroy_surface(copies[1]);
+        return 0;
     }
     // 3., 5. The job in the screen format.
     const SurfaceFormat &f = dst->format;
     job.bytes = format_bytes_per_pixel(&f);
-    const uint32_t masks[3] = {f.red_mask, f.green_mask, f.blue_mask};
-    for (int i = 0; i < 3; i++) {
-        int shift = __builtin_ctz(masks[i]);
-        job.channels[i] = BlendChannel{masks[i], shift, (int)(masks[i] >> shift)};
-    }
+    job.channels[0] = channel_of_mask(f.red_mask);
+    job.channels[1] = channel_of_mask(f.green_mask);
+    job.channels[2] = channel_of_mask(f.blue_mask);
     job.dst = dst->pixels + (size_t)dst_pos.y * dst->pitch + (size_t)dst_pos.x * job.bytes;
     job.src1 = src1->pixels + (size_t)src1_pos.y * src1->pitch + (size_t)src1_pos.x * job.bytes;
     job.src2 = src2->pixels + (size_t)src2_pos.y * src2->pitch + (size_t)src2_pos.x * job.bytes;

@@ -146,13 +146,14 @@ struct BlendConstants {
     using V = typename T::V;
     V alpha, inverse, one, full, max8;
     V low_bytes, green, colour, key32, key16;
-    V key_bytes[3];  // 24 bits: the key's bytes at each register's pixel byte phase
-    BlendConstants(const BlendJob &job, const __m128i key_phases[3])
+    V key_bytes[3] = {};  // 24 bits: the key's bytes at each register's pixel byte phase
+    BlendConstants(const BlendJob &job, const __m128i key_phases[3] = nullptr)
         : alpha(T::set16((short)job.alpha)), inverse(T::set16((short)(256 - job.alpha))), one(T::set16(1)),
           full(T::set16(256)), max8(T::set16(255)), low_bytes(T::set32(0x00FF00FF)), green(T::set32(0x0000FF00)),
           colour(T::set32(0x00FFFFFF)), key32(T::set32((int)job.key)), key16(T::set16((short)job.key))
     {
-        T::key_patterns_24(key_phases, key_bytes);
+        if (key_phases)
+            T::key_patterns_24(key_phases, key_bytes);
     }
 };
 
@@ -507,6 +508,21 @@ inline void prefetch_rows(const uint8_t *p, size_t pitch, int ahead, int rows)
         _mm_prefetch((const char *)(p + row * pitch), _MM_HINT_T0);
 }
 
+// The first row and the pitches of a job of four-pixel rows (unmasked modes
+// carry no mask). Each of their loops builds them, with its constants, from
+// the job where blend_planes wrote it, so that only what the loop uses is
+// made and nothing goes through the stack on the way.
+inline BlendRow four_pixel_row(const BlendJob &job, int mode)
+{
+    return BlendRow{job.dst, job.src1, job.src2, (mode & MODE_MASK) ? job.mask : nullptr};
+}
+
+inline BlendPitches four_pixel_pitches(const BlendJob &job, int mode)
+{
+    return BlendPitches{(size_t)job.dst_pitch, (size_t)job.src1_pitch, (size_t)job.src2_pitch,
+                        (mode & MODE_MASK) ? (size_t)job.mask_pitch : 0};
+}
+
 // Where rows 1 to 3 of a step lie from row 0, per pointer.
 struct QuadOffsets {
     size_t d[4], s1[4], s2[4], m[4];
@@ -550,9 +566,12 @@ template <class W, int MODE, class F, bool IN_PLACE, bool PACKED_MASK>
 // Rows of four 16-bit pixels, four rows a step; a last step of one to three
 // rows repeats its last row.
 template <class W, int MODE, class F, bool IN_PLACE, bool PACKED_MASK>
-[[gnu::noinline]] void blend_quads_16(const BlendConstants<W> &c, const BlendRow &r, const BlendPitches &p,
-                                    int height)
+[[gnu::noinline]] void blend_quads_16(const BlendJob &job)
 {
+    const BlendConstants<W> c(job);
+    const BlendRow r = four_pixel_row(job, MODE);
+    const BlendPitches p = four_pixel_pitches(job, MODE);
+    const int height = job.height;
     const QuadOffsets o = quad_offsets(p, 4);
     const size_t step_d = 4 * p.d, step_s1 = 4 * p.s1, step_s2 = 4 * p.s2, step_m = PACKED_MASK ? 16 : 4 * p.m;
     uint8_t *d = r.d;
@@ -607,12 +626,14 @@ template <class W, int MODE, bool PACKED, bool IN_PLACE, bool PACKED_MASK>
 // Rows of four 32- or 24-bit pixels, two rows a step; an odd last row goes in
 // both halves.
 template <class W, int MODE, bool PACKED, bool IN_PLACE, bool PACKED_MASK>
-[[gnu::noinline]] void blend_pairs_four(const BlendConstants<W> &c, const BlendRow &r, const BlendPitches &p,
-                                          int height)
+[[gnu::noinline]] void blend_pairs_four(const BlendJob &job)
 {
+    const BlendConstants<W> c(job);
+    const BlendRow r = four_pixel_row(job, MODE);
     // The pitches in locals: a store through a pixel pointer could change
     // them for all the compiler knows.
-    const BlendPitches next = {p.d, p.s1, p.s2, p.m};
+    const BlendPitches next = four_pixel_pitches(job, MODE);
+    const int height = job.height;
     const size_t step_d = 2 * next.d, step_s1 = 2 * next.s1, step_s2 = 2 * next.s2,
                  step_m = PACKED_MASK ? 8 : 2 * next.m;
     uint8_t *d = r.d;
@@ -639,35 +660,30 @@ template <class W, int MODE, bool PACKED, bool IN_PLACE, bool PACKED_MASK>
 template <class W, int KIND, int MODE>
 void blend_four_pixel_rows(const BlendJob &job)
 {
-    const __m128i no_phases[3] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
-    const BlendConstants<W> c(job, no_phases);
-    const BlendPitches p = {(size_t)job.dst_pitch, (size_t)job.src1_pitch, (size_t)job.src2_pitch,
-                            (MODE & MODE_MASK) ? (size_t)job.mask_pitch : 0};
-    const BlendRow r = {job.dst, job.src1, job.src2, (MODE & MODE_MASK) ? job.mask : nullptr};
     // Blending in place (the first source is the destination) reads through
     // the destination's pointers, so that the loop's pointers fit in registers.
-    const bool in_place = r.d == r.s1 && p.d == p.s1;
-    const bool packed = (MODE & MODE_MASK) != 0 && p.m == 4;
+    const bool in_place = job.dst == job.src1 && job.dst_pitch == job.src1_pitch;
+    const bool packed = (MODE & MODE_MASK) != 0 && job.mask_pitch == 4;
     if constexpr (KIND == KIND_32 || KIND == KIND_24) {
         constexpr bool PACKED = KIND == KIND_24;
         if (in_place && packed)
-            blend_pairs_four<W, MODE, PACKED, true, true>(c, r, p, job.height);
+            blend_pairs_four<W, MODE, PACKED, true, true>(job);
         else if (in_place)
-            blend_pairs_four<W, MODE, PACKED, true, false>(c, r, p, job.height);
+            blend_pairs_four<W, MODE, PACKED, true, false>(job);
         else if (packed)
-            blend_pairs_four<W, MODE, PACKED, false, true>(c, r, p, job.height);
+            blend_pairs_four<W, MODE, PACKED, false, true>(job);
         else
-            blend_pairs_four<W, MODE, PACKED, false, false>(c, r, p, job.height);
+            blend_pairs_four<W, MODE, PACKED, false, false>(job);
     } else {
         using F = typename std::conditional<KIND == KIND_565, Format565, Format555>::type;
         if (in_place && packed)
-            blend_quads_16<W, MODE, F, true, true>(c, r, p, job.height);
+            blend_quads_16<W, MODE, F, true, true>(job);
         else if (in_place)
-            blend_quads_16<W, MODE, F, true, false>(c, r, p, job.height);
+            blend_quads_16<W, MODE, F, true, false>(job);
         else if (packed)
-            blend_quads_16<W, MODE, F, false, true>(c, r, p, job.height);
+            blend_quads_16<W, MODE, F, false, true>(job);
         else
-            blend_quads_16<W, MODE, F, false, false>(c, r, p, job.height);
+            blend_quads_16<W, MODE, F, false, false>(job);
     }
 }
 

@@ -267,6 +267,16 @@ TEST(BlendPlanes, InPlaceAndClipping)
     EXPECT_EQ(blend_planes(P_A, P_A, P_B, {INT32_MIN, 0}, {0, 0}, {0, 0}, {INT32_MAX, 1}, 1, nullptr, 0), 1);
     EXPECT_EQ(blend_planes(P_A, P_A, P_B, {0, 0}, {INT32_MAX, 0}, {0, 0}, {5, 1}, 1, nullptr, 0), 1);
     EXPECT_EQ(read_surface_pixel(plane_surface(P_A), 3, 0), grey(10));
+    // Several positions out at once: all three move by the largest overhang
+    // (3 here, the second source's), and the size loses it once.
+    for (int x = 0; x < 9; x++)
+        write_surface_pixel(plane_surface(P_A), x, 0, grey(10));
+    ASSERT_EQ(blend_planes(P_A, P_C, P_B, {-1, 0}, {0, 0}, {-3, 0}, {6, 1}, 0, nullptr, BLEND_MIX), 1);
+    for (int x = 0; x < 9; x++)
+        EXPECT_EQ(read_surface_pixel(plane_surface(P_A), x, 0), x >= 2 && x < 5 ? grey(101 + (uint32_t)x) : grey(10))
+            << x;
+    ASSERT_EQ(blend_planes(P_A, P_C, P_C, {0, -2}, {0, -1}, {0, -2}, {1, 3}, 0, nullptr, BLEND_MIX), 1);
+    EXPECT_EQ(read_surface_pixel(plane_surface(P_A), 0, 0), grey(50));
     // Missing planes and a mask mode without a mask fail.
     EXPECT_EQ(blend_planes(P_A, 1999, P_B, {0, 0}, {0, 0}, {0, 0}, {1, 1}, 1, nullptr, 0), 0);
     EXPECT_EQ(blend_planes(P_A, P_A, P_B, {0, 0}, {0, 0}, {0, 0}, {1, 1}, 1, nullptr, BLEND_MASK), 0);
