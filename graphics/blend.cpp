@@ -135,8 +135,8 @@ int blend_planes(int dst_plane, int src1_plane, int src2_plane, Point dst_pos, P
     // A source that is the destination at another, overlapping place is read
     // from a copy, so that the result does not depend on the order of the pixels.
     Surface *copies[2] = {nullptr, nullptr};
-    if (!read_overlap_from_copy(dst, dst_pos, size, &src1, &src1_pos, &copies[0]) ||
-        !read_overlap_from_copy(dst, dst_pos, size, &src2, &src2_pos, &copies[1])) {
+    if ((src1 == dst && !read_overlap_from_copy(dst, dst_pos, size, &src1, &src1_pos, &copies[0])) ||
+        (src2 == dst && !read_overlap_from_copy(dst, dst_pos, size, &src2, &src2_pos, &copies[1]))) {
         destroy_surface(copies[0]);
         destroy_surface(copies[1]);
         return 0;

@@ -284,6 +284,54 @@ TEST(BlendPlanes, InPlaceAndClipping)
     close_test_device();
 }
 
+// A source that is the destination at an overlapping place reads the pixels
+// as they were before the blend: at every offset within three pixels, with
+// the first, the second or both sources being the destination, every depth;
+// checked against the same blend from a snapshot of the plane.
+TEST(BlendPlanes, OverlappingSourcesReadThePlaneAsItWas)
+{
+    enum { W = 16, H = 12, BW = 7, BH = 5 };
+    std::vector<ScreenFormatCase> formats(std::begin(SCREEN_FORMATS), std::end(SCREEN_FORMATS));
+    formats.push_back({"rgb555", &FORMAT_RGB555});
+    const Point at = {4, 3};
+    for (const ScreenFormatCase &fc : formats) {
+        open_test_device(fc.format);
+        MaskBuffer mask;
+        create_mask_buffer(&mask, W, H);
+        for (int i = 0; i < W * H; i++)
+            mask.bytes[i] = (uint8_t)(i % 5 == 0 ? 0 : i * 37);
+        create_plane(P_A, W, H);
+        create_plane(P_B, W, H);
+        create_plane(P_C, W, H);
+        Surface *plane = plane_surface(P_A), *snapshot = plane_surface(P_B), *expected = plane_surface(P_C);
+        const size_t bytes = (size_t)plane->pitch * H;
+        for (int vector : vector_levels()) {
+            set_vector_level(vector);
+            for (int mode : {BLEND_MIX, BLEND_MASK, BLEND_COLOUR_KEY, BLEND_ADDITIVE})
+                for (int roles = 1; roles <= 3; roles++)
+                    for (int dy = -3; dy <= 3; dy++)
+                        for (int dx = -3; dx <= 3; dx++) {
+                            fill_random_pixels(plane, (uint32_t)(dx * 31 + dy * 7 + roles * 101 + mode));
+                            plane->colour_key = read_surface_pixel(plane, at.x + 1, at.y + 1);
+                            memcpy(snapshot->pixels, plane->pixels, bytes);
+                            memcpy(expected->pixels, plane->pixels, bytes);
+                            snapshot->colour_key = plane->colour_key;
+                            // roles: bit 1 the first source, bit 2 the second is the destination.
+                            const Point src = {at.x + dx, at.y + dy};
+                            ASSERT_EQ(blend_planes(P_C, P_B, P_B, at, src, src, {BW, BH}, 90, &mask, mode), 1);
+                            ASSERT_EQ(blend_planes(P_A, roles & 1 ? P_A : P_B, roles & 2 ? P_A : P_B, at, src, src,
+                                                   {BW, BH}, 90, &mask, mode),
+                                      1);
+                            ASSERT_EQ(memcmp(plane->pixels, expected->pixels, bytes), 0)
+                                << fc.name << " mode " << mode << " roles " << roles << " offset " << dx << ","
+                                << dy << " level " << vector;
+                        }
+        }
+        free_mask_buffer(&mask);
+        close_test_device();
+    }
+}
+
 TEST(FillCoverage, PaintsNonZeroBytesAndClips)
 {
     for (const ScreenFormatCase &fc : SCREEN_FORMATS) {
