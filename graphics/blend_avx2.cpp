@@ -131,9 +131,9 @@ struct Avx2 {
         _mm_storel_epi64((__m128i *)(p + 16), _mm256_extracti128_si256(packed, 1));
     }
     // Four packed 3-byte pixels of each of two rows as XRGB in the halves,
-    // and back, exactly 12 bytes a row stored: one shuffle for both rows and
-    // a masked store of three 32-bit lanes per row, fewer steps than a
-    // narrowing per row.
+    // and back, exactly 12 bytes a row stored: one shuffle for both rows,
+    // then eight bytes and four a row (a masked store of three 32-bit lanes
+    // takes several times as long on some processors).
     static V widen_halves_24(const uint8_t *a, const uint8_t *b)
     {
         return _mm256_shuffle_epi8(load_halves(a, b), _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10,
@@ -144,9 +144,8 @@ struct Avx2 {
     {
         V packed = _mm256_shuffle_epi8(v, _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1,
                                                            2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
-        const __m128i twelve = _mm_setr_epi32(-1, -1, -1, 0);
-        _mm_maskstore_epi32((int *)a, twelve, _mm256_castsi256_si128(packed));
-        _mm_maskstore_epi32((int *)b, twelve, _mm256_extracti128_si256(packed, 1));
+        store_low_12(a, _mm256_castsi256_si128(packed));
+        store_low_12(b, _mm256_extracti128_si256(packed, 1));
     }
     // Half h of register k starts at byte 32 k + 16 h, at pixel byte phase (32 k + 16 h) mod 3.
     static void key_patterns_24(const __m128i phases[3], V out[3])

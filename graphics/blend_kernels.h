@@ -16,6 +16,15 @@
 
 namespace {
 
+// The low 12 bytes of a register (four packed 3-byte pixels) as eight
+// bytes and four: exactly the 12 are written.
+inline void store_low_12(uint8_t *p, __m128i v)
+{
+    _mm_storel_epi64((__m128i *)p, v);
+    uint32_t tail = (uint32_t)_mm_cvtsi128_si32(_mm_srli_si128(v, 8));
+    memcpy(p + 8, &tail, 4);
+}
+
 // 128-bit registers. SHUFFLE: byte shuffles and byte selects may be used (the
 // AVX2 build, where they exist); without them masked or keyed 24-bit rows are
 // left to the plain rule.
@@ -100,10 +109,7 @@ struct Lanes128 {
     }
     static void store_narrowed_24(uint8_t *p, V v)
     {
-        V packed = _mm_shuffle_epi8(v, _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
-        _mm_storel_epi64((__m128i *)p, packed);
-        uint32_t tail = (uint32_t)_mm_cvtsi128_si32(_mm_srli_si128(packed, 8));
-        memcpy(p + 8, &tail, 4);
+        store_low_12(p, _mm_shuffle_epi8(v, _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1)));
     }
 };
 
