@@ -128,7 +128,7 @@ static void add_choice_lines(BacklogLine *lines, int *count, int index)
         l->entry = index;
         l->index = i;
         l->colour = i == e.chosen ? COLOUR_CHOSEN : COLOUR_PLAIN;
-        snprintf(l->text, sizeof l->text, "%d.%.54s", i + 1, e.text + i * BACKLOG_ITEM_BYTES);
+        snprintf(l->text, sizeof l->text, "%c.%.54s", (char)('1' + i), e.text + i * BACKLOG_ITEM_BYTES);
     }
     while (*count - first < LINES_PER_MESSAGE)
         new_line(lines, count);
