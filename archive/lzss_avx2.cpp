@@ -26,9 +26,9 @@ enum {
     // A group's flag byte and 16 item bytes are loaded at once.
     GROUP_INPUT = 17,
     // A group writes at most 8 x 17 bytes; an item's store runs up to 32
-    // past its start (at most 119), a fill to the next 32 past the group's
-    // end. Past that the group keeps 32 zero bytes (the part of a store an
-    // item does not use) and its item bytes (the literals' source).
+    // past its start (at most 119), a group of runs fills 160. Past that the
+    // group keeps 32 zero bytes (the part of a store an item does not use)
+    // and its item bytes (the literals' source).
     GROUP_ZEROS = 160,
     GROUP_ITEM_BYTES = GROUP_ZEROS + 32,
     GROUP_OUTPUT = GROUP_ITEM_BYTES + 16,
@@ -230,8 +230,12 @@ void decode_lzss_groups_avx2(const uint8_t *packed, size_t packed_size, size_t *
         if ((g.runs | g.literals | g.nears) == 0) {
             copy_fars(dst, &g, eight);
         } else if (g.runs == 0xFFFF) {
+            // Always five stores, the most a group can cover: a loop that
+            // stopped at the group's length would branch differently from
+            // one group of runs to the next.
             __m256i v = _mm256_set1_epi8((char)dst[-1]);
-            for (unsigned j = 0; j < g.total; j += 32)
+#pragma GCC unroll 5
+            for (unsigned j = 0; j < GROUP_ZEROS; j += 32)
                 _mm256_storeu_si256((__m256i *)(dst + j), v);
         } else {
             place_repeats(&g);
