@@ -129,20 +129,27 @@ inline void parse_group(const uint8_t *group, size_t written, GroupItems *g)
 }
 
 // For a group with literals or runs: their stores read the zeros, and where
-// the byte each repeats is. A run repeats the last byte of the item before
-// it: one past that byte is the running maximum of the other items' ends (0
-// before the first: the byte before the group). A literal's byte is among
-// the kept item bytes, at the place the shape took it from.
+// the byte each repeats is. A literal's byte is among the kept item bytes, at
+// the place the shape took it from. A run repeats the last byte of the item
+// before it, read where that item took it from (a copy's source, a literal's
+// item byte), so that it does not wait on the store just made; a run before
+// any other item of the group reads the byte before the group.
 inline void place_repeats(GroupItems *g)
 {
     const __m128i one = _mm_set1_epi16(1), zeros_at = _mm_set1_epi16(GROUP_ZEROS);
-    g->from = _mm_blendv_epi8(g->from, zeros_at, _mm_or_si128(g->run, g->literal));
-    __m128i own = _mm_andnot_si128(g->run, g->sum);
-    own = _mm_max_epi16(own, _mm_slli_si128(own, 2));
-    own = _mm_max_epi16(own, _mm_slli_si128(own, 4));
-    own = _mm_max_epi16(own, _mm_slli_si128(own, 8));
-    __m128i fill = _mm_blendv_epi8(zeros_at, _mm_sub_epi16(own, one), g->run);
     __m128i literal_at = _mm_add_epi16(_mm_srli_epi16(g->shape, 8), _mm_set1_epi16(GROUP_ITEM_BYTES));
+    // One past each item's last source byte, carried forward over runs (0,
+    // the byte before the group, ahead of the first other item).
+    __m128i last = _mm_add_epi16(g->from, _mm_sub_epi16(g->sum, g->start));
+    last = _mm_blendv_epi8(last, _mm_add_epi16(literal_at, one), g->literal);
+    __m128i carry = g->run;
+    last = _mm_blendv_epi8(last, _mm_slli_si128(last, 2), carry);
+    carry = _mm_and_si128(carry, _mm_slli_si128(carry, 2));
+    last = _mm_blendv_epi8(last, _mm_slli_si128(last, 4), carry);
+    carry = _mm_and_si128(carry, _mm_slli_si128(carry, 4));
+    last = _mm_blendv_epi8(last, _mm_slli_si128(last, 8), carry);
+    g->from = _mm_blendv_epi8(g->from, zeros_at, _mm_or_si128(g->run, g->literal));
+    __m128i fill = _mm_blendv_epi8(zeros_at, _mm_sub_epi16(last, one), g->run);
     g->fill = _mm_blendv_epi8(fill, literal_at, g->literal);
 }
 
