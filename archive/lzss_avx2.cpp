@@ -4,7 +4,8 @@
 // lengths, where each item starts, how far back it reads. Then each item is
 // one 32-byte store without a branch on its kind (the bytes past its length
 // are written over by the next item): a copy reads its source, a literal or a
-// run repeats one byte. A group of runs alone is one fill.
+// run repeats one byte. A group of runs alone is one fill; a group of copies
+// none longer than 16 bytes moves 16 bytes an item.
 // Only the decoder lives here (nothing inline from other headers after the
 // target switch), so no AVX2 code can stand in for a function other files call.
 #include <cstddef>
@@ -84,12 +85,12 @@ alignas(32) constexpr NearPatterns near_patterns = make_near_patterns();
 
 // One group's items, relative to the group's output: start where each item
 // writes; from where a copy reads (the zeros for the others); fill where the
-// byte a literal or a run repeats is (a zero for copies); the kinds, two
-// mask bits per item.
+// byte a literal or a run repeats is (a zero for copies); the kinds, and the
+// items of 17 bytes, two mask bits per item.
 struct GroupItems {
     __m128i start, from, fill;
     __m128i sum, shape, run, literal;
-    unsigned literals, runs, nears, ends;
+    unsigned literals, runs, nears, ends, longest;
     unsigned total, input;
 };
 
@@ -118,6 +119,7 @@ inline void parse_group(const uint8_t *group, size_t written, GroupItems *g)
     g->runs = (unsigned)_mm_movemask_epi8(run);
     g->nears = (unsigned)_mm_movemask_epi8(_mm_andnot_si128(run, overlap));
     g->ends = (unsigned)_mm_movemask_epi8(_mm_andnot_si128(literal, _mm_cmpeq_epi16(position, zero)));
+    g->longest = (unsigned)_mm_movemask_epi8(_mm_cmpgt_epi16(length, _mm_set1_epi16(16)));
     g->total = (uint16_t)_mm_extract_epi16(sum, 7);
     g->input = GROUP_INPUT - (unsigned)__builtin_popcount(flags);
     g->start = start;
@@ -190,6 +192,16 @@ inline void copy_far(uint8_t *dst, const GroupItems *g)
     _mm256_storeu_si256((__m256i *)(dst + start), _mm256_loadu_si256((const __m256i *)(dst + from)));
 }
 
+// A copy of at most 16 bytes: half the store, which is what the copies of a
+// finely textured picture mostly are.
+template <int K>
+inline void copy_short(uint8_t *dst, const GroupItems *g)
+{
+    int start = lane<K>(g->start);
+    int from = lane<K>(g->from);
+    _mm_storeu_si128((__m128i *)(dst + start), _mm_loadu_si128((const __m128i *)(dst + from)));
+}
+
 // Any item with a branch on its kind, near copies included.
 template <int K>
 inline void copy_item_or_near(uint8_t *dst, const GroupItems *g)
@@ -216,6 +228,12 @@ inline void copy_fars(uint8_t *dst, const GroupItems *g, std::integer_sequence<i
 }
 
 template <int... K>
+inline void copy_shorts(uint8_t *dst, const GroupItems *g, std::integer_sequence<int, K...>)
+{
+    (copy_short<K>(dst, g), ...);
+}
+
+template <int... K>
 inline void copy_items_or_nears(uint8_t *dst, const GroupItems *g, std::integer_sequence<int, K...>)
 {
     (copy_item_or_near<K>(dst, g), ...);
@@ -235,7 +253,10 @@ void decode_lzss_groups_avx2(const uint8_t *packed, size_t packed_size, size_t *
             break; // the careful loop ends the stream
         uint8_t *dst = out + w;
         if ((g.runs | g.literals | g.nears) == 0) {
-            copy_fars(dst, &g, eight);
+            if (g.longest == 0)
+                copy_shorts(dst, &g, eight);
+            else
+                copy_fars(dst, &g, eight);
         } else if (g.runs == 0xFFFF) {
             // Always five stores, the most a group can cover: a loop that
             // stopped at the group's length would branch differently from
