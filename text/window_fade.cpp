@@ -2,8 +2,8 @@
 // fade: each height of the fade's schedule has its rows in plane 8 (the
 // picture) and in three masks of the plane's size (frame 0's mask scaled by
 // the window alpha and squeezed; that scaled by the show's and the hide's
-// progress), and where each faded mask is not clear. Owns
-// window_fade_heights.
+// progress, one mask serving both where the two products agree), and where
+// each faded mask is not clear. Owns window_fade_heights.
 #include "text/window_fade.h"
 
 #include <cmath>
@@ -27,21 +27,26 @@ enum {
     // the usual fade keep 1100; the heights of a longer schedule that do not
     // fit share the last 200 rows and are squeezed on every pass.
     FADE_ROWS_LIMIT = 2400,
+    // Where a way's faded rows are: its own faded mask, or the squeezed one
+    // (a progress whose products are the bytes themselves).
+    FADED_IN_SQUEEZED = 2,
 };
 
 // What the kept rows were made from; for each height its first row (-1 none),
-// whether it is kept (made once), whether it is made, the progress each
-// faded mask was scaled by (-1 none) and the part of its rows that is not 0.
+// whether it is kept (made once), whether it is made, and for each way the
+// progress its faded rows were scaled by (-1 none), the mask that holds them
+// (either way's or the squeezed one) and the part of them that is not 0.
 struct WindowFadeHeights {
     const Surface *skin, *plane;
     uint64_t skin_stamp, plane_stamp;
     std::vector<uint8_t> skin_mask;
     const uint8_t *skin_mask_at;
     MaskBuffer alpha_mask;  // frame 0's mask scaled by the alpha, squeezed from
-    int mask_width, mask_height, alpha, smooth, steps, scratch_row;
+    int mask_width, mask_height, alpha, smooth, steps, scratch_row, scratch_rows;
     int row_of[FADE_HEIGHT + 1];
     int made[FADE_HEIGHT + 1];
     double faded_by[2][FADE_HEIGHT + 1];
+    int faded_in[2][FADE_HEIGHT + 1];
     Rect shown[2][FADE_HEIGHT + 1];
     MaskBuffer squeezed, faded[2];
 };
@@ -85,9 +90,10 @@ static int heights_still_hold(const SkinFrame &f, int alpha, int smooth, int ste
 }
 
 // Lays the schedule's heights out one above the other while they fit, the
-// shared rows (shared_rows of them) under them, and makes plane 8 and the
-// masks for them with nothing made yet.
-static int lay_out_heights(SkinFrame &f, int alpha, int smooth, int steps, int shared_rows)
+// shared rows under them (as many as height, the height of this pass, past
+// the window; else the window's where a height has no rows of its own; else
+// none), and makes plane 8 and the masks for them with nothing made yet.
+static int lay_out_heights(SkinFrame &f, int alpha, int smooth, int steps, int height)
 {
     WindowFadeHeights &k = window_fade_heights;
     forget_window_fade();
@@ -95,16 +101,21 @@ static int lay_out_heights(SkinFrame &f, int alpha, int smooth, int steps, int s
         k.row_of[h] = -1;
         k.made[h] = 0;
         k.faded_by[0][h] = k.faded_by[1][h] = -1;
+        k.faded_in[0][h] = 0;
+        k.faded_in[1][h] = 1;
     }
-    int rows = 0;
+    int rows = 0, left_out = 0;
     for (int step = 1; step <= steps; step++)
         for (int h : {height_at((double)step / steps), height_at(1 - (double)step / steps)})
             if (h > 0 && k.row_of[h] < 0 && rows + h <= FADE_ROWS_LIMIT - FADE_HEIGHT) {
                 k.row_of[h] = rows;
                 rows += h;
+            } else if (h > 0 && k.row_of[h] < 0) {
+                left_out = 1;
             }
     k.scratch_row = rows;
-    rows += shared_rows;
+    k.scratch_rows = height > FADE_HEIGHT ? height : left_out || k.row_of[height] < 0 ? FADE_HEIGHT : 0;
+    rows += k.scratch_rows;
     if (!create_plane(WINDOW_FADE_PLANE, FADE_WIDTH, rows) || !create_mask_buffer(&k.squeezed, FADE_WIDTH, rows) ||
         !create_mask_buffer(&k.faded[0], FADE_WIDTH, rows) || !create_mask_buffer(&k.faded[1], FADE_WIDTH, rows) ||
         !create_mask_buffer(&k.alpha_mask, f.mask.width, f.mask.height)) {
@@ -165,15 +176,36 @@ static uint32_t fade_factor(const uint8_t table[256], double p)
     return 0;
 }
 
-// The squeezed mask's rows scaled by p into the faded mask: the product in
-// double precision, truncated, its low byte (p passes 1 only in a fade whose
-// steps were made fewer while it ran). Each of the 256 products is made
-// once; where one 16-bit factor gives them all, sixteen bytes go a step.
-static void fade_mask_rows(uint8_t *out, const uint8_t *in, size_t count, double p)
+// Each byte's product with p as the faded mask holds it: in double
+// precision, truncated, its low byte (p passes 1 only in a fade whose steps
+// were made fewer while it ran).
+static void make_fade_table(uint8_t table[256], double p)
 {
-    uint8_t table[256];
     for (int v = 0; v < 256; v++)
         table[v] = (uint8_t)(int)(v * p);
+}
+
+// 1 when every byte is its own product.
+static int fade_table_keeps_bytes(const uint8_t table[256])
+{
+    for (int v = 0; v < 256; v++)
+        if (table[v] != v)
+            return 0;
+    return 1;
+}
+
+// 1 when progress q gives the bytes the table holds.
+static int fade_table_of(const uint8_t table[256], double q)
+{
+    uint8_t other[256];
+    make_fade_table(other, q);
+    return memcmp(table, other, 256) == 0;
+}
+
+// The squeezed mask's rows through the table of progress p into the faded
+// mask; where one 16-bit factor gives every product, sixteen bytes go a step.
+static void fade_mask_rows(uint8_t *out, const uint8_t *in, size_t count, const uint8_t table[256], double p)
+{
     size_t i = 0;
     if (uint32_t m = fade_factor(table, p)) {
         const __m128i factor = _mm_set1_epi16((short)m), zero = _mm_setzero_si128();
@@ -278,10 +310,12 @@ void blend_squeezed_window(Point at, int height, double p, int fade_in, int step
     WindowFadeHeights &k = window_fade_heights;
     int alpha = window_alpha(), smooth = config_values.values[CONFIG_USE_FILT] != 0;
     // A fade whose steps were made fewer while it ran grows past the window:
-    // those rows are made for the pass alone.
+    // those rows are made for the pass alone. A height without rows of its
+    // own where there are no shared rows lays the rows out again with them.
     int tall = height > FADE_HEIGHT;
-    if ((tall || !heights_still_hold(f, alpha, smooth, steps, first_pass)) &&
-        !lay_out_heights(f, alpha, smooth, steps, tall ? height : FADE_HEIGHT))
+    int hold = !tall && heights_still_hold(f, alpha, smooth, steps, first_pass) &&
+               (k.row_of[height] >= 0 || k.scratch_rows >= height);
+    if (!hold && !lay_out_heights(f, alpha, smooth, steps, height))
         return;
     int kept = !tall && k.row_of[height] >= 0, row = kept ? k.row_of[height] : k.scratch_row, way = fade_in ? 0 : 1;
     if (!kept || !k.made[height]) {
@@ -290,16 +324,36 @@ void blend_squeezed_window(Point at, int height, double p, int fade_in, int step
             k.made[height] = 1;
     }
     size_t first = (size_t)row * FADE_WIDTH;
-    // Heights past the window are not kept.
+    // Heights past the window are not kept. The other way's rows serve where
+    // its progress gives the same products, the squeezed rows where the
+    // products are the bytes; rows of this way's own made again first let go
+    // of the other way, were it reading them.
     Rect shown = kept ? k.shown[way][height] : Rect{};
+    int in = kept ? k.faded_in[way][height] : way, other = 1 - way;
     if (!kept || k.faded_by[way][height] != p) {
-        fade_mask_rows(k.faded[way].bytes + first, k.squeezed.bytes + first, (size_t)height * FADE_WIDTH, p);
-        shown = shown_part(k.faded[way].bytes + first, height);
+        uint8_t table[256];
+        make_fade_table(table, p);
+        if (fade_table_keeps_bytes(table)) {
+            in = FADED_IN_SQUEEZED;
+            shown = shown_part(k.squeezed.bytes + first, height);
+        } else if (kept && k.faded_by[other][height] >= 0 && fade_table_of(table, k.faded_by[other][height])) {
+            in = k.faded_in[other][height];
+            shown = k.shown[other][height];
+        } else {
+            if (kept && k.faded_in[other][height] == way)
+                k.faded_by[other][height] = -1;
+            in = way;
+            fade_mask_rows(k.faded[way].bytes + first, k.squeezed.bytes + first, (size_t)height * FADE_WIDTH, table,
+                           p);
+            shown = shown_part(k.faded[way].bytes + first, height);
+        }
         if (kept) {
             k.faded_by[way][height] = p;
+            k.faded_in[way][height] = in;
             k.shown[way][height] = shown;
         }
     }
+    MaskBuffer *faded = in == FADED_IN_SQUEEZED ? &k.squeezed : &k.faded[in];
     // Where the faded mask is 0 the blend changes nothing but stray bits, so
     // that without them only the part shown is read, written and presented.
     // The scene is read from where plane 1 is copied back from while nothing
@@ -311,7 +365,7 @@ void blend_squeezed_window(Point at, int height, double p, int fade_in, int step
     if (shown.right > shown.left)
         blend_planes(PLANE_COMPOSITION, scene, WINDOW_FADE_PLANE, {at.x + shown.left, at.y + shown.top},
                      {at.x + shown.left, at.y + shown.top}, {shown.left, row + shown.top},
-                     {shown.right - shown.left, shown.bottom - shown.top}, 255, &k.faded[way], BLEND_MASK);
+                     {shown.right - shown.left, shown.bottom - shown.top}, 255, faded, BLEND_MASK);
     if (tall)
         forget_window_fade();
 }

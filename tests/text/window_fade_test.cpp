@@ -154,9 +154,10 @@ public:
     }
     // One whole fade, each pass drawn both ways over the same scene and
     // compared; how names it in the failures. At pass change_at the fade's
-    // time becomes change_ms, or change is made when given.
+    // time becomes change_ms, or change is made when given; with passes, the
+    // fade is left after that many (as a hide starting then leaves a show).
     void expect_fade_as_before(int fade_in, const std::string &how, int change_at = -1, int change_ms = 0,
-                               void (*change)() = nullptr)
+                               void (*change)() = nullptr, int passes = -1)
     {
         MessageWindowState &w = message_window_state;
         w.fading = 1;
@@ -166,6 +167,8 @@ public:
         Surface *frame = plane_surface(PLANE_COMPOSITION), *reference = plane_surface(REFERENCE_FRAME);
         size_t row_bytes = (size_t)800 * format_bytes_per_pixel(&frame->format);
         for (int pass = 0; w.fading && pass < 400; pass++) {
+            if (pass == passes)
+                return;
             if (pass == change_at && change)
                 change();
             else if (pass == change_at)
@@ -205,6 +208,10 @@ TEST_P(WindowFadeTest, EveryPassDrawsAsTheSqueezeMadeAfresh)
         {"seven steps", [](WindowFadeTest *) { script_vars[VAR_FADE_MS] = 105; }},
         {"one step", [](WindowFadeTest *) { script_vars[VAR_FADE_MS] = 20; }},
         {"more steps than kept rows", [](WindowFadeTest *) { script_vars[VAR_FADE_MS] = 15 * 37; }},
+        // Heights reached at two steps of each fade, at progresses whose
+        // products differ or agree between the show and the hide.
+        {"heights at two steps", [](WindowFadeTest *) { script_vars[VAR_FADE_MS] = 15 * 300; }},
+        {"heights at two steps again", [](WindowFadeTest *) {}},
         {"ten steps again", [](WindowFadeTest *) { script_vars[VAR_FADE_MS] = 0; }},
         {"a new skin picture", [](WindowFadeTest *) { fill_random(SKIN_FIRST_PLANE, 99); }},
         {"a changed skin mask", [](WindowFadeTest *) {
@@ -269,6 +276,21 @@ TEST_P(WindowFadeTest, ANewSkinDuringAFadeDrawsAsBefore)
                 fill_mask(&window_skin.frames[0].mask, seed++);
             });
         }
+}
+
+// A show turned back into a hide part of the way, where a height is reached
+// at two steps of the show and once in the hide: the rows the hide shares
+// with the show are made again for the first of the two.
+TEST_P(WindowFadeTest, AShowTurnedBackDrawsAsBefore)
+{
+    script_vars[VAR_FADE_MS] = 15 * 300;
+    expect_fade_as_before(1, "the whole show");
+    expect_fade_as_before(0, "the whole hide");
+    for (int passes : {298, 296, 293})
+        for (int fade_in : {1, 0})
+            expect_fade_as_before(fade_in, (fade_in ? "a show left after " : "the hide after ") +
+                                               std::to_string(passes) + " passes",
+                                  -1, 0, nullptr, fade_in ? passes : -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, WindowFadeTest, testing::ValuesIn(SCREEN_FORMATS),
