@@ -34,6 +34,8 @@ struct Avx2 {
     static V mul16(V a, V b) { return _mm256_mullo_epi16(a, b); }
     static V min16(V a, V b) { return _mm256_min_epi16(a, b); }
     static V mulhi16(V a, V b) { return _mm256_mulhi_epi16(a, b); }
+    static V addsu16(V a, V b) { return _mm256_adds_epu16(a, b); }
+    static V subsu16(V a, V b) { return _mm256_subs_epu16(a, b); }
     template <int N>
     static V srai16(V a) { return _mm256_srai_epi16(a, N); }
     template <int N>

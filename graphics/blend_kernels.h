@@ -42,6 +42,8 @@ struct Lanes128 {
     static V mul16(V a, V b) { return _mm_mullo_epi16(a, b); }
     static V min16(V a, V b) { return _mm_min_epi16(a, b); }
     static V mulhi16(V a, V b) { return _mm_mulhi_epi16(a, b); }
+    static V addsu16(V a, V b) { return _mm_adds_epu16(a, b); }
+    static V subsu16(V a, V b) { return _mm_subs_epu16(a, b); }
     template <int N>
     static V srai16(V a) { return _mm_srai_epi16(a, N); }
     template <int N>
@@ -228,20 +230,6 @@ inline typename T::V channel_16(typename T::V p)
         return T::and_(T::template srli16<SHIFT>(p), T::set16((short)((1 << BITS) - 1)));
 }
 
-template <class T, int MODE, int SHIFT, int BITS>
-inline typename T::V blend_channel_16(typename T::V p1, typename T::V p2, typename T::V a, typename T::V ia)
-{
-    typename T::V a1 = channel_16<T, SHIFT, BITS>(p1), a2 = channel_16<T, SHIFT, BITS>(p2), v;
-    if constexpr ((MODE & MODE_ADD) != 0)
-        v = add_lanes<T>(a1, a2, a, T::set16((short)((1 << BITS) - 1)));
-    else
-        v = mix_lanes<T>(a1, a2, a, ia);
-    if constexpr (SHIFT == 0)
-        return v;
-    else
-        return T::template slli16<SHIFT>(v);
-}
-
 // The 16-bit formats: red shift and bits, green shift and bits, blue bits.
 template <int RS, int RB, int GS, int GB, int BB>
 struct Format16 {
@@ -251,13 +239,42 @@ struct Format16 {
         return c[0].shift == RS && c[0].max == (1 << RB) - 1 && c[1].shift == GS && c[1].max == (1 << GB) - 1 &&
                c[2].shift == 0 && c[2].max == (1 << BB) - 1;
     }
-    template <class T, int MODE>
-    static typename T::V blend(const BlendConstants<T> &c, typename T::V p1, typename T::V p2, typename T::V a,
-                               typename T::V ia)
+    // Additive: each channel's share of the second pixel, floor(a2 A / 256),
+    // is added to the first pixel's channel where it lies and limited there,
+    // one shift a channel in place of four. From bit 8 up the share is the
+    // low product of the channel and A << (SHIFT - 8), whose bits at the
+    // channel's place are the share's (the share never passes the channel's
+    // largest value); lower down a high multiply brings it to bit 0. A
+    // channel at the top of the 16 bits is limited by a saturating add, one
+    // whose sum stays below bit 15 by a signed least, and one reaching bit 15
+    // (red of 555) by a saturating subtraction.
+    template <class T, int SHIFT, int BITS>
+    static typename T::V add_at_place(typename T::V p1, typename T::V p2, typename T::V a)
     {
-        typename T::V out = T::or_(T::or_(blend_channel_16<T, MODE, RS, RB>(p1, p2, a, ia),
-                                          blend_channel_16<T, MODE, GS, GB>(p1, p2, a, ia)),
-                                   blend_channel_16<T, MODE, 0, BB>(p1, p2, a, ia));
+        using V = typename T::V;
+        const V place = T::set16((short)(((1 << BITS) - 1) << SHIFT));
+        const V first = T::and_(p1, place);
+        V share;
+        if constexpr (SHIFT >= 8)
+            share = T::and_(T::mul16(channel_16<T, SHIFT, BITS>(p2), T::template slli16<SHIFT - 8>(a)), place);
+        else if constexpr (SHIFT > 0)
+            share = T::template slli16<SHIFT>(T::mulhi16(T::and_(p2, place), T::template slli16<8 - SHIFT>(a)));
+        else
+            share = T::template srli16<8>(T::mul16(T::and_(p2, place), a));
+        if constexpr (SHIFT + BITS == 16) {
+            return T::and_(T::addsu16(first, share), place);
+        } else if constexpr (SHIFT + BITS < 15) {
+            return T::min16(T::add16(first, share), place);
+        } else {
+            const V sum = T::add16(first, share);
+            return T::sub16(sum, T::subsu16(sum, place));
+        }
+    }
+    template <class T, int MODE>
+    static typename T::V add(const BlendConstants<T> &c, typename T::V p1, typename T::V p2, typename T::V a)
+    {
+        typename T::V out = T::or_(T::or_(add_at_place<T, RS, RB>(p1, p2, a), add_at_place<T, GS, GB>(p1, p2, a)),
+                                   add_at_place<T, 0, BB>(p1, p2, a));
         if constexpr ((MODE & MODE_KEY) != 0)
             out = T::select(T::cmpeq16(p2, c.key16), p1, out);
         return out;
@@ -298,15 +315,13 @@ using Format555 = Format16<10, 5, 5, 5, 5>;
 template <class T, int MODE, class F>
 inline typename T::V blend_16(const BlendConstants<T> &c, typename T::V p1, typename T::V p2, typename T::V mask)
 {
-    typename T::V a = c.alpha, ia = c.inverse;
-    if constexpr ((MODE & MODE_MASK) != 0) {
+    typename T::V a = c.alpha;
+    if constexpr ((MODE & MODE_MASK) != 0)
         a = alpha_of_mask<T>(mask, c.one);
-        ia = T::sub16(c.full, a);
-    }
     if constexpr ((MODE & MODE_ADD) == 0)
         return F::template mix_by_differences<T, MODE>(c, p1, p2, a);
     else
-        return F::template blend<T, MODE>(c, p1, p2, a, ia);
+        return F::template add<T, MODE>(c, p1, p2, a);
 }
 
 template <class T, int MODE>
