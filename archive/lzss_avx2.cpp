@@ -85,13 +85,17 @@ alignas(32) constexpr NearPatterns near_patterns = make_near_patterns();
 
 // One group's items, relative to the group's output: start where each item
 // writes; from where a copy reads (the zeros for the others); fill where the
-// byte a literal or a run repeats is (a zero for copies); the kinds, and the
-// items of 17 bytes, two mask bits per item.
+// byte a literal or a run repeats is (a zero for copies); the running sums of
+// the lengths; the runs. The kinds (runs, near copies, the end reference,
+// items of 17 bytes) stay in vectors, a byte an item, until the group is
+// written: held in general registers through the parse of the next group
+// they would be spilled, and the spills would take the stores a group of
+// runs is made of.
 struct GroupItems {
     __m128i start, from, fill;
-    __m128i sum, shape, run, literal;
-    unsigned literals, runs, nears, ends, longest;
-    unsigned total, input;
+    __m128i sum, run;
+    __m128i runs_nears, ends_longest;
+    unsigned flags;
 };
 
 inline void parse_group(const uint8_t *group, size_t written, GroupItems *g)
@@ -115,23 +119,18 @@ inline void parse_group(const uint8_t *group, size_t written, GroupItems *g)
         _mm_and_si128(_mm_sub_epi16(_mm_add_epi16(ring, start), position), _mm_set1_epi16(LZSS_RING_SIZE - 1));
     __m128i run = _mm_andnot_si128(literal, _mm_cmpeq_epi16(back, zero));
     __m128i overlap = _mm_andnot_si128(literal, _mm_cmpgt_epi16(_mm_sub_epi16(length, one), back));
-    g->literals = (unsigned)_mm_movemask_epi8(literal);
-    g->runs = (unsigned)_mm_movemask_epi8(run);
-    g->nears = (unsigned)_mm_movemask_epi8(_mm_andnot_si128(run, overlap));
-    g->ends = (unsigned)_mm_movemask_epi8(_mm_andnot_si128(literal, _mm_cmpeq_epi16(position, zero)));
-    g->longest = (unsigned)_mm_movemask_epi8(_mm_cmpgt_epi16(length, _mm_set1_epi16(16)));
-    g->total = (uint16_t)_mm_extract_epi16(sum, 7);
-    g->input = GROUP_INPUT - (unsigned)__builtin_popcount(flags);
+    g->runs_nears = _mm_packs_epi16(run, _mm_andnot_si128(run, overlap));
+    g->ends_longest = _mm_packs_epi16(_mm_andnot_si128(literal, _mm_cmpeq_epi16(position, zero)),
+                                      _mm_cmpgt_epi16(length, _mm_set1_epi16(16)));
     g->start = start;
     g->from = _mm_sub_epi16(_mm_sub_epi16(start, back), one);
     g->sum = sum;
-    g->shape = shape;
+    g->flags = flags;
     g->run = run;
-    g->literal = literal;
 }
 
 // For a group with literals or runs: their stores read the zeros, and where
-// the byte each repeats is. A literal's byte is among the kept item bytes, at
+// the byte each repeats is (the flag byte's shape found again in its table). A literal's byte is among the kept item bytes, at
 // the place the shape took it from. A run repeats the last byte of the item
 // before it, read where that item took it from (a copy's source, a literal's
 // item byte), so that it does not wait on the store just made; a run before
@@ -139,20 +138,22 @@ inline void parse_group(const uint8_t *group, size_t written, GroupItems *g)
 inline void place_repeats(GroupItems *g)
 {
     const __m128i one = _mm_set1_epi16(1), zeros_at = _mm_set1_epi16(GROUP_ZEROS);
-    __m128i literal_at = _mm_add_epi16(_mm_srli_epi16(g->shape, 8), _mm_set1_epi16(GROUP_ITEM_BYTES));
+    const __m128i shape = _mm_load_si128((const __m128i *)group_shapes.value[g->flags]);
+    const __m128i literal = _mm_load_si128((const __m128i *)group_shapes.literal[g->flags]);
+    __m128i literal_at = _mm_add_epi16(_mm_srli_epi16(shape, 8), _mm_set1_epi16(GROUP_ITEM_BYTES));
     // One past each item's last source byte, carried forward over runs (0,
     // the byte before the group, ahead of the first other item).
     __m128i last = _mm_add_epi16(g->from, _mm_sub_epi16(g->sum, g->start));
-    last = _mm_blendv_epi8(last, _mm_add_epi16(literal_at, one), g->literal);
+    last = _mm_blendv_epi8(last, _mm_add_epi16(literal_at, one), literal);
     __m128i carry = g->run;
     last = _mm_blendv_epi8(last, _mm_slli_si128(last, 2), carry);
     carry = _mm_and_si128(carry, _mm_slli_si128(carry, 2));
     last = _mm_blendv_epi8(last, _mm_slli_si128(last, 4), carry);
     carry = _mm_and_si128(carry, _mm_slli_si128(carry, 4));
     last = _mm_blendv_epi8(last, _mm_slli_si128(last, 8), carry);
-    g->from = _mm_blendv_epi8(g->from, zeros_at, _mm_or_si128(g->run, g->literal));
+    g->from = _mm_blendv_epi8(g->from, zeros_at, _mm_or_si128(g->run, literal));
     __m128i fill = _mm_blendv_epi8(zeros_at, _mm_sub_epi16(last, one), g->run);
-    g->fill = _mm_blendv_epi8(fill, literal_at, g->literal);
+    g->fill = _mm_blendv_epi8(fill, literal_at, literal);
 }
 
 // A copy from 2 to 16 bytes back that overlaps itself: its source repeated.
@@ -204,9 +205,9 @@ inline void copy_short(uint8_t *dst, const GroupItems *g)
 
 // Any item with a branch on its kind, near copies included.
 template <int K>
-inline void copy_item_or_near(uint8_t *dst, const GroupItems *g)
+inline void copy_item_or_near(uint8_t *dst, const GroupItems *g, unsigned nears)
 {
-    if (g->nears >> (2 * K) & 1) {
+    if (nears >> K & 1) {
         int start = lane<K>(g->start);
         int from = lane<K>(g->from);
         copy_near(dst + start, start - from);
@@ -234,9 +235,9 @@ inline void copy_shorts(uint8_t *dst, const GroupItems *g, std::integer_sequence
 }
 
 template <int... K>
-inline void copy_items_or_nears(uint8_t *dst, const GroupItems *g, std::integer_sequence<int, K...>)
+inline void copy_items_or_nears(uint8_t *dst, const GroupItems *g, unsigned nears, std::integer_sequence<int, K...>)
 {
-    (copy_item_or_near<K>(dst, g), ...);
+    (copy_item_or_near<K>(dst, g, nears), ...);
 }
 
 } // namespace
@@ -246,18 +247,30 @@ void decode_lzss_groups_avx2(const uint8_t *packed, size_t packed_size, size_t *
 {
     size_t i = *in, w = *written;
     const auto eight = std::make_integer_sequence<int, 8>();
-    while (packed_size - i >= GROUP_INPUT && out_size - w >= GROUP_OUTPUT) {
-        GroupItems g;
-        parse_group(packed + i, w, &g);
-        if (g.ends)
+    if (packed_size - i < GROUP_INPUT || out_size - w < GROUP_OUTPUT)
+        return;
+    // Each group is parsed while the one before it is written, so that the
+    // branch on a group's kind is decided by the time its stores come.
+    GroupItems g, next;
+    parse_group(packed + i, w, &g);
+    for (;;) {
+        unsigned runs_nears = (unsigned)_mm_movemask_epi8(g.runs_nears);
+        unsigned ends_longest = (unsigned)_mm_movemask_epi8(g.ends_longest);
+        if (ends_longest & 0xFF)
             break; // the careful loop ends the stream
+        unsigned runs = runs_nears & 0xFF, nears = runs_nears >> 8;
+        size_t next_i = i + GROUP_INPUT - (unsigned)__builtin_popcount(g.flags);
+        size_t next_w = w + (uint16_t)_mm_extract_epi16(g.sum, 7);
+        int more = packed_size - next_i >= GROUP_INPUT && out_size - next_w >= GROUP_OUTPUT;
+        if (more)
+            parse_group(packed + next_i, next_w, &next);
         uint8_t *dst = out + w;
-        if ((g.runs | g.literals | g.nears) == 0) {
-            if (g.longest == 0)
+        if ((runs_nears | g.flags) == 0) {
+            if ((ends_longest >> 8) == 0)
                 copy_shorts(dst, &g, eight);
             else
                 copy_fars(dst, &g, eight);
-        } else if (g.runs == 0xFFFF) {
+        } else if (runs == 0xFF) {
             // Always five stores, the most a group can cover: a loop that
             // stopped at the group's length would branch differently from
             // one group of runs to the next.
@@ -269,13 +282,16 @@ void decode_lzss_groups_avx2(const uint8_t *packed, size_t packed_size, size_t *
             place_repeats(&g);
             _mm256_storeu_si256((__m256i *)(dst + GROUP_ZEROS), _mm256_setzero_si256());
             _mm_storeu_si128((__m128i *)(dst + GROUP_ITEM_BYTES), _mm_loadu_si128((const __m128i *)(packed + i + 1)));
-            if (g.nears == 0)
+            if (nears == 0)
                 copy_items(dst, &g, eight);
             else
-                copy_items_or_nears(dst, &g, eight);
+                copy_items_or_nears(dst, &g, nears, eight);
         }
-        i += g.input;
-        w += g.total;
+        i = next_i;
+        w = next_w;
+        if (!more)
+            break;
+        g = next;
     }
     *in = i;
     *written = w;
