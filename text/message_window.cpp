@@ -128,16 +128,6 @@ void hide_message_window(int forced)
     w.face_refresh = 0;
 }
 
-// Steps of the show and hide fade: variable 972 in ms of 15 ms frames.
-static int window_fade_steps()
-{
-    int ms = script_variable(972);
-    if (ms == 0)
-        return 10;
-    int steps = (int)(ms * (1.0 / 15));
-    return steps < 1 ? 1 : steps;
-}
-
 void fade_message_window(int frames)
 {
     MessageWindowState &w = message_window_state;

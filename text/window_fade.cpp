@@ -3,7 +3,8 @@
 // picture) and in three masks of the plane's size (frame 0's mask scaled by
 // the window alpha and squeezed; that scaled by the show's and the hide's
 // progress, one mask serving both where the two products agree), and where
-// each faded mask is not clear. Owns window_fade_heights.
+// each faded mask is not clear. Owns window_fade_heights. The skin's load
+// makes them for the schedule then in force, so that a fade finds them made.
 #include "text/window_fade.h"
 
 #include <cmath>
@@ -19,6 +20,7 @@
 #include "scene/mask_rect.h"
 #include "script/compose.h"
 #include "text/message_window.h"
+#include "text/text_links.h"
 
 enum {
     FADE_WIDTH = 800,
@@ -91,8 +93,9 @@ static int heights_still_hold(const SkinFrame &f, int alpha, int smooth, int ste
 
 // Lays the schedule's heights out one above the other while they fit, the
 // shared rows under them (as many as height, the height of this pass, past
-// the window; else the window's where a height has no rows of its own; else
-// none), and makes plane 8 and the masks for them with nothing made yet.
+// the window; else the window's where a height has no rows of its own, or
+// the pass's height (0: no pass) has none; else none), and makes plane 8 and
+// the masks for them with nothing made yet.
 static int lay_out_heights(SkinFrame &f, int alpha, int smooth, int steps, int height)
 {
     WindowFadeHeights &k = window_fade_heights;
@@ -114,7 +117,7 @@ static int lay_out_heights(SkinFrame &f, int alpha, int smooth, int steps, int h
                 left_out = 1;
             }
     k.scratch_row = rows;
-    k.scratch_rows = height > FADE_HEIGHT ? height : left_out || k.row_of[height] < 0 ? FADE_HEIGHT : 0;
+    k.scratch_rows = height > FADE_HEIGHT ? height : left_out || (height > 0 && k.row_of[height] < 0) ? FADE_HEIGHT : 0;
     rows += k.scratch_rows;
     if (!create_plane(WINDOW_FADE_PLANE, FADE_WIDTH, rows) || !create_mask_buffer(&k.squeezed, FADE_WIDTH, rows) ||
         !create_mask_buffer(&k.faded[0], FADE_WIDTH, rows) || !create_mask_buffer(&k.faded[1], FADE_WIDTH, rows) ||
@@ -156,6 +159,17 @@ static void squeeze_frame(const SkinFrame &f, int row, int height)
         memset(k.squeezed.bytes + (size_t)row * FADE_WIDTH, 0, (size_t)height * FADE_WIDTH);
     }
     k.plane_stamp = k.plane->write_stamp;
+}
+
+// The squeeze of height rows at row, made once where the height is kept.
+static void squeeze_height(const SkinFrame &f, int row, int height, int kept)
+{
+    WindowFadeHeights &k = window_fade_heights;
+    if (kept && k.made[height])
+        return;
+    squeeze_frame(f, row, height);
+    if (kept)
+        k.made[height] = 1;
 }
 
 // The factor m below 65536 for which (v * m) >> 16 is the product of
@@ -300,13 +314,89 @@ static int only_channel_bits(Surface *s, Rect r, Rect shown)
     return (seen & stray_words) == 0;
 }
 
+// The rows of way at progress p for height (from row) faded; in: the mask
+// that holds them, shown: their part not 0. Heights past the window are not
+// kept. The other way's rows serve where its progress gives the same
+// products, the squeezed rows where the products are the bytes; rows of this
+// way's own made again first let go of the other way, were it reading them.
+static void fade_height(int row, int height, int kept, int way, double p, int *in, Rect *shown)
+{
+    WindowFadeHeights &k = window_fade_heights;
+    size_t first = (size_t)row * FADE_WIDTH;
+    int other = 1 - way;
+    *shown = kept ? k.shown[way][height] : Rect{};
+    *in = kept ? k.faded_in[way][height] : way;
+    if (kept && k.faded_by[way][height] == p)
+        return;
+    uint8_t table[256];
+    make_fade_table(table, p);
+    if (fade_table_keeps_bytes(table)) {
+        *in = FADED_IN_SQUEEZED;
+        *shown = shown_part(k.squeezed.bytes + first, height);
+    } else if (kept && k.faded_by[other][height] >= 0 && fade_table_of(table, k.faded_by[other][height])) {
+        *in = k.faded_in[other][height];
+        *shown = k.shown[other][height];
+    } else {
+        if (kept && k.faded_in[other][height] == way)
+            k.faded_by[other][height] = -1;
+        *in = way;
+        fade_mask_rows(k.faded[way].bytes + first, k.squeezed.bytes + first, (size_t)height * FADE_WIDTH, table, p);
+        *shown = shown_part(k.faded[way].bytes + first, height);
+    }
+    if (kept) {
+        k.faded_by[way][height] = p;
+        k.faded_in[way][height] = *in;
+        k.shown[way][height] = *shown;
+    }
+}
+
+// Frame 0 with its mask, or null when either is missing.
+static SkinFrame *fade_frame()
+{
+    if (window_skin.frame_count < 1 || !plane_surface(SKIN_FIRST_PLANE) || !window_skin.frames[0].mask.bytes)
+        return nullptr;
+    return &window_skin.frames[0];
+}
+
+int window_fade_steps()
+{
+    int ms = script_variable(972);
+    if (ms == 0)
+        return 10;
+    int steps = (int)(ms * (1.0 / 15));
+    return steps < 1 ? 1 : steps;
+}
+
+void prepare_window_fade()
+{
+    SkinFrame *f = fade_frame();
+    if (!f)
+        return;
+    WindowFadeHeights &k = window_fade_heights;
+    int alpha = window_alpha(), smooth = config_values.values[CONFIG_USE_FILT] != 0, steps = window_fade_steps();
+    if (!heights_still_hold(*f, alpha, smooth, steps, 1) && !lay_out_heights(*f, alpha, smooth, steps, 0))
+        return;
+    // Each pass of the show and of the hide, its progress as the fade makes it.
+    for (int step = 1; step <= steps; step++)
+        for (int way : {0, 1}) {
+            double p = (double)step / steps;
+            if (way)
+                p = 1 - p;
+            int height = height_at(p), in;
+            Rect shown;
+            if (height < 1 || k.row_of[height] < 0)
+                continue;
+            squeeze_height(*f, k.row_of[height], height, 1);
+            fade_height(k.row_of[height], height, 1, way, p, &in, &shown);
+        }
+}
+
 void blend_squeezed_window(Point at, int height, double p, int fade_in, int steps, int first_pass)
 {
-    if (window_skin.frame_count < 1 || !plane_surface(SKIN_FIRST_PLANE) || height < 1)
+    SkinFrame *frame = fade_frame();
+    if (!frame || height < 1)
         return;
-    SkinFrame &f = window_skin.frames[0];
-    if (!f.mask.bytes)
-        return;
+    SkinFrame &f = *frame;
     WindowFadeHeights &k = window_fade_heights;
     int alpha = window_alpha(), smooth = config_values.values[CONFIG_USE_FILT] != 0;
     // A fade whose steps were made fewer while it ran grows past the window:
@@ -317,42 +407,10 @@ void blend_squeezed_window(Point at, int height, double p, int fade_in, int step
                (k.row_of[height] >= 0 || k.scratch_rows >= height);
     if (!hold && !lay_out_heights(f, alpha, smooth, steps, height))
         return;
-    int kept = !tall && k.row_of[height] >= 0, row = kept ? k.row_of[height] : k.scratch_row, way = fade_in ? 0 : 1;
-    if (!kept || !k.made[height]) {
-        squeeze_frame(f, row, height);
-        if (kept)
-            k.made[height] = 1;
-    }
-    size_t first = (size_t)row * FADE_WIDTH;
-    // Heights past the window are not kept. The other way's rows serve where
-    // its progress gives the same products, the squeezed rows where the
-    // products are the bytes; rows of this way's own made again first let go
-    // of the other way, were it reading them.
-    Rect shown = kept ? k.shown[way][height] : Rect{};
-    int in = kept ? k.faded_in[way][height] : way, other = 1 - way;
-    if (!kept || k.faded_by[way][height] != p) {
-        uint8_t table[256];
-        make_fade_table(table, p);
-        if (fade_table_keeps_bytes(table)) {
-            in = FADED_IN_SQUEEZED;
-            shown = shown_part(k.squeezed.bytes + first, height);
-        } else if (kept && k.faded_by[other][height] >= 0 && fade_table_of(table, k.faded_by[other][height])) {
-            in = k.faded_in[other][height];
-            shown = k.shown[other][height];
-        } else {
-            if (kept && k.faded_in[other][height] == way)
-                k.faded_by[other][height] = -1;
-            in = way;
-            fade_mask_rows(k.faded[way].bytes + first, k.squeezed.bytes + first, (size_t)height * FADE_WIDTH, table,
-                           p);
-            shown = shown_part(k.faded[way].bytes + first, height);
-        }
-        if (kept) {
-            k.faded_by[way][height] = p;
-            k.faded_in[way][height] = in;
-            k.shown[way][height] = shown;
-        }
-    }
+    int kept = !tall && k.row_of[height] >= 0, row = kept ? k.row_of[height] : k.scratch_row, in;
+    Rect shown;
+    squeeze_height(f, row, height, kept);
+    fade_height(row, height, kept, fade_in ? 0 : 1, p, &in, &shown);
     MaskBuffer *faded = in == FADED_IN_SQUEEZED ? &k.squeezed : &k.faded[in];
     // Where the faded mask is 0 the blend changes nothing but stray bits, so
     // that without them only the part shown is read, written and presented.

@@ -13,6 +13,15 @@
 // compared with the one the kept rows were made from.
 void blend_squeezed_window(Point at, int height, double p, int fade_in, int steps, int first_pass);
 
+// Steps of the show and hide fade: variable 972 in ms of 15 ms frames.
+int window_fade_steps();
+
+// Makes the kept pictures and masks of every height the fade's schedule
+// reaches, at the alpha, smoothing and steps in force now, where they are not
+// made yet: for a fade that then finds them all, costing no more than a later
+// one. Nothing without frame 0 and its mask.
+void prepare_window_fade();
+
 // Lets go of the kept pictures and masks and of plane 8 (with the window's
 // buffers, and wherever a run must start as a fresh one does).
 void forget_window_fade();

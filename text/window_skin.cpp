@@ -13,6 +13,7 @@
 #include "text/message_state.h"
 #include "text/message_window.h"
 #include "text/window_buttons.h"
+#include "text/window_fade.h"
 
 static int skin_masks_present()
 {
@@ -26,6 +27,7 @@ static int skin_masks_present()
 
 void free_window_skin()
 {
+    forget_window_fade();
     for (int f = 0; f < SKIN_FRAME_LIMIT; f++)
         free_mask_buffer(&window_skin.frames[f].mask);
     free_mask_buffer(&window_skin.hit_map);
@@ -89,8 +91,10 @@ int check_window_skin_files(int n, char *failed)
 
 int load_window_skin(int n)
 {
-    if (window_skin.number == n && skin_masks_present())
+    if (window_skin.number == n && skin_masks_present()) {
+        prepare_window_fade();
         return 1;
+    }
     // 1. The old skin goes, its frame planes with it.
     free_window_skin();
     for (int f = 0; f < window_skin.frame_count; f++)
@@ -140,6 +144,8 @@ int load_window_skin(int n)
         return 0;
     }
     window_skin.number = n;
+    // The window's fade is made here, out of the passes of the first one.
+    prepare_window_fade();
     return 1;
 }
 

@@ -1,7 +1,8 @@
 // The window's show and hide fade, whose squeezed pictures are kept between
 // passes and fades, draws every pass as the squeeze made afresh on each pass
 // does, at 16, 24 and 32 bits, through changes of the schedule, the alpha,
-// the smoothing, the skin picture and mask, plane 8 and the device.
+// the smoothing, the skin picture and mask, plane 8 and the device, and
+// after the skin's load made them ahead of the fade.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -291,6 +292,47 @@ TEST_P(WindowFadeTest, AShowTurnedBackDrawsAsBefore)
             expect_fade_as_before(fade_in, (fade_in ? "a show left after " : "the hide after ") +
                                                std::to_string(passes) + " passes",
                                   -1, 0, nullptr, fade_in ? passes : -1);
+}
+
+// The skin's load makes the kept rows for the schedule then in force; a fade
+// right after it draws as before, whether the schedule, the alpha or the
+// skin changed between the load and the fade or not.
+TEST_P(WindowFadeTest, AFadeAfterASkinLoadDrawsAsBefore)
+{
+    struct Case {
+        const char *how;
+        void (*before_load)();
+        void (*after_load)();
+    };
+    const Case cases[] = {
+        {"the first skin", [] {}, [] {}},
+        {"the same skin again", [] {}, [] {}},
+        // A save's load that brings another skin: its picture and mask.
+        {"another skin", [] {
+             fill_random(SKIN_FIRST_PLANE, 77);
+             fill_mask(&window_skin.frames[0].mask, 78);
+         }, [] {}},
+        {"another alpha after the load", [] {}, [] { config_values.values[CONFIG_MSG_ALPHA] = 4; }},
+        {"other steps after the load", [] {}, [] { script_vars[VAR_FADE_MS] = 105; }},
+        {"smoothed at the load", [] { config_values.values[CONFIG_USE_FILT] = 1; }, [] {}},
+        {"smoothing ended after the load", [] {}, [] { config_values.values[CONFIG_USE_FILT] = 0; }},
+        {"one step", [] { script_vars[VAR_FADE_MS] = 20; }, [] {}},
+        {"more steps than kept rows", [] { script_vars[VAR_FADE_MS] = 15 * 37; }, [] {}},
+        {"heights at two steps", [] { script_vars[VAR_FADE_MS] = 15 * 300; }, [] {}},
+        {"ten steps after the load", [] {}, [] { script_vars[VAR_FADE_MS] = 0; }},
+        {"a skin mask changed after the load", [] {}, [] {
+             for (int x = 300; x < 340; x++)
+                 window_skin.frames[0].mask.bytes[800 * 60 + x] ^= 0xA5;
+         }},
+        {"the fade forgotten after the load", [] {}, [] { forget_window_fade(); }},
+    };
+    for (const Case &c : cases)
+        for (int fade_in : {1, 0}) {
+            c.before_load();
+            prepare_window_fade();
+            c.after_load();
+            expect_fade_as_before(fade_in, c.how);
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, WindowFadeTest, testing::ValuesIn(SCREEN_FORMATS),
