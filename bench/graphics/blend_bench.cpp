@@ -1,7 +1,8 @@
 // blend_planes over a full 800 x 600 frame per mode and depth, beside a memcpy
 // of the same bytes and pixman's equivalent operation as the peer. Bytes per
 // second count every byte read or written, so the three rates compare directly.
-// Then narrow blends (rain cells) beside the same pixels in one block.
+// Then narrow blends (rain cells) beside the same pixels in one block and
+// beside their rows read and written with nothing blended.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -150,9 +151,55 @@ static void BM_memcpy_rain_cells(benchmark::State &state)
     state.SetItemsProcessed((int64_t)state.iterations() * CELLS * CELL_W * CELL_H);
 }
 
+// The cells' rows of the frame read and written back in place with nothing
+// blended: what the rows alone cost where they lie, a cache line each
+// (the block's rows share theirs), beside which the cells' blend is judged.
+template <int BYTES>
+static void touch_cell_rows(uint8_t *pixels, int pitch, int bytes_per_pixel)
+{
+    for (int i = 0; i < CELLS; i++) {
+        uint8_t *row = pixels + (size_t)((i * 61) % 300) * pitch + (size_t)((i * 113) % 780) * bytes_per_pixel;
+        for (int y = 0; y < CELL_H; y++, row += pitch) {
+            // In words, as the blend's registers take them.
+            for (int k = 0; k + 8 <= BYTES; k += 8) {
+                uint64_t word;
+                memcpy(&word, row + k, 8);
+                word ^= 1;
+                memcpy(row + k, &word, 8);
+            }
+            if constexpr (BYTES % 8 == 4) {
+                uint32_t word;
+                memcpy(&word, row + BYTES - 4, 4);
+                word ^= 1;
+                memcpy(row + BYTES - 4, &word, 4);
+            }
+        }
+    }
+}
+
+static void BM_touch_rain_cell_rows(benchmark::State &state)
+{
+    int depth = (int)state.range(0);
+    open_picture(depth, CELL_W, CELL_H);
+    int pitch;
+    uint8_t *pixels = lock_surface(plane_surface(P_DST), &pitch);
+    for (auto _ : state) {
+        if (depth == 16)
+            touch_cell_rows<CELL_W * 2>(pixels, pitch, 2);
+        else if (depth == 24)
+            touch_cell_rows<CELL_W * 3>(pixels, pitch, 3);
+        else
+            touch_cell_rows<CELL_W * 4>(pixels, pitch, 4);
+        benchmark::ClobberMemory();
+    }
+    unlock_surface(plane_surface(P_DST));
+    state.SetItemsProcessed((int64_t)state.iterations() * CELLS * CELL_W * CELL_H);
+}
+
 BENCHMARK(BM_blend_rain_cells)->ArgName("depth")->Arg(16)->Arg(24)->Arg(32);
 BENCHMARK(BM_blend_rain_as_one_block)->ArgName("depth")->Arg(16)->Arg(24)->Arg(32);
 BENCHMARK(BM_memcpy_rain_cells)->ArgName("depth")->Arg(16)->Arg(24)->Arg(32);
+BENCHMARK(BM_touch_rain_cell_rows)->ArgName("depth")->Arg(16)->Arg(24)->Arg(32);
 
 static void blend_cases(benchmark::internal::Benchmark *b)
 {
