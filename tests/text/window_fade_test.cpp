@@ -18,7 +18,11 @@
 #include "graphics/planes.h"
 #include "graphics/stretch.h"
 #include "scene/mask_rect.h"
+#include "platform/files.h"
 #include "shell/config.h"
+#include "tests/support/archive_fixtures.h"
+#include "tests/support/test_skin.h"
+#include "tests/support/test_support.h"
 #include "tests/graphics/graphics_fixture.h"
 #include "text/message_window.h"
 #include "text/window_buttons.h"
@@ -333,6 +337,42 @@ TEST_P(WindowFadeTest, AFadeAfterASkinLoadDrawsAsBefore)
             c.after_load();
             expect_fade_as_before(fade_in, c.how);
         }
+}
+
+// Skin 0 loaded from an image archive made with the project's tools, over
+// the fixture's frame, and then a skin of the same frames loaded again: the
+// fades right after each load draw as before.
+TEST_P(WindowFadeTest, AFadeAfterTheSkinsLoadFromItsArchiveDrawsAsBefore)
+{
+    std::string previous, err;
+    ASSERT_TRUE(get_current_directory(&previous));
+    std::string dir = make_install_folder("window_fade_skin");
+    write_test_skin(dir + "/pack");
+    ASSERT_EQ(run_command({"arc", "pack", dir + "/CHIP.ARC", dir + "/pack"}, nullptr, &err), 0) << err;
+    // The buttons the load makes are hidden: their fade is not the frame's.
+    auto load_skin_without_buttons = [] {
+        window_skin.number = -1;
+        int ok = load_window_skin(0);
+        for (WindowButton &b : window_buttons)
+            b.state = -1;
+        return ok;
+    };
+    config_values.values[CONFIG_MSG_ALPHA] = 7;
+    int loaded = load_skin_without_buttons();
+    if (loaded) {
+        expect_fade_as_before(1, "the loaded skin");
+        expect_fade_as_before(0, "the loaded skin");
+        script_vars[VAR_FADE_MS] = 105;
+        loaded = load_skin_without_buttons();
+        expect_fade_as_before(1, "the skin loaded again at seven steps");
+        expect_fade_as_before(0, "the skin loaded again at seven steps");
+    }
+    free_window_skin();
+    for (int f = 0; f < window_skin.frame_count; f++)
+        release_plane(SKIN_FIRST_PLANE + f);
+    window_skin.number = -1;
+    set_current_directory(previous.c_str());
+    EXPECT_EQ(loaded, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, WindowFadeTest, testing::ValuesIn(SCREEN_FORMATS),
