@@ -55,6 +55,7 @@
 #include "text/page_mode.h"
 #include "text/page_record.h"
 #include "text/window_buttons.h"
+#include "text/window_fade.h"
 
 int32_t screen_redraw;
 int32_t screen_dirty;
@@ -938,6 +939,9 @@ void redraw_after_restore()
         if (layers[L].transformed)
             layers[L].transform_dirty = 1;
     }
+    // The window fade's kept heights went with plane 8: made again now, so
+    // that the next fade does not make them in its own passes.
+    prepare_window_fade();
     // 4. With no screen open.
     if (!system_screen_open()) {
         compose_scene(0);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/config_record.h"
+#include "common/script_vars.h"
 #include "graphics/blend.h"
 #include "graphics/mask.h"
 #include "graphics/planes.h"
@@ -360,7 +361,7 @@ static SkinFrame *fade_frame()
 
 int window_fade_steps()
 {
-    int ms = script_variable(972);
+    int ms = script_variable(VAR_WINDOW_FADE_MS);
     if (ms == 0)
         return 10;
     int steps = (int)(ms * (1.0 / 15));
