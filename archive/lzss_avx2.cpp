@@ -130,11 +130,12 @@ inline void parse_group(const uint8_t *group, size_t written, GroupItems *g)
 }
 
 // For a group with literals or runs: their stores read the zeros, and where
-// the byte each repeats is (the flag byte's shape found again in its table). A literal's byte is among the kept item bytes, at
-// the place the shape took it from. A run repeats the last byte of the item
-// before it, read where that item took it from (a copy's source, a literal's
-// item byte), so that it does not wait on the store just made; a run before
-// any other item of the group reads the byte before the group.
+// the byte each repeats is (the flag byte's shape found again in its table).
+// A literal's byte is among the kept item bytes, at the place the shape took
+// it from. A run repeats the last byte of the item before it, read where that
+// item took it from (a copy's source, a literal's item byte), so that it does
+// not wait on the store just made; a run before any other item of the group
+// reads the byte before the group.
 inline void place_repeats(GroupItems *g)
 {
     const __m128i one = _mm_set1_epi16(1), zeros_at = _mm_set1_epi16(GROUP_ZEROS);
