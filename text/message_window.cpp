@@ -5,7 +5,6 @@
 // plain_redraw_requested.
 #include "text/message_window.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "common/config_record.h"
@@ -132,12 +131,10 @@ void fade_message_window(int frames)
 {
     MessageWindowState &w = message_window_state;
     int steps = window_fade_steps();
-    double p = (double)w.fade_step / steps;
-    if (!w.fade_in)
-        p = 1 - p;
+    double p = window_fade_progress(w.fade_step, steps, w.fade_in);
     if (p < 0)
         p = 0;
-    int height = (int)floor(200 * p + 0.5);
+    int height = window_fade_height(p);
     if (height <= 0) {
         w.fading = 0;
         return;

@@ -56,10 +56,15 @@ struct WindowFadeHeights {
 
 WindowFadeHeights window_fade_heights;
 
-// The fade's height at progress p, as the fade computes it.
-static int height_at(double p)
+int window_fade_height(double p)
 {
     return (int)floor((double)FADE_HEIGHT * p + 0.5);
+}
+
+double window_fade_progress(int step, int steps, int fade_in)
+{
+    double p = (double)step / steps;
+    return fade_in ? p : 1 - p;
 }
 
 void forget_window_fade()
@@ -110,7 +115,8 @@ static int lay_out_heights(SkinFrame &f, int alpha, int smooth, int steps, int h
     }
     int rows = 0, left_out = 0;
     for (int step = 1; step <= steps; step++)
-        for (int h : {height_at((double)step / steps), height_at(1 - (double)step / steps)})
+        for (int h : {window_fade_height(window_fade_progress(step, steps, 1)),
+                      window_fade_height(window_fade_progress(step, steps, 0))})
             if (h > 0 && k.row_of[h] < 0 && rows + h <= FADE_ROWS_LIMIT - FADE_HEIGHT) {
                 k.row_of[h] = rows;
                 rows += h;
@@ -380,10 +386,8 @@ void prepare_window_fade()
     // Each pass of the show and of the hide, its progress as the fade makes it.
     for (int step = 1; step <= steps; step++)
         for (int way : {0, 1}) {
-            double p = (double)step / steps;
-            if (way)
-                p = 1 - p;
-            int height = height_at(p), in;
+            double p = window_fade_progress(step, steps, !way);
+            int height = window_fade_height(p), in;
             Rect shown;
             if (height < 1 || k.row_of[height] < 0)
                 continue;

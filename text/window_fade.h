@@ -16,6 +16,13 @@ void blend_squeezed_window(Point at, int height, double p, int fade_in, int step
 // Steps of the show and hide fade: variable 972 in ms of 15 ms frames.
 int window_fade_steps();
 
+// The fade's progress at step of steps (rising for the show, falling for the
+// hide), and the window's height (of 200 rows) at progress p. The passes and
+// the kept heights made ahead of them take both from here, so that what is
+// kept is what a pass looks for.
+double window_fade_progress(int step, int steps, int fade_in);
+int window_fade_height(double p);
+
 // Makes the kept pictures and masks of every height the fade's schedule
 // reaches, at the alpha, smoothing and steps in force now, where they are not
 // made yet: for a fade that then finds them all, costing no more than a later
