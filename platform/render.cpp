@@ -2,6 +2,7 @@
 // RenderDevice and the last captured frame.
 #include "platform/render.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -15,6 +16,19 @@ struct RenderDevice {
     uint32_t texture_format;
     int texture_width, texture_height;
     std::atomic<int> resets;
+    // The software renderer draws into the window's own surface, which keeps
+    // what was drawn from one present to the next until SDL replaces it (a
+    // size change) or something else is drawn there. While it holds the
+    // whole texture (window_kept), a 1:1 copy moves only the rectangles
+    // uploaded since, in place of the whole frame on every pass.
+    int software;
+    int window_kept;
+    SDL_Rect kept_source;  // the texture's part last copied, to kept_at
+    SDL_Point kept_at;
+    std::atomic<int> window_replaced;
+    enum { MAX_COPIED = 16 };
+    SDL_Rect copied[MAX_COPIED];
+    int copied_count;  // -1: all of the texture
 };
 
 static std::vector<uint32_t> captured_pixels;
@@ -29,6 +43,12 @@ static int SDLCALL watch_render_events(void *data, SDL_Event *event)
         device->resets |= 1;
     else if (event->type == SDL_RENDER_DEVICE_RESET)
         device->resets |= 3;
+    if (event->type == SDL_RENDER_TARGETS_RESET || event->type == SDL_RENDER_DEVICE_RESET ||
+        (event->type == SDL_WINDOWEVENT && event->window.windowID == SDL_GetWindowID(device->window) &&
+         event->window.event != SDL_WINDOWEVENT_MOVED && event->window.event != SDL_WINDOWEVENT_ENTER &&
+         event->window.event != SDL_WINDOWEVENT_LEAVE && event->window.event != SDL_WINDOWEVENT_FOCUS_GAINED &&
+         event->window.event != SDL_WINDOWEVENT_FOCUS_LOST))
+        device->window_replaced = 1;
     return 1;
 }
 
@@ -48,6 +68,8 @@ RenderDevice *create_render_device(PlatformWindow *window, int vsync)
     RenderDevice *device = new RenderDevice{};
     device->window = sdl;
     device->renderer = renderer;
+    SDL_RendererInfo info;
+    device->software = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     SDL_AddEventWatch(watch_render_events, device);
     return device;
 }
@@ -89,6 +111,18 @@ uint32_t sdl_format_of(const SurfaceFormat &f)
     return f.red_mask == 0x7C00u ? SDL_PIXELFORMAT_RGB555 : SDL_PIXELFORMAT_RGB565;
 }
 
+// Notes a rectangle of the texture as changed since the last copy to the
+// target; past the list's room, all of it is.
+static void note_copied(RenderDevice *device, SDL_Rect area)
+{
+    if (device->copied_count < 0)
+        return;
+    if (device->copied_count == RenderDevice::MAX_COPIED)
+        device->copied_count = -1;
+    else
+        device->copied[device->copied_count++] = area;
+}
+
 // One rectangle of the surface into the same place of the texture, cut to
 // both; *touched is set when it lands on own (null: no rectangle is watched).
 static int upload_rect(RenderDevice *device, const Surface *surface, Rect r, const Rect *own, int *touched)
@@ -100,6 +134,7 @@ static int upload_rect(RenderDevice *device, const Surface *surface, Rect r, con
     int bytes = format_bytes_per_pixel(&surface->format);
     const uint8_t *first = surface->pixels + (size_t)r.top * surface->pitch + (size_t)r.left * bytes;
     SDL_Rect area = {r.left, r.top, r.right - r.left, r.bottom - r.top};
+    note_copied(device, area);
     return SDL_UpdateTexture(device->texture, &area, first, surface->pitch) == 0;
 }
 
@@ -130,6 +165,7 @@ static int upload_frame(RenderDevice *device, const TextureLayer *layers, int la
         device->texture_width = frame->width;
         device->texture_height = frame->height;
         device->texture_format = format;
+        device->copied_count = -1;
         fresh = 1;
     }
     int uploaded = 1;
@@ -154,16 +190,59 @@ static int upload_frame(RenderDevice *device, const TextureLayer *layers, int la
 }
 
 // The target for drawing the frame, cleared black unless what follows covers
-// all of it (width x height at the top-left corner).
-static void start_target(RenderDevice *device, float width, float height)
+// all of it (width x height at the top-left corner). 1 when it was cleared.
+static int start_target(RenderDevice *device, float width, float height)
 {
     SDL_SetRenderTarget(device->renderer, nullptr);
     SDL_RenderSetViewport(device->renderer, nullptr);
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(device->renderer, &w, &h) == 0 && width >= (float)w && height >= (float)h)
-        return;
+        return 0;
     SDL_SetRenderDrawColor(device->renderer, 0, 0, 0, 255);
     SDL_RenderClear(device->renderer);
+    return 1;
+}
+
+// src of the texture onto the target 1:1 with its corner at x, y. While the
+// software renderer's window holds the last such copy, only the rectangles
+// uploaded since are moved. cleared: the target was cleared before.
+static int copy_frame_to_target(RenderDevice *device, SDL_Rect src, int x, int y, int cleared)
+{
+    if (device->window_replaced.exchange(0))
+        device->window_kept = 0;
+    const SDL_Rect &ks = device->kept_source;
+    int same_place = ks.x == src.x && ks.y == src.y && ks.w == src.w && ks.h == src.h && device->kept_at.x == x &&
+                     device->kept_at.y == y;
+    int copied = 1;
+    if (device->window_kept && same_place && device->copied_count >= 0) {
+        for (int i = 0; i < device->copied_count && copied; i++) {
+            SDL_Rect part;
+            if (!SDL_IntersectRect(&device->copied[i], &src, &part))
+                continue;
+            // SDL's copy between surfaces of one format streams its stores
+            // past the cache, which costs a trip to memory for every cache
+            // line a row only partly covers: for the few small rectangles of
+            // a still frame, more than the whole frame. Columns widened to
+            // 16-pixel bounds of the target cover whole lines; what they add
+            // is the texture's too.
+            int shift = x - src.x;
+            int left = std::max(((part.x + shift) & ~15) - shift, src.x);
+            int right = std::min(((part.x + part.w + shift + 15) & ~15) - shift, src.x + src.w);
+            part.x = left;
+            part.w = right - left;
+            SDL_Rect dst = {part.x - src.x + x, part.y - src.y + y, part.w, part.h};
+            copied = SDL_RenderCopy(device->renderer, device->texture, &part, &dst) == 0;
+        }
+    } else {
+        SDL_Rect dst = {x, y, src.w, src.h};
+        copied = SDL_RenderCopy(device->renderer, device->texture, &src, &dst) == 0;
+    }
+    // A target that was cleared first, or missed a copy, takes all next time.
+    device->window_kept = device->software && copied && !cleared;
+    device->kept_source = src;
+    device->kept_at = {x, y};
+    device->copied_count = 0;
+    return copied;
 }
 
 int render_frame_quad(RenderDevice *device, const TextureLayer *layers, int layer_count, const float corners[4][2],
@@ -182,10 +261,14 @@ int render_frame_quad(RenderDevice *device, const TextureLayer *layers, int laye
     int axis_aligned = y[0] == y[1] && y[2] == y[3] && x[0] == x[3] && x[1] == x[2];
     if (axis_aligned) {
         // A quad from the target's corner over all of it leaves nothing to clear.
-        start_target(device, x[0] <= 0 && y[0] <= 0 ? x[2] : 0, x[0] <= 0 && y[0] <= 0 ? y[2] : 0);
+        int cleared = start_target(device, x[0] <= 0 && y[0] <= 0 ? x[2] : 0, x[0] <= 0 && y[0] <= 0 ? y[2] : 0);
         SDL_FRect dst = {x[0], y[0], x[2] - x[0], y[2] - y[0]};
+        if (dst.x == (float)(int)dst.x && dst.y == (float)(int)dst.y && dst.w == (float)src.w && dst.h == (float)src.h)
+            return copy_frame_to_target(device, src, (int)dst.x, (int)dst.y, cleared);
+        device->window_kept = 0;
         return SDL_RenderCopyF(device->renderer, device->texture, &src, &dst) == 0;
     }
+    device->window_kept = 0;
     start_target(device, 0, 0);
     float u0 = (float)src_rect->left / device->texture_width, u1 = (float)src_rect->right / device->texture_width;
     float v0 = (float)src_rect->top / device->texture_height, v1 = (float)src_rect->bottom / device->texture_height;
@@ -231,11 +314,11 @@ int render_surface_copy_over(RenderDevice *device, const TextureLayer *layers, i
             device->texture = nullptr;
             return 0;
         }
+        note_copied(device, area);
     }
     const Surface *surface = layers[0].surface;
-    start_target(device, (float)surface->width, (float)surface->height);
-    SDL_Rect dst = {0, 0, surface->width, surface->height};
-    return SDL_RenderCopy(device->renderer, device->texture, nullptr, &dst) == 0;
+    int cleared = start_target(device, (float)surface->width, (float)surface->height);
+    return copy_frame_to_target(device, SDL_Rect{0, 0, surface->width, surface->height}, 0, 0, cleared);
 }
 
 int render_present(RenderDevice *device)

@@ -8,6 +8,7 @@
 #include "graphics/device.h"
 #include "graphics/planes.h"
 #include "platform/registry.h"
+#include "platform/sdl_bridge.h"
 #include "shell/config.h"
 #include "script/transition.h"
 #include "shell/display_scaler.h"
@@ -75,6 +76,33 @@ TEST(Present, An800x600FrameReadsBackBitIdenticalToPlane1)
     put_random_frame(777);
     ASSERT_EQ(run_game_frames(1), 1);
     EXPECT_TRUE(frame_matches_plane1());
+    stop_game();
+}
+
+// An idle pass moves only what changed into the window; the window's own
+// surface, made again by a change of its size, gets the whole frame again.
+TEST(Present, AnIdlePassAfterTheWindowsSurfaceWasMadeAgainShowsTheWholeFrame)
+{
+    start_presenting_game();
+    put_random_frame(2024);
+    ASSERT_EQ(run_game_frames(2), 2);
+    ASSERT_TRUE(frame_matches_plane1());
+    SDL_Window *window = sdl_window_of(main_window);
+    ASSERT_NE(window, nullptr);
+    for (int round = 0; round < 2; round++) {
+        SDL_SetWindowSize(window, 900, 700);
+        SDL_SetWindowSize(window, 800, 600);
+        ASSERT_EQ(run_game_frames(1), 1);
+        EXPECT_TRUE(frame_matches_plane1()) << "round " << round;
+        // Patches scattered over the frame, more than are kept apart.
+        Surface *front = plane_surface(transition_state.front_plane);
+        for (int k = 0; k < 12; k++)
+            for (int y = 0; y < 9; y++)
+                for (int x = 0; x < 11; x++)
+                    write_surface_pixel(front, 37 + k * 61 + x, 23 + k * 47 + y, (uint32_t)(k * 977 + x * y + round));
+        ASSERT_EQ(run_game_frames(1), 1);
+        EXPECT_TRUE(frame_matches_plane1()) << "scattered patches, round " << round;
+    }
     stop_game();
 }
 
