@@ -11,9 +11,9 @@
 
 #include "graphics/blend_plain.h"
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#pragma clang attribute push(__attribute__((target("avx2,prfchw"))), apply_to = function)
 #else
-#pragma GCC target("avx2")
+#pragma GCC target("avx2,prfchw")
 #endif
 
 #include "graphics/blend_kernels.h"

@@ -520,13 +520,14 @@ inline BlendRow next_blend_row(const BlendRow &r, const BlendPitches &p, int row
 
 // Narrow rows touch a cache line of the destination per row: it is asked for
 // some rows ahead, as the processor's own prefetching picks up the stride of
-// a short column too late.
+// a short column too late, and asked for to be written (PREFETCHW where the
+// code is built for it), since every line read is written back.
 enum { PREFETCH_ROWS = 32 };
 
 inline void prefetch_rows(const uint8_t *p, size_t pitch, int ahead, int rows)
 {
     for (int row = ahead; row < ahead + rows; row++)
-        _mm_prefetch((const char *)(p + row * pitch), _MM_HINT_T0);
+        __builtin_prefetch(p + row * pitch, 1, 3);
 }
 
 // The first row and the pitches of a job of four-pixel rows (unmasked modes
