@@ -19,16 +19,15 @@ struct RenderDevice {
     // The software renderer draws into the window's own surface, which keeps
     // what was drawn from one present to the next until SDL replaces it (a
     // size change) or something else is drawn there. While it holds the
-    // whole texture (window_kept), a 1:1 copy moves only the rectangles
-    // uploaded since, in place of the whole frame on every pass.
+    // whole texture but for the rectangles uploaded since, a 1:1 copy moves
+    // only those, in place of the whole frame on every pass.
     int software;
-    int window_kept;
     SDL_Rect kept_source;  // the texture's part last copied, to kept_at
     SDL_Point kept_at;
     std::atomic<int> window_replaced;
     enum { MAX_COPIED = 16 };
     SDL_Rect copied[MAX_COPIED];
-    int copied_count;  // -1: all of the texture
+    int copied_count;  // -1: the target is not known to hold the rest: all of it
 };
 
 static std::vector<uint32_t> captured_pixels;
@@ -70,6 +69,7 @@ RenderDevice *create_render_device(PlatformWindow *window, int vsync)
     device->renderer = renderer;
     SDL_RendererInfo info;
     device->software = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    device->copied_count = -1;
     SDL_AddEventWatch(watch_render_events, device);
     return device;
 }
@@ -209,12 +209,12 @@ static int start_target(RenderDevice *device, float width, float height)
 static int copy_frame_to_target(RenderDevice *device, SDL_Rect src, int x, int y, int cleared)
 {
     if (device->window_replaced.exchange(0))
-        device->window_kept = 0;
+        device->copied_count = -1;
     const SDL_Rect &ks = device->kept_source;
     int same_place = ks.x == src.x && ks.y == src.y && ks.w == src.w && ks.h == src.h && device->kept_at.x == x &&
                      device->kept_at.y == y;
     int copied = 1;
-    if (device->window_kept && same_place && device->copied_count >= 0) {
+    if (same_place && device->copied_count >= 0) {
         for (int i = 0; i < device->copied_count && copied; i++) {
             SDL_Rect part;
             if (!SDL_IntersectRect(&device->copied[i], &src, &part))
@@ -238,10 +238,9 @@ static int copy_frame_to_target(RenderDevice *device, SDL_Rect src, int x, int y
         copied = SDL_RenderCopy(device->renderer, device->texture, &src, &dst) == 0;
     }
     // A target that was cleared first, or missed a copy, takes all next time.
-    device->window_kept = device->software && copied && !cleared;
+    device->copied_count = device->software && copied && !cleared ? 0 : -1;
     device->kept_source = src;
     device->kept_at = {x, y};
-    device->copied_count = 0;
     return copied;
 }
 
@@ -265,10 +264,10 @@ int render_frame_quad(RenderDevice *device, const TextureLayer *layers, int laye
         SDL_FRect dst = {x[0], y[0], x[2] - x[0], y[2] - y[0]};
         if (dst.x == (float)(int)dst.x && dst.y == (float)(int)dst.y && dst.w == (float)src.w && dst.h == (float)src.h)
             return copy_frame_to_target(device, src, (int)dst.x, (int)dst.y, cleared);
-        device->window_kept = 0;
+        device->copied_count = -1;
         return SDL_RenderCopyF(device->renderer, device->texture, &src, &dst) == 0;
     }
-    device->window_kept = 0;
+    device->copied_count = -1;
     start_target(device, 0, 0);
     float u0 = (float)src_rect->left / device->texture_width, u1 = (float)src_rect->right / device->texture_width;
     float v0 = (float)src_rect->top / device->texture_height, v1 = (float)src_rect->bottom / device->texture_height;
