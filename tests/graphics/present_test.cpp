@@ -36,22 +36,32 @@ static void put_random_frame(uint32_t seed)
     fill_random_pixels(plane_surface(transition_state.front_plane), seed);
 }
 
-// The presented frame equals plane 1 (which must hold a picture, not one colour).
-static int frame_matches_plane1()
+// The presented frame equals plane 1 as SDL converts it to the window's
+// pixels, at any depth; plane 1 must hold a picture, not one colour.
+static testing::AssertionResult frame_matches_plane1()
 {
-    std::vector<uint32_t> shown;
-    int w = 0, h = 0;
-    if (!read_game_frame(&shown, &w, &h) || w != 800 || h != 600)
-        return 0;
     Surface *frame = plane_surface(1);
     if (read_surface_pixel(frame, 0, 0) == read_surface_pixel(frame, 1, 0) &&
         read_surface_pixel(frame, 0, 0) == read_surface_pixel(frame, 0, 1))
-        return 0;
-    for (int y = 0; y < 600; y++)
-        for (int x = 0; x < 800; x++)
-            if ((shown[(size_t)y * 800 + x] & 0xFFFFFF) != read_surface_pixel(frame, x, y))
-                return 0;
-    return 1;
+        return testing::AssertionFailure() << "plane 1 holds one colour";
+    std::vector<uint32_t> shown, expected(800 * 600);
+    int w = 0, h = 0;
+    if (!read_game_frame(&shown, &w, &h) || w != 800 || h != 600)
+        return testing::AssertionFailure() << "no 800 x 600 frame";
+    int pitch = 0;
+    const uint8_t *rows = lock_surface_to_read(frame, &pitch);
+    if (!rows)
+        return testing::AssertionFailure() << "plane 1 lost";
+    int converted = SDL_ConvertPixels(800, 600, sdl_format_of(frame->format), rows, pitch, SDL_PIXELFORMAT_RGB888,
+                                      expected.data(), 800 * 4) == 0;
+    unlock_surface(frame);
+    if (!converted)
+        return testing::AssertionFailure() << "no conversion";
+    for (size_t i = 0; i < shown.size(); i++)
+        if (((shown[i] ^ expected[i]) & 0xFFFFFF) != 0)
+            return testing::AssertionFailure() << "pixel " << i % 800 << ", " << i / 800 << " shows " << std::hex
+                                               << shown[i] << ", plane 1 " << expected[i];
+    return testing::AssertionSuccess();
 }
 
 TEST(Present, An800x600FrameReadsBackBitIdenticalToPlane1)
@@ -79,31 +89,6 @@ TEST(Present, An800x600FrameReadsBackBitIdenticalToPlane1)
     stop_game();
 }
 
-// The presented frame equals plane 1 as SDL converts it to the window's
-// pixels, at any depth.
-static testing::AssertionResult shown_as_plane1_converted()
-{
-    std::vector<uint32_t> shown, expected(800 * 600);
-    int w = 0, h = 0;
-    if (!read_game_frame(&shown, &w, &h) || w != 800 || h != 600)
-        return testing::AssertionFailure() << "no 800 x 600 frame";
-    Surface *frame = plane_surface(1);
-    int pitch = 0;
-    const uint8_t *rows = lock_surface_to_read(frame, &pitch);
-    if (!rows)
-        return testing::AssertionFailure() << "plane 1 lost";
-    int converted = SDL_ConvertPixels(800, 600, sdl_format_of(frame->format), rows, pitch, SDL_PIXELFORMAT_RGB888,
-                                      expected.data(), 800 * 4) == 0;
-    unlock_surface(frame);
-    if (!converted)
-        return testing::AssertionFailure() << "no conversion";
-    for (size_t i = 0; i < shown.size(); i++)
-        if (((shown[i] ^ expected[i]) & 0xFFFFFF) != 0)
-            return testing::AssertionFailure() << "pixel " << i % 800 << ", " << i / 800 << " shows " << std::hex
-                                               << shown[i] << ", plane 1 " << expected[i];
-    return testing::AssertionSuccess();
-}
-
 // An idle pass moves only what changed into the window; the window's own
 // surface, made again by a change of its size, gets the whole frame again.
 // At every depth, as the window's pixels are converted from the frame's.
@@ -123,14 +108,14 @@ TEST(Present, AnIdlePassAfterTheWindowsSurfaceWasMadeAgainShowsTheWholeFrame)
         ASSERT_EQ(graphics_device.bits_per_pixel, format->bits_per_pixel);
         put_random_frame(2024);
         ASSERT_EQ(run_game_frames(2), 2);
-        ASSERT_TRUE(shown_as_plane1_converted());
+        ASSERT_TRUE(frame_matches_plane1());
         SDL_Window *window = sdl_window_of(main_window);
         ASSERT_NE(window, nullptr);
         for (int round = 0; round < 2; round++) {
             SDL_SetWindowSize(window, 900, 700);
             SDL_SetWindowSize(window, 800, 600);
             ASSERT_EQ(run_game_frames(1), 1);
-            EXPECT_TRUE(shown_as_plane1_converted()) << "round " << round;
+            EXPECT_TRUE(frame_matches_plane1()) << "round " << round;
             // Patches scattered over the frame, more than are kept apart,
             // at odd places and of odd sizes.
             Surface *front = plane_surface(transition_state.front_plane);
@@ -140,7 +125,7 @@ TEST(Present, AnIdlePassAfterTheWindowsSurfaceWasMadeAgainShowsTheWholeFrame)
                         write_surface_pixel(front, 37 + k * 61 + x, 23 + k * 47 + y,
                                             read_surface_pixel(front, 799 - x, 599 - y - k));
             ASSERT_EQ(run_game_frames(1), 1);
-            EXPECT_TRUE(shown_as_plane1_converted()) << "scattered patches, round " << round;
+            EXPECT_TRUE(frame_matches_plane1()) << "scattered patches, round " << round;
         }
         stop_game();
     }
