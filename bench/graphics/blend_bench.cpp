@@ -108,6 +108,12 @@ enum { CELLS = 210, CELL_W = 4, CELL_H = 298, BLOCK_W = 420, BLOCK_H = 596, P_PI
 
 static MaskBuffer picture_mask;
 
+// Where cell i lies on the frame.
+static Point rain_cell_at(int i)
+{
+    return {(i * 113) % 780, (i * 61) % 300};
+}
+
 static void open_picture(int depth, int w, int h)
 {
     open_bench_device(depth);
@@ -124,7 +130,7 @@ static void BM_blend_rain_cells(benchmark::State &state)
     open_picture((int)state.range(0), CELL_W, CELL_H);
     for (auto _ : state)
         for (int i = 0; i < CELLS; i++) {
-            Point at = {(i * 113) % 780, (i * 61) % 300};
+            Point at = rain_cell_at(i);
             benchmark::DoNotOptimize(blend_planes(P_DST, P_DST, P_PICTURE, at, at, {0, 0}, {CELL_W, CELL_H}, 255,
                                                   &picture_mask, BLEND_MASK));
         }
@@ -158,7 +164,8 @@ template <int BYTES>
 static void touch_cell_rows(uint8_t *pixels, int pitch, int bytes_per_pixel)
 {
     for (int i = 0; i < CELLS; i++) {
-        uint8_t *row = pixels + (size_t)((i * 61) % 300) * pitch + (size_t)((i * 113) % 780) * bytes_per_pixel;
+        Point at = rain_cell_at(i);
+        uint8_t *row = pixels + (size_t)at.y * pitch + (size_t)at.x * bytes_per_pixel;
         for (int y = 0; y < CELL_H; y++, row += pitch) {
             // In words, as the blend's registers take them.
             for (int k = 0; k + 8 <= BYTES; k += 8) {
