@@ -334,15 +334,9 @@ static void release_inactive_input()
     mouse_input.wheel = 0;
 }
 
-int run_frame_pass()
+void run_game_frame(uint32_t pass_start, uint32_t elapsed)
 {
-    uint32_t pass_start = get_clock_ms();
-
-    // 1.
     if (!quit_requested) {
-        // 1.1
-        uint32_t elapsed = pass_start - previous_pass_start;
-
         // 1.2
         if (app_active) {
             read_input(&key_input, &pad_input);
@@ -370,6 +364,14 @@ int run_frame_pass()
         // 1.5
         run_auto_save();
     }
+}
+
+int run_frame_pass()
+{
+    uint32_t pass_start = get_clock_ms();
+
+    // 1. (1.1 the time since the last pass began.)
+    run_game_frame(pass_start, pass_start - previous_pass_start);
 
     // 2.-3. Pump, and sleep out the rest of the 15 ms while pumping.
     for (;;) {

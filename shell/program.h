@@ -62,6 +62,11 @@ int pump_messages(int *quit_code);
 // start-up ended the program, with the exit code in *exit_code.
 int start_program(const char *command_line, int *exit_code);
 
+// The frame of one pass, elapsed ms after the last pass began: the input
+// snapshot, the game's frame, presentation and the auto save (nothing once
+// the quit is under way).
+void run_game_frame(uint32_t pass_start, uint32_t elapsed);
+
 // One pass of the frame loop: the frame, then pumping and the paced sleep up
 // to 15 ms after the pass began. 0 once the quit message was taken.
 int run_frame_pass();

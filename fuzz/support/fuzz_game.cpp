@@ -2,6 +2,8 @@
 // the install folder, the program's start-up, and a new game for each input.
 #include "fuzz/support/fuzz_game.h"
 
+#include <SDL2/SDL.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +25,7 @@
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/font.h"
+#include "platform/input.h"
 #include "platform/message_box.h"
 #include "platform/mouse_cursor.h"
 #include "platform/random.h"
@@ -213,7 +216,8 @@ static const KeptValue kept_values[] = {
     KEPT(window_buttons),       KEPT(mode_indicators),   KEPT(plain_redraw_requested), KEPT(stop_skip_requested),
     KEPT(backlog_hover),        KEPT(backlog_top_line),  KEPT(backlog_voice_replayed), KEPT(cursor_state),
     KEPT(input_mode),           KEPT(key_input),         KEPT(pad_input),          KEPT(mouse_input),
-    KEPT(menu_snapshot_taken),  KEPT(config_values),
+    KEPT(menu_snapshot_taken),  KEPT(config_values),     KEPT(pause_start_time),   KEPT(previous_window_pos),
+    KEPT(client_width),         KEPT(client_height),     KEPT(display_switching),
 };
 #undef KEPT
 static std::vector<uint8_t> kept_bytes;
@@ -286,8 +290,146 @@ static void empty_save_folder()
     closedir(dir);
 }
 
+// What the player holds and where the pointer is, so that the window can
+// be given back as the start left it.
+static uint8_t held_keys[SDL_NUM_SCANCODES];
+static uint8_t held_buttons[8];
+static int pointer_x, pointer_y, start_pointer_x, start_pointer_y;
+
+void push_fuzz_key(int scancode, int down)
+{
+    if (!main_window || scancode <= SDL_SCANCODE_UNKNOWN || scancode >= SDL_NUM_SCANCODES)
+        return;
+    SDL_Event e = {};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = platform_window_id(main_window);
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    // A key pressed again while held is the keyboard's repeat.
+    e.key.repeat = down && held_keys[scancode];
+    e.key.keysym.scancode = (SDL_Scancode)scancode;
+    e.key.keysym.sym = SDL_GetKeyFromScancode((SDL_Scancode)scancode);
+    held_keys[scancode] = (uint8_t)(down != 0);
+    SDL_PushEvent(&e);
+}
+
+void push_fuzz_mouse_motion(int x, int y)
+{
+    if (!main_window)
+        return;
+    SDL_Event e = {};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = platform_window_id(main_window);
+    e.motion.x = x;
+    e.motion.y = y;
+    e.motion.xrel = x - pointer_x;
+    e.motion.yrel = y - pointer_y;
+    pointer_x = x;
+    pointer_y = y;
+    SDL_PushEvent(&e);
+}
+
+void push_fuzz_mouse_button(int button, int down)
+{
+    if (!main_window || button < 1 || button > (int)sizeof held_buttons)
+        return;
+    SDL_Event e = {};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = platform_window_id(main_window);
+    e.button.button = (uint8_t)button;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = pointer_x;
+    e.button.y = pointer_y;
+    held_buttons[button - 1] = (uint8_t)(down != 0);
+    SDL_PushEvent(&e);
+}
+
+void push_fuzz_mouse_wheel(int notches)
+{
+    if (!main_window)
+        return;
+    SDL_Event e = {};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.windowID = platform_window_id(main_window);
+    e.wheel.y = notches;
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    SDL_PushEvent(&e);
+}
+
+void push_fuzz_window_event(int event, int data1, int data2)
+{
+    if (!main_window)
+        return;
+    SDL_Event e = {};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = platform_window_id(main_window);
+    e.window.event = (uint8_t)event;
+    e.window.data1 = data1;
+    e.window.data2 = data2;
+    SDL_PushEvent(&e);
+}
+
+// The pump of a pass. The close the window procedure would carry out
+// (allowed, or asked for while minimised) ends the program: here it ends the
+// game, and the window stays for the next input.
+static int pump_player_messages()
+{
+    WindowMessage message;
+    while (take_window_message(&message)) {
+        if (message.type == WINDOW_MESSAGE_QUIT ||
+            (message.type == WINDOW_MESSAGE_CLOSE &&
+             (close_allowed || message.value || platform_window_minimised(main_window))))
+            return 0;
+        window_proc(&message);
+    }
+    return 1;
+}
+
+int run_fuzz_player_frames(int n)
+{
+    for (int pass = 0; pass < n; pass++) {
+        advance_virtual_clock(FUZZ_FRAME_MS);
+        run_game_frame(get_clock_ms(), FUZZ_FRAME_MS);
+        if (!pump_player_messages())
+            return 0;
+    }
+    return 1;
+}
+
+// The window as the start left it: windowed, restored, focused, the pointer
+// inside at its place, every key and button up and nothing queued. The
+// activation goes through the window procedure, so that what a deactivation
+// paused is resumed.
+static void return_player_window()
+{
+    if (!main_window)
+        return;
+    if (full_screen)
+        toggle_full_screen();
+    for (int scancode = 0; scancode < SDL_NUM_SCANCODES; scancode++)
+        if (held_keys[scancode])
+            push_fuzz_key(scancode, 0);
+    for (int button = 1; button <= (int)sizeof held_buttons; button++)
+        if (held_buttons[button - 1])
+            push_fuzz_mouse_button(button, 0);
+    if (platform_window_minimised(main_window))
+        push_fuzz_window_event(SDL_WINDOWEVENT_RESTORED, 0, 0);
+    push_fuzz_window_event(SDL_WINDOWEVENT_FOCUS_GAINED, 0, 0);
+    push_fuzz_window_event(SDL_WINDOWEVENT_ENTER, 0, 0);
+    WindowMessage message;
+    while (take_window_message(&message))
+        if (message.type == WINDOW_MESSAGE_ACTIVATE)
+            window_proc(&message);
+    warp_cursor(main_window, start_pointer_x, start_pointer_y);
+    pointer_x = start_pointer_x;
+    pointer_y = start_pointer_y;
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    clear_input_slot();
+}
+
 void end_fuzz_game()
 {
+    return_player_window();
     release_running_game();
     empty_save_folder();
 }
@@ -324,6 +466,9 @@ void start_fuzz_game()
     // of the start script now, so that the first input finds what every later
     // one finds.
     run_fuzz_frames(1);
+    get_cursor_client_position(main_window, &start_pointer_x, &start_pointer_y);
+    pointer_x = start_pointer_x;
+    pointer_y = start_pointer_y;
     end_fuzz_game();
 }
 

@@ -43,7 +43,9 @@ const std::string &fuzz_install_folder();
 int restart_fuzz_game(const char *label);
 
 // Lets go of what the running game holds (its pictures, masks, sounds, movie)
-// and empties the save folder. A target ends each input with it, so that the
+// and empties the save folder; the window goes back to how the start left it
+// (windowed, shown, focused, the pointer inside at its place, nothing held,
+// no event queued). A target ends each input with it, so that the
 // release is counted with the input whose game made it.
 void end_fuzz_game();
 
@@ -51,3 +53,22 @@ void end_fuzz_game();
 // pacing: timers, script, composition, presentation, auto save. A quit the
 // script asks for is taken back, so the game stays up for the next input.
 void run_fuzz_frames(int n);
+
+// The player's hand on the running game: SDL events queued for the game's
+// window as the window system gives them (keys by SDL scancode, the pointer
+// and window positions in client pixels, buttons SDL's: 1 left, 2 middle,
+// 3 right, 4 and 5 the extra ones; window events SDL_WINDOWEVENT_*). They
+// reach the game at the next pass of run_fuzz_player_frames.
+void push_fuzz_key(int scancode, int down);
+void push_fuzz_mouse_motion(int x, int y);
+void push_fuzz_mouse_button(int button, int down);
+void push_fuzz_mouse_wheel(int notches);
+void push_fuzz_window_event(int event, int data1, int data2);
+
+// Runs up to n passes of the frame loop with the player, as the program runs
+// them on the virtual clock: the input snapshot and the game's frame, then
+// the window's messages into the window procedure. 1, or 0 once a close the
+// program would carry out came (the quit question answered yes, the script's
+// end): the game is over then, and nothing more is to be played before
+// end_fuzz_game.
+int run_fuzz_player_frames(int n);
