@@ -2,7 +2,8 @@
 // virtual clock: the save screen opened by its key saves into a slot by a
 // click, the load screen loads it back after its question (the saved scene's
 // background and sprite on screen again), the config screen
-// changes a setting, the shortcut menu leads back to the game, and the
+// changes a setting, the shortcut menu leads back to the game and to the
+// title (the story then begins again), and the
 // window-close question is answered no, then yes; the backlog logs the
 // voiced line with its voice, and the story's glossary link in it opens the
 // keyword's detail, whose own link turns it to another keyword. Each screen is checked in
@@ -53,6 +54,9 @@ enum {
 enum { SHORE_KEYWORD = 1, FERRY_KEYWORD = 2 };
 // Where the first scene shows Ali (its sprite instruction).
 enum { ALI_X = 250, ALI_Y = 80 };
+// The shortcut menu's "title" item (its second row's second button), and
+// the frames that the return and the title's fade in are given.
+enum { TITLE_ITEM_X = 168 + 158 + 74, TITLE_ITEM_Y = 316 + 24, TITLE_FRAMES = 150 };
 const int DIALOG_YES[2] = {DIALOG_X + 129, DIALOG_Y + 184}, DIALOG_NO[2] = {DIALOG_X + 289, DIALOG_Y + 184};
 
 void settle()
@@ -221,6 +225,29 @@ TEST_F(DemoScreens, SaveLoadConfigMenuAndTheCloseQuestion)
     click(1, DIALOG_YES[0], DIALOG_YES[1]);
     EXPECT_FALSE(game_running());
     EXPECT_EQ(game_exit_code(), 0);
+}
+
+TEST_F(DemoScreens, TheMenusReturnToTheTitleShowsTheTitleAndTheStoryBeginsAgain)
+{
+    ASSERT_TRUE(start_game());
+    ASSERT_TRUE(play_to_message("你也聽見了嗎"));
+
+    // The shortcut menu's "title" asks first; yes leads back to the title.
+    tap_key(SDL_SCANCODE_F12);
+    ASSERT_TRUE(shortcut_menu_open);
+    click(1, TITLE_ITEM_X, TITLE_ITEM_Y);
+    ASSERT_TRUE(yesno_dialog.open);
+    click(1, DIALOG_YES[0], DIALOG_YES[1]);
+    // The return's fade, then the title's own cross-fade (a second).
+    run_game_frames(TITLE_FRAMES);
+    ASSERT_TRUE(game_running()) << "the game went on at its title";
+    EXPECT_FALSE(shortcut_menu_open);
+    EXPECT_TRUE(frame_shows("title", 20, 20, 20, 20)) << "the title's picture";
+
+    // From the title the story begins again at the lake.
+    ASSERT_TRUE(play_to_message("你也聽見了嗎"));
+    EXPECT_STREQ(script_file.name, "SCENE1");
+    EXPECT_TRUE(frame_shows("bg_lake", 20, 20, 20, 20)) << "the first scene's background";
 }
 
 // The centre of the first glossary link drawn on the current screen, or

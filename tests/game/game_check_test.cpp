@@ -69,6 +69,11 @@ const CheckCase check_cases[] = {
      "    movie 0 \"op.mpg\"\n"
      "    end\n",
      {}},
+    {"the title script removed",
+     {{"TITLE.ryk", "ORU.ARC", nullptr}},
+     {},
+     nullptr,
+     {"missing title.ryk: looked in the install folder, ORU+.ARC, ORU.ARC"}},
     {"what an added script names",
      {{"bel01.msk", "Chip_b.arc", nullptr}},
      {},

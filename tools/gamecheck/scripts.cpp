@@ -344,6 +344,9 @@ void check_scripts()
     // The story starts with "START".
     check_needed(std::to_string(NAMES_SCRIPT) + "/0/0/start", "the game's start",
                  [&](char *failed) { return check_script_file("START", failed); });
+    // The menus' return to the title loads "title".
+    check_needed(std::to_string(NAMES_SCRIPT) + "/0/0/title", "the return to the title",
+                 [&](char *failed) { return check_script_file("title", failed); });
     for (const auto &entry : names)
         walk_script(entry.second.c_str());
 }
