@@ -157,6 +157,9 @@ const std::string &prepare_fuzz_folders()
     setenv("XDG_RUNTIME_DIR", (scratch_root + "/runtime").c_str(), 1);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // A stop signal (the end of a fuzzing job, ^C) ends the target, not only
+    // the game it plays.
+    setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);
     return scratch_root;
 }
 
