@@ -2,7 +2,7 @@
 // the demo, started at its title as the program starts it: keys the game
 // reads pressed, held and let go, the pointer moved over the 800 x 600
 // window, clicks, the wheel, the window losing and regaining focus,
-// minimised, moved or closed, and waits, each action followed by passes of
+// minimised, moved, resized or closed, and waits, each action followed by passes of
 // the frame loop. A cap on passes keeps an input short; a game the player
 // ends (the quit question answered yes) ends the input.
 //
@@ -10,8 +10,10 @@
 //   0 tap KEY          1 press KEY          2 release KEY
 //   3 move X Y         4 click BUTTON X Y   5 BUTTON_EDGE (bit 0 down, bits 1-3 button - 1)
 //   6 wheel NOTCHES    7 wait PASSES        8 window WHAT [X Y]
+//   9 resize W H
 // Others wait one pass. KEY indexes player_keys, X and Y are a 256th of the
-// window's width and height, NOTCHES a signed byte.
+// window's width and height, NOTCHES a signed byte; a window moved goes to
+// 4 X, 4 Y on the desktop, a resize makes the window 1 + 4 W by 1 + 4 H.
 #include <SDL2/SDL.h>
 
 #include <cstddef>
@@ -39,7 +41,7 @@ enum {
 
 enum Action {
     ACTION_TAP, ACTION_PRESS, ACTION_RELEASE, ACTION_MOVE, ACTION_CLICK,
-    ACTION_BUTTON, ACTION_WHEEL, ACTION_WAIT, ACTION_WINDOW,
+    ACTION_BUTTON, ACTION_WHEEL, ACTION_WAIT, ACTION_WINDOW, ACTION_RESIZE,
 };
 
 // The window events a player's desktop sends, by WHAT.
@@ -139,6 +141,11 @@ static void play_action(ActionReader *in, Play *play)
             y = next_byte(in) * 4;
         }
         push_fuzz_window_event(event, x, y);
+        break;
+    }
+    case ACTION_RESIZE: {
+        int width = 1 + 4 * next_byte(in);
+        resize_fuzz_window(width, 1 + 4 * next_byte(in));
         break;
     }
     default:

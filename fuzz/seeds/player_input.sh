@@ -3,7 +3,7 @@
 # title (fuzz/player_input.cpp reads them): saving into a slot from the save
 # screen, loading a quick save back, the backlog opened and scrolled, the
 # settings changed, the return to the title, skip held through the story to
-# its choice, and the window's events in a transition.
+# its choice, and the window's events in a transition, with its resizes.
 # usage: player_input.sh BUILD_DIR OUT_DIR
 set -euo pipefail
 out=$2
@@ -29,6 +29,8 @@ click() { bytes 4 $(($1 - 1)) $(at "$2" "$3"); }
 wheel() { bytes 6 $(($1 & 255)); }
 wait_passes() { bytes 7 $(($1 - 1)); }
 window() { bytes 8 "${window[$1]}"; }
+# The window made w x h (a multiple of 4, plus 1).
+resize() { bytes 9 $((($1 - 1) / 4)) $((($2 - 1) / 4)); }
 # The title faded in and left, then the story read on by n messages.
 read_on() {
     wait_passes 120
@@ -58,4 +60,5 @@ slot=(332 162) yes=(320 364) title=(400 340)
   wait_passes 10; tap RETURN; wait_passes 60; tap F7; wait_passes 60; tap F6; wait_passes 200; } >"$out/skip_choice"
 { wait_passes 20; window focus_lost; wait_passes 30; window focus_gained; tap RETURN; tap F5; wait_passes 30
   window minimise; wait_passes 10; window restore; window focus_gained; move 400 300; window leave; wait_passes 10
-  window enter; tap F5; window close; wait_passes 40; click 1 480 364; wait_passes 40; } >"$out/window_events"
+  window enter; tap F5; window close; wait_passes 40; click 1 480 364; wait_passes 40; resize 401 301
+  wait_passes 10; tap RETURN; resize 1001 1001; wait_passes 10; resize 801 601; wait_passes 10; } >"$out/window_events"

@@ -30,6 +30,7 @@
 #include "platform/mouse_cursor.h"
 #include "platform/random.h"
 #include "platform/registry.h"
+#include "platform/sdl_bridge.h"
 #include "platform/window.h"
 #include "scene/caption_label.h"
 #include "scene/fairy_effect.h"
@@ -298,6 +299,7 @@ static void empty_save_folder()
 static uint8_t held_keys[SDL_NUM_SCANCODES];
 static uint8_t held_buttons[8];
 static int pointer_x, pointer_y, start_pointer_x, start_pointer_y;
+static int start_width, start_height;
 
 void push_fuzz_key(int scancode, int down)
 {
@@ -372,6 +374,12 @@ void push_fuzz_window_event(int event, int data1, int data2)
     SDL_PushEvent(&e);
 }
 
+void resize_fuzz_window(int width, int height)
+{
+    if (main_window)
+        SDL_SetWindowSize(sdl_window_of(main_window), width, height);
+}
+
 // The pump of a pass. The close the window procedure would carry out
 // (allowed, or asked for while minimised) ends the program: here it ends the
 // game, and the window stays for the next input.
@@ -409,6 +417,10 @@ static void return_player_window()
         return;
     if (full_screen)
         toggle_full_screen();
+    int width = 0, height = 0;
+    SDL_GetWindowSize(sdl_window_of(main_window), &width, &height);
+    if (width != start_width || height != start_height)
+        resize_fuzz_window(start_width, start_height);
     for (int scancode = 0; scancode < SDL_NUM_SCANCODES; scancode++)
         if (held_keys[scancode])
             push_fuzz_key(scancode, 0);
@@ -470,6 +482,7 @@ void start_fuzz_game()
     // one finds.
     run_fuzz_frames(1);
     get_cursor_client_position(main_window, &start_pointer_x, &start_pointer_y);
+    SDL_GetWindowSize(sdl_window_of(main_window), &start_width, &start_height);
     pointer_x = start_pointer_x;
     pointer_y = start_pointer_y;
     end_fuzz_game();

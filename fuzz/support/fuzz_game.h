@@ -44,8 +44,8 @@ int restart_fuzz_game(const char *label);
 
 // Lets go of what the running game holds (its pictures, masks, sounds, movie)
 // and empties the save folder; the window goes back to how the start left it
-// (windowed, shown, focused, the pointer inside at its place, nothing held,
-// no event queued). A target ends each input with it, so that the
+// (windowed at its size, shown, focused, the pointer inside at its place,
+// nothing held, no event queued). A target ends each input with it, so that the
 // release is counted with the input whose game made it.
 void end_fuzz_game();
 
@@ -64,6 +64,10 @@ void push_fuzz_mouse_motion(int x, int y);
 void push_fuzz_mouse_button(int button, int down);
 void push_fuzz_mouse_wheel(int notches);
 void push_fuzz_window_event(int event, int data1, int data2);
+
+// The window's client area made width x height by the desktop (its window
+// manager), with the events SDL sends for it.
+void resize_fuzz_window(int width, int height);
 
 // Runs up to n passes of the frame loop with the player, as the program runs
 // them on the virtual clock: the input snapshot and the game's frame, then
