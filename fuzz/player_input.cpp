@@ -1,10 +1,11 @@
 // Fuzz target: arbitrary bytes read as a player's actions on a new game of
-// the demo, started at its title as the program starts it: keys the game
-// reads pressed, held and let go, the pointer moved over the 800 x 600
-// window, clicks, the wheel, the window losing and regaining focus,
-// minimised, moved, resized or closed, and waits, each action followed by passes of
-// the frame loop. A cap on passes keeps an input short; a game the player
-// ends (the quit question answered yes) ends the input.
+// the demo, started at its title with its first settings as a player's start
+// has it: keys the game reads pressed, held and let go, the pointer moved
+// over the 800 x 600 window, clicks, the wheel, the window losing and
+// regaining focus, minimised, moved, resized or closed, and waits, each
+// action followed by passes of the frame loop. A cap on passes keeps an
+// input short; a game the player ends (the quit question answered yes) ends
+// the input.
 //
 // Each action is one byte, its low nibble the kind, then its arguments:
 //   0 tap KEY          1 press KEY          2 release KEY
@@ -157,7 +158,7 @@ static void play_action(ActionReader *in, Play *play)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    start_fuzz_game();
+    start_fuzz_game_with_first_settings();
     return 0;
 }
 

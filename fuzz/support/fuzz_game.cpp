@@ -488,6 +488,19 @@ void start_fuzz_game()
     end_fuzz_game();
 }
 
+void start_fuzz_game_with_first_settings()
+{
+    open_fuzz_install_folder();
+    if (!install_game(install_folder))
+        abort();
+    std::string tool = fuzz_build_folder() + "/../demo-settings";
+    if (system(("'" + tool + "'").c_str()) != 0) {
+        fprintf(stderr, "fuzz: %s did not write the demo's first settings\n", tool.c_str());
+        abort();
+    }
+    start_fuzz_game();
+}
+
 int restart_fuzz_game(const char *label)
 {
     // 1. (Nothing is left when the last game was ended; its saves are gone,

@@ -29,6 +29,11 @@ void write_fuzz_file(const std::string &path, const uint8_t *data, size_t size);
 // no stream runs beside the game.
 void start_fuzz_game();
 
+// start_fuzz_game as a player's start has it: the demo's first settings
+// (the build's demo-settings, as the play command runs it after the
+// installer) written before the program reads them.
+void start_fuzz_game_with_first_settings();
+
 // The private install folder (the current directory once started).
 const std::string &fuzz_install_folder();
 
