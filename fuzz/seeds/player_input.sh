@@ -2,7 +2,7 @@
 # Seeds of the player's fuzz target: action sequences on the demo from its
 # title (fuzz/player_input.cpp reads them): saving into a slot from the save
 # screen, loading a quick save back, the backlog opened and scrolled, the
-# settings changed, the return to the title, skip held through the story to
+# glossary opened from it, the settings changed, the return to the title, skip held through the story to
 # its choice, and the window's events in a transition, with its resizes.
 # usage: player_input.sh BUILD_DIR OUT_DIR
 set -euo pipefail
@@ -52,6 +52,10 @@ slot=(332 162) yes=(320 364) title=(400 340)
     >"$out/load_quick"
 { read_on 6; tap PAGEUP; wait_passes 30; wheel 1; wait_passes 10; wheel -1; tap HOME; wait_passes 10; tap END
   wait_passes 10; click 3 400 300; wait_passes 30; tap RETURN; wait_passes 30; } >"$out/backlog"
+# The story's glossary link, drawn in the backlog at the line that names the
+# other shore: its detail, the next page, back to the game.
+{ read_on 11; tap PAGEUP; wait_passes 30; click 1 169 531; wait_passes 40; click 1 670 506; wait_passes 40
+  click 1 88 568; wait_passes 40; } >"$out/glossary"
 { read_on 2; tap F1; wait_passes 40; click 1 352 30; wait_passes 30; click 1 520 100; wait_passes 30
   tap F12; wait_passes 40; click 1 188 340; wait_passes 40; read_on 1; } >"$out/settings"
 { read_on 6; tap F12; wait_passes 40; click 1 "${title[@]}"; wait_passes 40; click 1 "${yes[@]}"
