@@ -1,5 +1,5 @@
 // The vector rows of blend_planes, written once over a vector type: built
-// with SSE2 (graphics/blend_sse2.cpp) and with AVX2 (graphics/blend_avx2.cpp),
+// with SSE2 (graphics/blend_sse2.cpp) and with AVX2 (graphics/blend_avx2_*.cpp),
 // whose 128-bit steps may also shuffle bytes. Every lane computes the plain
 // rule's integers: a weighted mix (a1 (256 - A) + a2 A) >> 8, or
 // a1 + (a2 A >> 8) limited to the channel's largest value, and the colour key
@@ -895,34 +895,37 @@ void blend_rows_by_mode(const BlendJob &job)
     }
 }
 
-// The job copied into a local, so that no store through a pixel pointer
-// makes the compiler read its fields again. Rows of four pixels read theirs
-// once from the job as it stands: the copy's whole-register loads of a record
-// just written field by field would wait for its stores, which costs more
-// than such a blend's rows.
-template <class Wide, class Narrow>
-void blend_rows(const BlendJob &shared)
+// One kind of pixel. The job is copied into a local, so that no store
+// through a pixel pointer makes the compiler read its fields again. Rows of
+// four pixels read theirs once from the job as it stands: the copy's
+// whole-register loads of a record just written field by field would wait
+// for its stores, which costs more than such a blend's rows.
+template <class Wide, class Narrow, int KIND>
+void blend_rows_of_pixel_kind(const BlendJob &shared)
 {
     if constexpr (Wide::PAIRS) {
-        if (shared.width == 4) {
-            switch (blend_kind(shared)) {
-            case KIND_32: return blend_four_pixel_rows_by_mode<Wide, KIND_32>(shared);
-            case KIND_565: return blend_four_pixel_rows_by_mode<Wide, KIND_565>(shared);
-            case KIND_555: return blend_four_pixel_rows_by_mode<Wide, KIND_555>(shared);
-            case KIND_24: return blend_four_pixel_rows_by_mode<Wide, KIND_24>(shared);
-            default: break;
-            }
-        }
+        if (shared.width == 4)
+            return blend_four_pixel_rows_by_mode<Wide, KIND>(shared);
     }
     const BlendJob job = shared;
+    blend_rows_by_mode<Wide, Narrow, KIND>(job);
+}
+
+inline void blend_rows_plain(const BlendJob &job)
+{
+    for (int row = 0; row < job.height; row++)
+        blend_row_plain(job, row, 0);
+}
+
+template <class Wide, class Narrow>
+void blend_rows(const BlendJob &job)
+{
     switch (blend_kind(job)) {
-    case KIND_32: return blend_rows_by_mode<Wide, Narrow, KIND_32>(job);
-    case KIND_565: return blend_rows_by_mode<Wide, Narrow, KIND_565>(job);
-    case KIND_555: return blend_rows_by_mode<Wide, Narrow, KIND_555>(job);
-    case KIND_24: return blend_rows_by_mode<Wide, Narrow, KIND_24>(job);
-    default:
-        for (int row = 0; row < job.height; row++)
-            blend_row_plain(job, row, 0);
+    case KIND_32: return blend_rows_of_pixel_kind<Wide, Narrow, KIND_32>(job);
+    case KIND_565: return blend_rows_of_pixel_kind<Wide, Narrow, KIND_565>(job);
+    case KIND_555: return blend_rows_of_pixel_kind<Wide, Narrow, KIND_555>(job);
+    case KIND_24: return blend_rows_of_pixel_kind<Wide, Narrow, KIND_24>(job);
+    default: return blend_rows_plain(job);
     }
 }
 

@@ -29,3 +29,8 @@ struct BlendJob {
 // 128-bit ones.
 void blend_rows_sse2(const BlendJob &job);
 void blend_rows_avx2(const BlendJob &job);
+// The AVX2 rows of one kind of pixel each, which blend_rows_avx2 chooses.
+void blend_rows_avx2_32(const BlendJob &job);
+void blend_rows_avx2_565(const BlendJob &job);
+void blend_rows_avx2_555(const BlendJob &job);
+void blend_rows_avx2_24(const BlendJob &job);
