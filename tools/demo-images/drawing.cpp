@@ -230,6 +230,8 @@ static void write_png(const std::string &path, int width, int height, int type, 
     if (setjmp(png_jmpbuf(png)))
         fail("cannot write %s", path.c_str());
     png_init_io(png, f);
+    // The pictures only pass on to gux within the build: the fastest level.
+    png_set_compression_level(png, 1);
     png_set_IHDR(png, info, (uint32_t)width, (uint32_t)height, 8, type, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
