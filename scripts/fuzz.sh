@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs each fuzz target (or the named ones) for a while beyond its seed corpus.
-# usage: scripts/fuzz.sh [-j JOBS] [SECONDS] [TARGET...]
+# usage: scripts/fuzz.sh [-j JOBS] [--corpora-checked] [SECONDS] [TARGET...]
 #   SECONDS  how long each target runs (default 60)
 #   JOBS     how many targets run at once (default 1)
+#   --corpora-checked  the seed corpora were just made and run over by ctest
+#                      (as scripts/test.sh does), so they are not made again
 # Every target runs, also after one has failed; the run ends non-zero naming
 # each target that found something, with the input that shows it.
 set -euo pipefail
@@ -12,6 +14,11 @@ jobs=1
 if [ "${1:-}" = "-j" ]; then
   jobs=$2
   shift 2
+fi
+corpora_checked=0
+if [ "${1:-}" = "--corpora-checked" ]; then
+  corpora_checked=1
+  shift
 fi
 seconds=${1:-60}
 shift || true
@@ -23,7 +30,9 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build build-fuzz -j "$(nproc)"
 # Makes the seed corpora (and runs each target over its own).
 corpora=ok
-ctest --test-dir build-fuzz -L '^fuzz$' >/dev/null || corpora=failed
+if [ "$corpora_checked" = 0 ]; then
+  ctest --test-dir build-fuzz -L '^fuzz$' -j "$(nproc)" >/dev/null || corpora=failed
+fi
 fuzz=$root/build-fuzz/fuzz
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
