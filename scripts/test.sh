@@ -39,8 +39,10 @@ cmake --build build -j "$jobs"
 whole_logs=build/whole-binary-logs
 rm -rf "$whole_logs"
 mkdir -p "$whole_logs"
+# A command the script starts in the background inherits SIGINT and SIGQUIT
+# ignored, which the tests that end the program by those signals must not.
 find build/tests -maxdepth 1 -name 'test_*' -type f -perm -u+x -printf '%f\n' | sort |
-  xargs -P "$jobs" -I{} sh -c 'cd build/tests && ./{} >../whole-binary-logs/{}.log 2>&1 ||
+  env --default-signal=INT,QUIT xargs -P "$jobs" -I{} sh -c 'cd build/tests && ./{} >../whole-binary-logs/{}.log 2>&1 ||
     { echo "{} failed when run whole:"; grep "^\[  FAILED  \]" ../whole-binary-logs/{}.log; exit 1; }' \
     >"$whole_logs/failures.txt" 2>&1 &
 whole=$!

@@ -20,8 +20,13 @@ for ((i = 0; i < ${#inputs[@]}; i++)); do
   forward+=("${inputs[i]}" "${inputs[i]}")
   backward=("${inputs[i]}" "${inputs[i]}" "${backward[@]}")
 done
-"$bin" "${forward[@]}" >"$work/forward" 2>"$work/forward.err" || { cat "$work/forward.err" >&2; exit 1; }
-"$bin" "${backward[@]}" >"$work/backward" 2>"$work/backward.err" || { cat "$work/backward.err" >&2; exit 1; }
+# The two runs go side by side.
+"$bin" "${forward[@]}" >"$work/forward" 2>"$work/forward.err" &
+forward_run=$!
+"$bin" "${backward[@]}" >"$work/backward" 2>"$work/backward.err" &
+backward_run=$!
+wait "$forward_run" || { cat "$work/forward.err" >&2; exit 1; }
+wait "$backward_run" || { cat "$work/backward.err" >&2; exit 1; }
 # Block k of a run: the lines after the k-th "#" line, up to the next.
 block() { awk -v k="$2" '/^#/ { n++; next } n == k' "$1"; }
 count=${#inputs[@]}
