@@ -3,6 +3,7 @@
 
 #include "platform/files.h"
 #include "tests/support/archive_fixtures.h"
+#include "tests/support/test_support.h"
 
 TestPicture solid_picture(int w, int h, int channels, uint8_t value)
 {
@@ -14,7 +15,7 @@ TestPicture solid_picture(int w, int h, int channels, uint8_t value)
     return p;
 }
 
-void write_test_skin(const std::string &pack_dir)
+static void make_test_skin(const std::string &pack_dir)
 {
     std::string src = pack_dir + ".src";
     make_directories(src);
@@ -45,4 +46,9 @@ void write_test_skin(const std::string &pack_dir)
         encode_test_container({"--bits", "8", pack_dir + "/SelWnd0" + n + ".msk",
                                png("barmask" + n + ".png", solid_picture(664, 63, 1, 255))});
     }
+}
+
+void write_test_skin(const std::string &pack_dir)
+{
+    copy_fixture_made_once("skin", pack_dir, make_test_skin);
 }

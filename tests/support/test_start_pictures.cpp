@@ -4,8 +4,9 @@
 #include "platform/files.h"
 #include "tests/support/archive_fixtures.h"
 #include "tests/support/test_skin.h"
+#include "tests/support/test_support.h"
 
-void write_test_start_pictures(const std::string &pack_dir)
+static void make_test_start_pictures(const std::string &pack_dir)
 {
     static const char *const names[] = {"clkwait", "snow",    "rain",    "rain2",  "rain3",  "sun",   "petal_l",
                                         "petal_m", "petal_s", "light",   "novel",  "tdfilt", "new",   "chatns",
@@ -35,4 +36,9 @@ void write_test_start_pictures(const std::string &pack_dir)
     encode_test_container({"--bits", "8", pack_dir + "/SaveEf.msk", src + "/SaveEf.png"});
     write_test_png(src + "/fog.png", solid_picture(800, 600, 1, 128));
     encode_test_container({"--bits", "8", pack_dir + "/fog.msk", src + "/fog.png"});
+}
+
+void write_test_start_pictures(const std::string &pack_dir)
+{
+    copy_fixture_made_once("start-pictures", pack_dir, make_test_start_pictures);
 }

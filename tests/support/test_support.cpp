@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <csignal>
@@ -85,6 +87,36 @@ std::string make_test_folder(const std::string &name)
     if (system(cmd.c_str()) != 0)
         throw std::runtime_error("cannot make " + path);
     return path;
+}
+
+void copy_fixture_made_once(const std::string &name, const std::string &dest,
+                            const std::function<void(const std::string &base)> &make)
+{
+    static std::map<std::string, pid_t> made_by;
+    const pid_t pid = getpid();
+    const std::string folder = root_folder + "/made-once-" + std::to_string(pid) + "/" + name;
+    struct stat st;
+    if (made_by[name] != pid || stat((folder + "/f").c_str(), &st) != 0) {
+        made_by.erase(name);
+        if (system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "'").c_str()) != 0)
+            throw std::runtime_error("cannot make " + folder);
+        make(folder + "/f");
+        made_by[name] = pid;
+    }
+    DIR *dir = opendir(folder.c_str());
+    if (!dir)
+        throw std::runtime_error("cannot read " + folder);
+    std::vector<std::string> made;
+    while (dirent *e = readdir(dir))
+        if (e->d_name[0] == 'f')
+            made.push_back(e->d_name);
+    closedir(dir);
+    for (const std::string &entry : made) {
+        std::string to = dest + entry.substr(1);
+        std::string cmd = "mkdir -p '" + to + "' && cp -r '" + folder + "/" + entry + "/.' '" + to + "/'";
+        if (system(cmd.c_str()) != 0)
+            throw std::runtime_error("cannot copy " + folder + "/" + entry + " to " + to);
+    }
 }
 
 std::string tool_path(const std::string &name)

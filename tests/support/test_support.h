@@ -1,6 +1,7 @@
 // Shared helpers of the tests: the per-process environment, temporary
 // folders, and running the project's tools and program.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,14 @@ const std::string &test_root();
 
 // A new empty folder under the test root.
 std::string make_test_folder(const std::string &name);
+
+// Copies into dest a fixture that only the project's tools write and that is
+// the same on every call, made by make(base) once per process: make writes the
+// folder base and may write folders beside it named base plus a suffix
+// (base.src, ...), which are copied beside dest with the same suffixes,
+// merging with what is already there. A forked child makes its own.
+void copy_fixture_made_once(const std::string &name, const std::string &dest,
+                            const std::function<void(const std::string &base)> &make);
 
 // Path of a built tool or program ("arc", "sorvane", ...).
 std::string tool_path(const std::string &name);
