@@ -84,7 +84,8 @@ void weigh_row(const uint8_t *src, size_t src_pitch, const AreaRow &r, uint8_t *
     const uint8_t *first = src + (size_t)r.first * src_pitch;
     size_t x = avx2_usable() ? weigh_row_avx2(first, src_pitch, r, out, row_bytes) : 0;
     for (; x + 16 <= row_bytes; x += 16) {
-        __m128 sum[4], v[4];
+        // Set by the first row (every destination row weighs at least one).
+        __m128 sum[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()}, v[4];
         for (int i = 0; i < r.count; i++) {
             widen_bytes(_mm_loadu_si128((const __m128i *)(first + (size_t)i * src_pitch + x)), v);
             const __m128 w = _mm_set1_ps(weight_of(r, i));
@@ -111,7 +112,7 @@ __attribute__((target("avx2"))) size_t weigh_row_avx2(const uint8_t *first, size
 {
     size_t x = 0;
     for (; x + 32 <= row_bytes; x += 32) {
-        __m256 sum[4];
+        __m256 sum[4] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
         for (int i = 0; i < r.count; i++) {
             const uint8_t *row = first + (size_t)i * src_pitch + x;
             const __m256 w = _mm256_set1_ps(weight_of(r, i));

@@ -96,13 +96,13 @@ static AudioDevice *sound_device()
 // Writes silence over bytes of the ring from offset (wrapping).
 static void silence_ring(MovieStream *s, uint32_t offset, uint32_t bytes)
 {
-    void *p1, *p2;
-    uint32_t n1, n2;
-    if (!bytes || !lock_audio_buffer(s->audio, offset, bytes, &p1, &n1, &p2, &n2))
+    void *parts[2];
+    uint32_t sizes[2];
+    if (!bytes || !lock_audio_buffer(s->audio, offset, bytes, &parts[0], &sizes[0], &parts[1], &sizes[1]))
         return;
-    memset(p1, 0, n1);
-    if (n2)
-        memset(p2, 0, n2);
+    for (int i = 0; i < 2; i++)
+        if (sizes[i])
+            memset(parts[i], 0, sizes[i]);
     unlock_audio_buffer(s->audio);
 }
 
