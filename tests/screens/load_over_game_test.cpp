@@ -1,0 +1,338 @@
+// End to end: a slot loaded into a game that is already playing goes on as
+// the same slot loaded by a new start of the program with a new process's
+// records. The slot is saved at a plain message with music; the running game
+// it is loaded into shows every effect of the scene, plays a looping sound
+// effect, waits, or stands at the title. Whatever it ran, the frames and the
+// sound after the load, and after the next click, are those of the fresh
+// load: nothing of the game before is left over.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/config_record.h"
+#include "common/script_vars.h"
+#include "media/sound_system.h"
+#include "platform/audio.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/random.h"
+#include "platform/registry.h"
+#include "screens/save_files.h"
+#include "screens/save_load_screen.h"
+#include "screens/system_requests.h"
+#include "screens/yesno_dialog.h"
+#include "script/frame_timers.h"
+#include "script/script_file.h"
+#include "shell/config.h"
+#include "tests/screens/screen_fixture.h"
+#include "tests/support/audio_capture.h"
+#include "tests/support/effect_scene.h"
+#include "tests/support/engine_reset.h"
+#include "tests/support/game_driver.h"
+#include "tests/support/test_support.h"
+#include "text/message_state.h"
+
+namespace {
+
+// The slot is saved at the first message; the second follows a click, and
+// its click leads to the scene named by variable 700.
+const char *const START_SCRIPT = "    bgm 0 0 10 -1 0 \"theme\"\n"
+                                 "    bg 0 0 0 0 \"bg01\"\n"
+                                 "    sprite 0 0 300 0 0 0 \"chr01\"\n"
+                                 "    transition 0 0 0\n"
+                                 "    message 1 0 15 \"hello%K\"\n"
+                                 "    var 1 701 0 2\n"
+                                 "    sprite 1 500 100 0 0 0 \"chr01\"\n"
+                                 "    transition 0 0 0\n"
+                                 "    message 2 0 15 \"again%K\"\n"
+                                 "    if 4 700 1 waits\n"
+                                 "    goto_script \"busy\"\n"
+                                 "waits:\n"
+                                 "    goto_script \"waits\"\n";
+
+// Every effect running, a looping sound effect, a motion under way and a
+// message.
+const char *const BUSY_SCRIPT = "    se 0 -1 0 0 0 10 0 0 0 \"beep\"\n"
+                                "    sprite 0 0 0 0 0 0 \"chr01\"\n"
+                                "    layer_anim 2 100 50 0 \"achr\"\n"
+                                "    track_start 2 0 0\n"
+                                "    sprite_zoom 0 150 150 0\n"
+                                "    top_image 0 600 500 \"top1\"\n"
+                                "    top_move 100 80 5000\n"
+                                "    inset 100 100 0 0 \"inset1\"\n"
+                                "    inset_rect 0 0 200 150\n"
+                                "    tint_pulse 10 200 0 0x000000FF\n"
+                                "    screen_effect 6 -1 0 0 0 0 0\n"
+                                "    weather 2 1 1\n"
+                                "    fog 255 0 0 128 128 0 0 0 0 0\n"
+                                "    fairy 2 1000 250\n"
+                                "    var 1 991 0 1\n"
+                                "    crosshair 0 200 150\n"
+                                "    chapter_title \"Chapter\"\n"
+                                "    chapter_show\n"
+                                "    clock 13 5\n"
+                                "    ticker 0 560 12 24 15 2 0 800 \"TICKER\"\n"
+                                "    mat_load 0 \"spark\"\n"
+                                "    mat_start 0 0 600 400 0 0\n"
+                                "    movie 2 \"bg.mpg\"\n"
+                                "    layer_move 1 200 0 5000 0 0 0\n"
+                                "    motion_a 1 0 0 0\n"
+                                "    message 3 0 15 \"busy%K\"\n"
+                                "idle:\n"
+                                "    yield\n"
+                                "    jump idle\n";
+
+// A scene that waits for a long time.
+const char *const WAITS_SCRIPT = "    se 0 -1 0 0 0 10 0 0 0 \"beep\"\n"
+                                 "    wait_ms 30000\n"
+                                 "    bg 0 0 0 0 \"top1\"\n"
+                                 "    transition 0 0 0\n"
+                                 "idle:\n"
+                                 "    yield\n"
+                                 "    jump idle\n";
+
+const char *const TITLE_SCRIPT = "    bg 0 0 0 0 \"inset1\"\n"
+                                 "idle:\n"
+                                 "    yield\n"
+                                 "    jump idle\n";
+
+const uint32_t SEED = 4242;
+enum { PASSES_AT_MESSAGE = 40, SAMPLES_PER_PASS = 662 };
+
+uint64_t frame_digest()
+{
+    std::vector<uint32_t> frame;
+    int w = 0, h = 0;
+    EXPECT_EQ(read_game_frame(&frame, &w, &h), 1);
+    uint64_t d = 1469598103934665603ull;
+    for (uint32_t p : frame)
+        d = (d ^ (p & 0xFFFFFF)) * 1099511628211ull;
+    return d;
+}
+
+// What follows a load: the frames, and the sound mixed in each pass, while
+// the first message waits and again after the click that shows the second.
+struct Seen {
+    std::vector<uint64_t> frames;
+    Capture sound;
+};
+
+void tap_return()
+{
+    press_key(SDL_SCANCODE_RETURN);
+    run_game_frames(1);
+    release_key(SDL_SCANCODE_RETURN);
+}
+
+// A key tapped, then the screens' transitions and the question's fades.
+void tap_key(int scancode)
+{
+    press_key(scancode);
+    run_game_frames(1);
+    release_key(scancode);
+    run_game_frames(40);
+}
+
+// Called right after the load: the click-wait icon, which turns on a clock
+// of its own, and the random generator start alike in every play. With
+// click, the first message waits and the decide key shows the second.
+Seen watch_after_load(int click)
+{
+    Seen seen;
+    click_wait_frame = 0;
+    click_wait_step_ms = get_clock_ms();
+    seed_random(SEED);
+    // The restarted sounds fill their rings while the clock stands still.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto pass = [&] {
+        seen.frames.push_back(frame_digest());
+        size_t at = seen.sound.samples.size();
+        seen.sound.samples.resize(at + 2 * SAMPLES_PER_PASS);
+        mix_captured_audio(sound_system->manager->device, seen.sound.samples.data() + at, SAMPLES_PER_PASS);
+    };
+    for (int i = 0; i < PASSES_AT_MESSAGE && run_game_frames(1) == 1; i++)
+        pass();
+    if (click) {
+        EXPECT_TRUE(message_state.waiting) << "the first message waits";
+        tap_return();
+    } else {
+        run_game_frames(1);
+    }
+    pass();
+    for (int i = 0; i < PASSES_AT_MESSAGE && run_game_frames(1) == 1; i++)
+        pass();
+    if (click)
+        EXPECT_EQ(script_vars[701], 2) << "the second message follows";
+    return seen;
+}
+
+void expect_same(const Seen &loaded, const Seen &fresh, const char *what)
+{
+    SCOPED_TRACE(what);
+    ASSERT_EQ(loaded.frames.size(), fresh.frames.size());
+    for (size_t i = 0; i < fresh.frames.size(); i++)
+        if (loaded.frames[i] != fresh.frames[i]) {
+            ADD_FAILURE() << "the frame " << i << " passes after the load differs";
+            break;
+        }
+    // The music and the sound effect at the levels of the fresh load (both
+    // restart with a load), or silent where the slot holds none.
+    size_t from = frames_of_ms(150), count = frames_of_ms(400);
+    EXPECT_GT(tone_amplitude(fresh.sound, 0, from, count, EFFECT_SCENE_MUSIC_HZ), 0.05) << "the slot's music";
+    for (double hz : {(double)EFFECT_SCENE_MUSIC_HZ, (double)EFFECT_SCENE_SE_HZ}) {
+        double want = tone_amplitude(fresh.sound, 0, from, count, hz);
+        double heard = tone_amplitude(loaded.sound, 0, from, count, hz);
+        if (want > 0.05)
+            EXPECT_NEAR(heard, want, want * 0.1) << hz << " Hz";
+        else
+            EXPECT_LT(heard, 0.01) << hz << " Hz, which the slot does not hold";
+    }
+}
+
+// Every volume full, nothing muted, transitions at once, the window at the
+// bottom.
+void write_test_settings()
+{
+    RegistryKey *key = open_settings_key(CONFIG_KEY_SUBPATH);
+    uint8_t volumes[14 * 4] = {}, mutes[92] = {}, skip[4] = {2, 0, 0, 0};
+    for (int i = 0; i < 14; i++)
+        memcpy(volumes + 4 * i, "\xE8\x03\0\0", 4); // 1000, little-endian
+    write_registry_value(key, "Volume", REGISTRY_BINARY, volumes, sizeof volumes);
+    write_registry_value(key, "Mute", REGISTRY_BINARY, mutes, sizeof mutes);
+    write_registry_value(key, "EffectSkip", REGISTRY_BINARY, skip, sizeof skip);
+    int32_t position[2] = {0, 400}; // the window's home, where a load puts it back
+    write_registry_value(key, "MsgPos", REGISTRY_BINARY, position, sizeof position);
+    close_registry_key(key);
+}
+
+std::string save_folder_path()
+{
+    setup_save_folder();
+    std::string folder;
+    resolve_game_path(save_folder, &folder);
+    return folder;
+}
+
+// From a message of the start script, the decide key at each message until
+// the scene of variable 700 runs, then passes passes of it with its effects.
+void play_into(int scene, int passes)
+{
+    script_vars[700] = (int16_t)scene;
+    for (int n = 0; n < 300 && strcmp(script_file.name, "START") == 0; n++) {
+        if (message_state.waiting)
+            tap_return();
+        run_game_frames(1);
+    }
+    config_values.values[CONFIG_EFFECT_SKIP] = 0;
+    run_game_frames(passes);
+    config_values.values[CONFIG_EFFECT_SKIP] = 2;
+}
+
+} // namespace
+
+class LoadOverGame : public testing::Test {
+  protected:
+    void TearDown() override
+    {
+        forget_effect_scene_game();
+        end_audio_capture();
+    }
+};
+
+TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
+{
+    std::string game = make_effect_scene_game("load-over", START_SCRIPT,
+                                              {{"busy", BUSY_SCRIPT}, {"waits", WAITS_SCRIPT}, {"title", TITLE_SCRIPT}});
+    auto screens = save_load_files();
+    for (auto &f : yesno_files())
+        screens.push_back(f);
+    pack_chip_archive(game, screens);
+    write_test_settings();
+    begin_audio_capture();
+    ASSERT_TRUE(start_game({}, 1000));
+    use_instant_text_settings();
+    for (int n = 0; n < 100 && !message_state.waiting; n++)
+        run_game_frames(1);
+    ASSERT_TRUE(message_state.waiting);
+    run_game_frames(10);
+    ASSERT_TRUE(save_game(1, 0));
+
+    // Slot 2 is saved in the timed wait of "waits", 30 s before its end.
+    struct Case {
+        const char *what;
+        int slot;
+        Seen seen;
+    } cases[] = {{"slot 1 loaded over every effect", 1, {}}, {"slot 1 loaded twice in a row", 1, {}},
+                 {"slot 1 loaded from the load screen over every effect", 1, {}},
+                 {"slot 1 loaded over a timed wait", 1, {}}, {"slot 2 loaded over a timed wait", 2, {}},
+                 {"slot 1 loaded at the title", 1, {}}};
+    play_into(0, 120);
+    ASSERT_STREQ(script_file.name, "busy");
+    ASSERT_TRUE(load_game(1, 0));
+    cases[0].seen = watch_after_load(1);
+    play_into(0, 60);
+    ASSERT_TRUE(load_game(1, 0));
+    run_game_frames(3);
+    ASSERT_TRUE(load_game(1, 0));
+    cases[1].seen = watch_after_load(1);
+    // The load screen by the keys: its first slot, and yes to the question
+    // when the settings ask it.
+    play_into(0, 60);
+    tap_key(SDL_SCANCODE_F3);
+    ASSERT_TRUE(load_screen_open);
+    for (int i = 0; i < 4 && save_load_screen.hovered_id != 1; i++)
+        tap_key(SDL_SCANCODE_DOWN);
+    ASSERT_EQ(save_load_screen.hovered_id, 1);
+    tap_key(SDL_SCANCODE_RETURN);
+    if (yesno_dialog.open)
+        tap_key(SDL_SCANCODE_RETURN);
+    ASSERT_FALSE(load_screen_open);
+    ASSERT_STREQ(script_file.name, "START");
+    cases[2].seen = watch_after_load(1);
+    play_into(1, 60);
+    ASSERT_STREQ(script_file.name, "waits");
+    ASSERT_TRUE(script_wait.active);
+    ASSERT_TRUE(save_game(2, 0));
+    run_game_frames(10);
+    ASSERT_TRUE(load_game(1, 0));
+    cases[3].seen = watch_after_load(1);
+    play_into(1, 60);
+    ASSERT_TRUE(script_wait.active);
+    ASSERT_TRUE(load_game(2, 0));
+    cases[4].seen = watch_after_load(0);
+    ASSERT_TRUE(load_game(1, 0));
+    run_game_frames(3);
+    play_into(0, 60);
+    ASSERT_EQ(reset_to_title(0), 1);
+    run_game_frames(20);
+    ASSERT_STREQ(script_file.name, "title");
+    ASSERT_TRUE(load_game(1, 0));
+    cases[5].seen = watch_after_load(1);
+    ASSERT_EQ(stop_game(), 0);
+
+    // Each slot in a new start with a new process's records.
+    const std::string kept = make_test_folder("load-over-saves");
+    ASSERT_EQ(system(("cp '" + save_folder_path() + "'/* '" + kept + "'/").c_str()), 0);
+    Seen fresh[2];
+    for (int slot = 1; slot <= 2; slot++) {
+        end_audio_capture();
+        reset_engine_state();
+        install_test_game(game);
+        write_test_settings();
+        ASSERT_EQ(system(("cp '" + kept + "'/* '" + save_folder_path() + "'/").c_str()), 0);
+        begin_audio_capture();
+        ASSERT_TRUE(start_game({"/lsave00" + std::to_string(slot) + ".sorvaneSave-Varnholt"}, 1000));
+        use_instant_text_settings();
+        config_values.values[CONFIG_EFFECT_SKIP] = 2;
+        fresh[slot - 1] = watch_after_load(slot == 1);
+        ASSERT_EQ(stop_game(), 0);
+    }
+    for (const Case &c : cases)
+        expect_same(c.seen, fresh[c.slot - 1], c.what);
+}
