@@ -23,6 +23,7 @@
 #include "platform/files.h"
 #include "platform/random.h"
 #include "platform/registry.h"
+#include "screens/config_screen.h"
 #include "screens/save_files.h"
 #include "screens/save_load_screen.h"
 #include "screens/system_requests.h"
@@ -37,6 +38,10 @@
 #include "tests/support/game_driver.h"
 #include "tests/support/test_support.h"
 #include "text/message_state.h"
+#include "scene/layer_motion.h"
+#include "scene/layer.h"
+#include "scene/screen_effect.h"
+#include "text/page_record.h"
 
 namespace {
 
@@ -141,7 +146,7 @@ void tap_key(int scancode)
 
 // Called right after the load: the click-wait icon, which turns on a clock
 // of its own, and the random generator start alike in every play. With
-// click, the first message waits and the decide key shows the second.
+// click, the decide key is tapped half-way.
 Seen watch_after_load(int click)
 {
     Seen seen;
@@ -159,7 +164,6 @@ Seen watch_after_load(int click)
     for (int i = 0; i < PASSES_AT_MESSAGE && run_game_frames(1) == 1; i++)
         pass();
     if (click) {
-        EXPECT_TRUE(message_state.waiting) << "the first message waits";
         tap_return();
     } else {
         run_game_frames(1);
@@ -167,8 +171,6 @@ Seen watch_after_load(int click)
     pass();
     for (int i = 0; i < PASSES_AT_MESSAGE && run_game_frames(1) == 1; i++)
         pass();
-    if (click)
-        EXPECT_EQ(script_vars[701], 2) << "the second message follows";
     return seen;
 }
 
@@ -217,6 +219,36 @@ std::string save_folder_path()
     std::string folder;
     resolve_game_path(save_folder, &folder);
     return folder;
+}
+
+// The slot in a new start of the program with a new process's records: the
+// save folder as kept, the game installed again.
+Seen watch_fresh_load(const std::string &game, const std::string &kept, int slot, int click)
+{
+    end_audio_capture();
+    reset_engine_state();
+    install_test_game(game);
+    write_test_settings();
+    EXPECT_EQ(system(("cp '" + kept + "'/* '" + save_folder_path() + "'/").c_str()), 0);
+    begin_audio_capture();
+    Seen seen;
+    if (!start_game({"/lsave00" + std::to_string(slot) + ".sorvaneSave-Varnholt"}, 1000)) {
+        ADD_FAILURE() << "slot " << slot << " starts the program";
+        return seen;
+    }
+    use_instant_text_settings();
+    config_values.values[CONFIG_EFFECT_SKIP] = 2;
+    seen = watch_after_load(click);
+    EXPECT_EQ(stop_game(), 0);
+    return seen;
+}
+
+// A copy of the save folder.
+std::string keep_saves(const std::string &name)
+{
+    const std::string kept = make_test_folder(name);
+    EXPECT_EQ(system(("cp '" + save_folder_path() + "'/* '" + kept + "'/").c_str()), 0);
+    return kept;
 }
 
 // From a message of the start script, the decide key at each message until
@@ -276,6 +308,7 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
     ASSERT_STREQ(script_file.name, "busy");
     ASSERT_TRUE(load_game(1, 0));
     cases[0].seen = watch_after_load(1);
+    EXPECT_EQ(script_vars[701], 2) << "the second message follows the first";
     play_into(0, 60);
     ASSERT_TRUE(load_game(1, 0));
     run_game_frames(3);
@@ -317,22 +350,90 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
     ASSERT_EQ(stop_game(), 0);
 
     // Each slot in a new start with a new process's records.
-    const std::string kept = make_test_folder("load-over-saves");
-    ASSERT_EQ(system(("cp '" + save_folder_path() + "'/* '" + kept + "'/").c_str()), 0);
-    Seen fresh[2];
-    for (int slot = 1; slot <= 2; slot++) {
+    const std::string kept = keep_saves("load-over-saves");
+    const Seen fresh[2] = {watch_fresh_load(game, kept, 1, 1), watch_fresh_load(game, kept, 2, 0)};
+    for (const Case &c : cases)
+        expect_same(c.seen, fresh[c.slot - 1], c.what);
+}
+
+namespace {
+
+// Scenes saved while something a slot keeps runs, or after a screen was
+// opened over them and closed: each is saved at its pass (after the player's
+// steps), then played on, and loaded by a new start of the program.
+struct MidWay {
+    const char *what;
+    const char *script;
+    int save_pass;
+    void (*player)();   // before the save
+    int (*saved_in)();  // 1 in the state the case names, at the save
+};
+
+#define SCENE_START "    bgm 0 0 10 -1 0 \"theme\"\n    bg 0 0 0 0 \"bg01\"\n    sprite 0 300 200 0 0 0 \"chr01\"\n"
+#define SCENE_IDLE "idle:\n    yield\n    jump idle\n"
+
+const MidWay MID_WAY[] = {
+    {"a zoom and rotation mid-way",
+     SCENE_START "    transition 0 0 0\n"
+                 "    transform_centre 330 240\n"
+                 "    layer_zoom 1 200 150 1 900 4000 0 0 0\n"
+                 "    motion_b 1 0 0 0\n"
+                 "    message 1 0 15 \"zoom%K\"\n" SCENE_IDLE,
+     12, [] {}, [] { return (int)(layer_zoom_timer.running && layers[1].transformed); }},
+    {"page mode",
+     SCENE_START "    page_mode 1\n"
+                 "    transition 0 0 0\n"
+                 "    message 1 0 15 \"first%K\"\n"
+                 "    message 2 0 15 \"second%K\"\n" SCENE_IDLE,
+     40, [] {}, [] { return (int)(page_record.page_mode && message_state.waiting); }},
+    {"a screen effect",
+     SCENE_START "    transition 0 0 0\n"
+                 "    screen_effect 6 -1 0 0 0 0 0\n"
+                 "    message 1 0 15 \"effect%K\"\n" SCENE_IDLE,
+     40, [] {}, [] { return (int)(screen_effect.effect_type != 0); }},
+    {"the config screen opened and closed",
+     SCENE_START "    transition 0 0 0\n"
+                 "    message 1 0 15 \"config%K\"\n"
+                 "    message 2 0 15 \"after%K\"\n" SCENE_IDLE,
+     40,
+     [] {
+         tap_key(SDL_SCANCODE_F1);
+         EXPECT_TRUE(config_screen.open);
+         move_mouse(400, 300);
+         run_game_frames(1);
+         press_mouse_button(3, 400, 300);
+         run_game_frames(1);
+         release_mouse_button(3, 400, 300);
+         run_game_frames(40);
+     },
+     [] { return (int)(!config_screen.open && message_state.waiting); }},
+};
+
+} // namespace
+
+TEST_F(LoadOverGame, ASlotSavedMidWayGoesOnAsThePlay)
+{
+    std::string game = make_effect_scene_game("mid-way", "");
+    pack_chip_archive(game, config_files());
+    for (const MidWay &c : MID_WAY) {
+        SCOPED_TRACE(c.what);
+        write_test_file(game + "/start.txt", c.script);
+        std::string err;
+        ASSERT_EQ(run_command({"ryk", "asm", game + "/start.txt", game + "/START.ryk"}, nullptr, &err), 0) << err;
         end_audio_capture();
         reset_engine_state();
         install_test_game(game);
         write_test_settings();
-        ASSERT_EQ(system(("cp '" + kept + "'/* '" + save_folder_path() + "'/").c_str()), 0);
         begin_audio_capture();
-        ASSERT_TRUE(start_game({"/lsave00" + std::to_string(slot) + ".sorvaneSave-Varnholt"}, 1000));
+        ASSERT_TRUE(start_game({}, 3000000));
         use_instant_text_settings();
         config_values.values[CONFIG_EFFECT_SKIP] = 2;
-        fresh[slot - 1] = watch_after_load(slot == 1);
+        ASSERT_EQ(run_game_frames(c.save_pass), c.save_pass);
+        c.player();
+        ASSERT_TRUE(c.saved_in());
+        ASSERT_TRUE(save_game(1, 0));
+        const Seen play = watch_after_load(1);
         ASSERT_EQ(stop_game(), 0);
+        expect_same(watch_fresh_load(game, keep_saves(std::string("mid-way-") + c.what), 1, 1), play, c.what);
     }
-    for (const Case &c : cases)
-        expect_same(c.seen, fresh[c.slot - 1], c.what);
 }
