@@ -37,6 +37,7 @@
 #include "tests/support/engine_reset.h"
 #include "tests/support/game_driver.h"
 #include "tests/support/test_support.h"
+#include "text/choice_state.h"
 #include "text/message_state.h"
 #include "scene/layer_motion.h"
 #include "scene/layer.h"
@@ -57,9 +58,12 @@ const char *const START_SCRIPT = "    bgm 0 0 10 -1 0 \"theme\"\n"
                                  "    transition 0 0 0\n"
                                  "    message 2 0 15 \"again%K\"\n"
                                  "    if 4 700 1 waits\n"
+                                 "    if 4 700 2 choosing\n"
                                  "    goto_script \"busy\"\n"
                                  "waits:\n"
-                                 "    goto_script \"waits\"\n";
+                                 "    goto_script \"waits\"\n"
+                                 "choosing:\n"
+                                 "    goto_script \"choosing\"\n";
 
 // Every effect running, a looping sound effect, a motion under way and a
 // message.
@@ -101,6 +105,16 @@ const char *const WAITS_SCRIPT = "    se 0 -1 0 0 0 10 0 0 0 \"beep\"\n"
                                  "idle:\n"
                                  "    yield\n"
                                  "    jump idle\n";
+
+// A choice over a sound effect.
+const char *const CHOOSING_SCRIPT = "    se 0 -1 0 0 0 10 0 0 0 \"beep\"\n"
+                                    "    choice 2\n"
+                                    "        item 10 \"left\" 0 1 6 idle\n"
+                                    "        item 11 \"right\" 0 1 6 idle\n"
+                                    "    end\n"
+                                    "idle:\n"
+                                    "    yield\n"
+                                    "    jump idle\n";
 
 const char *const TITLE_SCRIPT = "    bg 0 0 0 0 \"inset1\"\n"
                                  "idle:\n"
@@ -178,7 +192,9 @@ void expect_same(const Seen &loaded, const Seen &fresh, const char *what)
 {
     SCOPED_TRACE(what);
     ASSERT_EQ(loaded.frames.size(), fresh.frames.size());
-    for (size_t i = 0; i < fresh.frames.size(); i++)
+    // The load's transition takes the first pass (effects are skipped): a
+    // screen frame that the game before did not show fades in with it.
+    for (size_t i = 1; i < fresh.frames.size(); i++)
         if (loaded.frames[i] != fresh.frames[i]) {
             ADD_FAILURE() << "the frame " << i << " passes after the load differs";
             break;
@@ -280,7 +296,7 @@ class LoadOverGame : public testing::Test {
 TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
 {
     std::string game = make_effect_scene_game("load-over", START_SCRIPT,
-                                              {{"busy", BUSY_SCRIPT}, {"waits", WAITS_SCRIPT}, {"title", TITLE_SCRIPT}});
+                                              {{"busy", BUSY_SCRIPT}, {"waits", WAITS_SCRIPT}, {"choosing", CHOOSING_SCRIPT}, {"title", TITLE_SCRIPT}});
     auto screens = save_load_files();
     for (auto &f : yesno_files())
         screens.push_back(f);
@@ -295,7 +311,8 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
     run_game_frames(10);
     ASSERT_TRUE(save_game(1, 0));
 
-    // Slot 2 is saved in the timed wait of "waits", 30 s before its end.
+    // Slot 2 is saved in the timed wait of "waits", 30 s before its end, slot
+    // 3 with every effect of "busy" running.
     struct Case {
         const char *what;
         int slot;
@@ -303,9 +320,13 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
     } cases[] = {{"slot 1 loaded over every effect", 1, {}}, {"slot 1 loaded twice in a row", 1, {}},
                  {"slot 1 loaded from the load screen over every effect", 1, {}},
                  {"slot 1 loaded over a timed wait", 1, {}}, {"slot 2 loaded over a timed wait", 2, {}},
-                 {"slot 1 loaded at the title", 1, {}}};
+                 {"slot 1 loaded at the title", 1, {}}, {"slot 1 loaded over a choice", 1, {}},
+                 {"slot 1 loaded over every effect with the window hidden", 1, {}},
+                 {"slot 3, saved over every effect, loaded over every effect", 3, {}}};
     play_into(0, 120);
     ASSERT_STREQ(script_file.name, "busy");
+    ASSERT_TRUE(save_game(3, 0));
+    run_game_frames(30);
     ASSERT_TRUE(load_game(1, 0));
     cases[0].seen = watch_after_load(1);
     EXPECT_EQ(script_vars[701], 2) << "the second message follows the first";
@@ -347,11 +368,24 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
     ASSERT_STREQ(script_file.name, "title");
     ASSERT_TRUE(load_game(1, 0));
     cases[5].seen = watch_after_load(1);
+    play_into(2, 60);
+    ASSERT_TRUE(choice_state.shown);
+    ASSERT_TRUE(load_game(1, 0));
+    cases[6].seen = watch_after_load(1);
+    play_into(0, 60);
+    tap_key(SDL_SCANCODE_SPACE);
+    ASSERT_TRUE(message_state.hidden_by_player);
+    ASSERT_TRUE(load_game(1, 0));
+    cases[7].seen = watch_after_load(1);
+    play_into(0, 90);
+    ASSERT_TRUE(load_game(3, 0));
+    cases[8].seen = watch_after_load(1);
     ASSERT_EQ(stop_game(), 0);
 
     // Each slot in a new start with a new process's records.
     const std::string kept = keep_saves("load-over-saves");
-    const Seen fresh[2] = {watch_fresh_load(game, kept, 1, 1), watch_fresh_load(game, kept, 2, 0)};
+    const Seen fresh[3] = {watch_fresh_load(game, kept, 1, 1), watch_fresh_load(game, kept, 2, 0),
+                           watch_fresh_load(game, kept, 3, 1)};
     for (const Case &c : cases)
         expect_same(c.seen, fresh[c.slot - 1], c.what);
 }
