@@ -203,14 +203,15 @@ void expect_same(const Seen &loaded, const Seen &fresh, const char *what)
     // restart with a load), or silent where the slot holds none.
     size_t from = frames_of_ms(150), count = frames_of_ms(400);
     EXPECT_GT(tone_amplitude(fresh.sound, 0, from, count, EFFECT_SCENE_MUSIC_HZ), 0.05) << "the slot's music";
-    for (double hz : {(double)EFFECT_SCENE_MUSIC_HZ, (double)EFFECT_SCENE_SE_HZ}) {
-        double want = tone_amplitude(fresh.sound, 0, from, count, hz);
-        double heard = tone_amplitude(loaded.sound, 0, from, count, hz);
-        if (want > 0.05)
-            EXPECT_NEAR(heard, want, want * 0.1) << hz << " Hz";
-        else
-            EXPECT_LT(heard, 0.01) << hz << " Hz, which the slot does not hold";
-    }
+    for (int side = 0; side < 2; side++)
+        for (double hz : {(double)EFFECT_SCENE_MUSIC_HZ, (double)EFFECT_SCENE_SE_HZ}) {
+            double want = tone_amplitude(fresh.sound, side, from, count, hz);
+            double heard = tone_amplitude(loaded.sound, side, from, count, hz);
+            if (want > 0.02)
+                EXPECT_NEAR(heard, want, want * 0.1) << hz << " Hz on side " << side;
+            else
+                EXPECT_LT(heard, 0.01) << hz << " Hz on side " << side << ", which the slot does not hold";
+        }
 }
 
 // Every volume full, nothing muted, transitions at once, the window at the
@@ -425,6 +426,12 @@ const MidWay MID_WAY[] = {
                  "    screen_effect 6 -1 0 0 0 0 0\n"
                  "    message 1 0 15 \"effect%K\"\n" SCENE_IDLE,
      40, [] {}, [] { return (int)(screen_effect.effect_type != 0); }},
+    {"a sound effect turned down and to the left",
+     SCENE_START "    se 0 -1 0 0 0 10 0 -100 0 \"beep\"\n"
+                 "    se_volume 0 4 0\n"
+                 "    transition 0 0 0\n"
+                 "    message 1 0 15 \"sound%K\"\n" SCENE_IDLE,
+     40, [] {}, [] { return (int)(se_slots[0].volume == 4 && se_slots[0].pan == -1000); }},
     {"the config screen opened and closed",
      SCENE_START "    transition 0 0 0\n"
                  "    message 1 0 15 \"config%K\"\n"
