@@ -13,8 +13,13 @@
 #include <vector>
 
 #include "common/config_record.h"
+#include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/font.h"
+#include "screens/save_files.h"
+#include "script/frame_timers.h"
 #include "shell/config.h"
+#include "tests/support/engine_reset.h"
 #include "tests/support/game_driver.h"
 #include "tests/support/test_support.h"
 #include "tests/text/screen_pictures.h"
@@ -346,5 +351,93 @@ TEST(LogStory, PageModeWritesMessagesDownThePage)
     EXPECT_EQ(presented_pixel(50 + 2, 52 + 4), WHITE) << "the page keeps the first message";
     EXPECT_EQ(presented_pixel(50 + 2, 126 + 4), WHITE) << "the second one below";
     EXPECT_EQ(backlog.entries[1].page_line, 2);
+    EXPECT_EQ(stop_game(), 0);
+}
+
+// A digest of each of the next passes' frames, the click-wait icon started
+// alike (it turns on a clock of its own).
+static std::vector<uint64_t> watch_frames(int passes)
+{
+    click_wait_frame = 0;
+    click_wait_step_ms = get_clock_ms();
+    std::vector<uint64_t> seen;
+    for (int i = 0; i < passes && run_game_frames(1) == 1; i++) {
+        std::vector<uint32_t> frame;
+        int w = 0, h = 0;
+        EXPECT_EQ(read_game_frame(&frame, &w, &h), 1);
+        uint64_t d = 1469598103934665603ull;
+        for (uint32_t p : frame)
+            d = (d ^ (p & 0xFFFFFF)) * 1099511628211ull;
+        seen.push_back(d);
+    }
+    return seen;
+}
+
+// Saved in page mode after the backlog, the glossary's detail and its list
+// were opened from the story and closed again: a new start of the program with a new
+// process's records loads the page as the play showed it on, and its link
+// leads into the glossary again.
+TEST(LogStory, ASlotSavedAfterTheLogAndTheGlossaryGoesOnAsThePlay)
+{
+    const char *script = "    page_mode 2\n"
+                         "    message 1 0 15 \"first%K\"\n"
+                         "    message_name 2 0 15 15 \"NM\" \"second %TS004lake%TE%K\"\n"
+                         "idle:\n"
+                         "    yield\n"
+                         "    jump idle\n";
+    install_game("log_load", script);
+    start_with_instant_text();
+    run_game_frames(5);
+    click(400, 500);
+    run_game_frames(3);
+    ASSERT_STREQ(message_state.text, "second lake");
+    move_mouse(400, 300);
+    turn_mouse_wheel(1);
+    run_game_frames(32);
+    ASSERT_EQ(backlog.open, 1);
+    click(49 + 12 * 7 + 6, 24 + 33 * 14 + 10);
+    run_game_frames(30);
+    ASSERT_EQ(keyword_detail_open, 1);
+    for (int i = 0; i < 2; i++) {
+        click(400, 300, 3);
+        run_game_frames(30);
+    }
+    ASSERT_EQ(keyword_list_open, 0);
+    ASSERT_TRUE(message_state.waiting);
+    ASSERT_TRUE(save_game(1, 0));
+    const std::vector<uint64_t> play = watch_frames(30);
+    ASSERT_EQ(link_hotspots.count, 1);
+    ASSERT_EQ(stop_game(), 0);
+
+    setup_save_folder();
+    std::string folder;
+    resolve_game_path(save_folder, &folder);
+    const std::string kept = make_test_folder("log-load-saves");
+    ASSERT_EQ(system(("cp '" + folder + "'/* '" + kept + "'/").c_str()), 0);
+    reset_engine_state();
+    install_game("log_load_again", script);
+    setup_save_folder();
+    resolve_game_path(save_folder, &folder);
+    ASSERT_EQ(system(("cp '" + kept + "'/* '" + folder + "'/").c_str()), 0);
+    use_fake_fonts(1);
+    ASSERT_TRUE(start_game({"/lsave001.sorvaneSave-Varnholt"}, 1000));
+    use_instant_text_settings();
+    config_values.values[CONFIG_EFFECT_SKIP] = 2; // the load's transition at once
+    EXPECT_EQ(keyword_state[4], 2) << "viewed, as the system file keeps it";
+    const std::vector<uint64_t> loaded = watch_frames(30);
+    ASSERT_EQ(loaded.size(), play.size());
+    // The load's transition takes the first pass.
+    for (size_t i = 1; i < play.size(); i++)
+        if (loaded[i] != play[i]) {
+            ADD_FAILURE() << "the frame " << i << " passes after the load differs";
+            break;
+        }
+    ASSERT_EQ(link_hotspots.count, 1);
+    EXPECT_EQ(link_hotspots.items[0].keyword, 4);
+    const Rect r = link_hotspots.items[0].rect;
+    click(r.left + 3, r.top + 3);
+    run_game_frames(30);
+    EXPECT_EQ(keyword_detail_open, 1);
+    EXPECT_EQ(keyword_current, 4);
     EXPECT_EQ(stop_game(), 0);
 }
