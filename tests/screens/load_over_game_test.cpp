@@ -41,6 +41,9 @@
 #include "text/message_state.h"
 #include "scene/layer_motion.h"
 #include "scene/layer.h"
+#include "scene/parts_image.h"
+#include "media/movie.h"
+#include "text/message_window.h"
 #include "scene/screen_effect.h"
 #include "text/page_record.h"
 
@@ -432,6 +435,20 @@ const MidWay MID_WAY[] = {
                  "    transition 0 0 0\n"
                  "    message 1 0 15 \"sound%K\"\n" SCENE_IDLE,
      40, [] {}, [] { return (int)(se_slots[0].volume == 4 && se_slots[0].pan == -1000); }},
+    {"an inset movie",
+     SCENE_START "    transition 0 0 0\n"
+                 "    inset 100 100 0 0 \"inset1\"\n"
+                 "    inset_rect 0 0 200 150\n"
+                 "    movie 3 \"bg.mpg\"\n"
+                 "    message 1 0 15 \"movie%K\"\n" SCENE_IDLE,
+     40, [] {}, [] { return (int)(movie_mode == MOVIE_MODE_INSET); }},
+    {"a parts image and a face picture",
+     SCENE_START "    parts 0 200 200 \"top1\"\n"
+                 "    parts_show 0 1\n"
+                 "    face \"top1\"\n"
+                 "    transition 0 0 0\n"
+                 "    message 1 0 15 \"pictures%K\"\n" SCENE_IDLE,
+     40, [] {}, [] { return (int)(parts_images[0].shown && face_picture.loaded); }},
     {"the config screen opened and closed",
      SCENE_START "    transition 0 0 0\n"
                  "    message 1 0 15 \"config%K\"\n"
