@@ -39,6 +39,7 @@
 #include "tests/support/test_support.h"
 #include "text/choice_state.h"
 #include "text/message_state.h"
+#include "text/window_buttons.h"
 #include "scene/layer_motion.h"
 #include "scene/layer.h"
 #include "scene/parts_image.h"
@@ -127,14 +128,21 @@ const char *const TITLE_SCRIPT = "    bg 0 0 0 0 \"inset1\"\n"
 const uint32_t SEED = 4242;
 enum { PASSES_AT_MESSAGE = 40, SAMPLES_PER_PASS = 662 };
 
+// What the digests leave out (nothing unless a test says).
+Rect digest_unseen = {0, 0, 0, 0};
+
 uint64_t frame_digest()
 {
     std::vector<uint32_t> frame;
     int w = 0, h = 0;
     EXPECT_EQ(read_game_frame(&frame, &w, &h), 1);
     uint64_t d = 1469598103934665603ull;
-    for (uint32_t p : frame)
-        d = (d ^ (p & 0xFFFFFF)) * 1099511628211ull;
+    const Rect &u = digest_unseen;
+    for (size_t i = 0; i < frame.size(); i++) {
+        int x = (int)(i % (size_t)w), y = (int)(i / (size_t)w);
+        if (!(x >= u.left && x < u.right && y >= u.top && y < u.bottom))
+            d = (d ^ (frame[i] & 0xFFFFFF)) * 1099511628211ull;
+    }
     return d;
 }
 
@@ -252,7 +260,9 @@ Seen watch_fresh_load(const std::string &game, const std::string &kept, int slot
     EXPECT_EQ(system(("cp '" + kept + "'/* '" + save_folder_path() + "'/").c_str()), 0);
     begin_audio_capture();
     Seen seen;
-    if (!start_game({"/lsave00" + std::to_string(slot) + ".sorvaneSave-Varnholt"}, 1000)) {
+    char slot_file[40];
+    snprintf(slot_file, sizeof slot_file, "/lsave%03d.sorvaneSave-Varnholt", slot);
+    if (!start_game({slot_file}, 1000)) {
         ADD_FAILURE() << "slot " << slot << " starts the program";
         return seen;
     }
@@ -494,4 +504,53 @@ TEST_F(LoadOverGame, ASlotSavedMidWayGoesOnAsThePlay)
         ASSERT_EQ(stop_game(), 0);
         expect_same(watch_fresh_load(game, keep_saves(std::string("mid-way-") + c.what), 1, 1), play, c.what);
     }
+}
+
+// A save from the save screen keeps a running zoom where the screen stopped
+// the clock: its slot, loaded by a new start, goes on as a quick slot saved
+// just before the screen opened, a pass or two later (the click-wait icon,
+// which turns on a clock of its own, left out).
+TEST_F(LoadOverGame, TheSaveScreensSlotKeepsAMotionWhereTheClockStopped)
+{
+    std::string game = make_effect_scene_game("save-screen-motion", MID_WAY[0].script);
+    auto files = save_load_files();
+    for (auto &f : yesno_files())
+        files.push_back(f);
+    pack_chip_archive(game, files);
+    write_test_settings();
+    begin_audio_capture();
+    ASSERT_TRUE(start_game({}, 1000));
+    use_instant_text_settings();
+    config_values.values[CONFIG_EFFECT_SKIP] = 2;
+    run_game_frames(12);
+    ASSERT_TRUE(layer_zoom_timer.running && message_state.waiting);
+    ASSERT_TRUE(quick_save());
+    tap_key(SDL_SCANCODE_F2);
+    ASSERT_TRUE(save_screen_open);
+    int x, y;
+    slot_item_point(0, &x, &y);
+    move_mouse(x, y);
+    run_game_frames(2);
+    press_mouse_button(1, x, y);
+    run_game_frames(1);
+    release_mouse_button(1, x, y);
+    run_game_frames(40);
+    ASSERT_TRUE(slot_file_exists(1, 0));
+    ASSERT_EQ(stop_game(), 0);
+
+    const std::string kept = keep_saves("save-screen-motion-saves");
+    digest_unseen = {650, 400 + 149, 650 + CLICK_WAIT_CELL_WIDTH, 400 + 149 + CLICK_WAIT_CELL_HEIGHT};
+    const Seen quick = watch_fresh_load(game, kept, 101, 0), screen = watch_fresh_load(game, kept, 1, 0);
+    digest_unseen = {0, 0, 0, 0};
+    ASSERT_EQ(quick.frames.size(), screen.frames.size());
+    int later = -1;
+    for (int k = 0; k <= 3 && later < 0; k++) {
+        int same = 1;
+        for (size_t i = 1; i + k < quick.frames.size() && same; i++)
+            same = screen.frames[i] == quick.frames[i + k];
+        if (same)
+            later = k;
+    }
+    EXPECT_GE(later, 0) << "the save screen's slot goes on as the quick slot a few passes on";
+    EXPECT_NE(quick.frames[1], quick.frames.back()) << "the zoom goes on after the load";
 }
