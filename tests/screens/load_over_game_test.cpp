@@ -4,7 +4,8 @@
 // it is loaded into shows every effect of the scene, plays a looping sound
 // effect, waits, or stands at the title. Whatever it ran, the frames and the
 // sound after the load, and after the next click, are those of the fresh
-// load: nothing of the game before is left over.
+// load, and so is the slot saved then: nothing of the game before is left
+// over.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -150,6 +151,7 @@ uint64_t frame_digest()
 // the first message waits and again after the click that shows the second.
 struct Seen {
     std::vector<uint64_t> frames;
+    std::string slot; // saved at the end
     Capture sound;
 };
 
@@ -196,12 +198,46 @@ Seen watch_after_load(int click)
     pass();
     for (int i = 0; i < PASSES_AT_MESSAGE && run_game_frames(1) == 1; i++)
         pass();
+    EXPECT_TRUE(save_game(90, 0));
+    seen.slot = read_test_file(slot_file_path(90, 0));
     return seen;
 }
 
-void expect_same(const Seen &loaded, const Seen &fresh, const char *what)
+// The fields of a slot file (saved without a thumbnail) that hold clock
+// times: the save stamp, the play time and the start time of every layer
+// animation track, which a new start's younger clock makes smaller.
+enum : size_t {
+    SLOT_PLAY_TIME_AT = 2030930,
+    SLOT_LAYERS_AT = 21205,
+    SLOT_LAYER_BYTES = 127168,
+    SLOT_TRACK_STATES_AT = 336 + 122832, // in a layer's records
+    SLOT_TRACK_STATE_BYTES = 40,
+    SLOT_TRACK_START_AT = 36,            // in a track's state
+};
+
+int clock_bound(size_t at)
+{
+    if (at < 4 || (at >= SLOT_PLAY_TIME_AT && at < SLOT_PLAY_TIME_AT + 4))
+        return 1;
+    if (at < SLOT_LAYERS_AT || at >= SLOT_LAYERS_AT + 7 * SLOT_LAYER_BYTES)
+        return 0;
+    size_t in_layer = (at - SLOT_LAYERS_AT) % SLOT_LAYER_BYTES;
+    if (in_layer < SLOT_TRACK_STATES_AT)
+        return 0;
+    return (in_layer - SLOT_TRACK_STATES_AT) % SLOT_TRACK_STATE_BYTES >= SLOT_TRACK_START_AT;
+}
+
+// With slots, the slots saved afterwards too (a load marks its message read,
+// so only two loads save the same).
+void expect_same(const Seen &loaded, const Seen &fresh, const char *what, int slots = 1)
 {
     SCOPED_TRACE(what);
+    ASSERT_EQ(loaded.slot.size(), fresh.slot.size());
+    for (size_t i = 0; slots && i < fresh.slot.size(); i++)
+        if (loaded.slot[i] != fresh.slot[i] && !clock_bound(i)) {
+            ADD_FAILURE() << "the slot saved afterwards differs first at byte " << i;
+            break;
+        }
     ASSERT_EQ(loaded.frames.size(), fresh.frames.size());
     // The load's transition takes the first pass (effects are skipped): a
     // screen frame that the game before did not show fades in with it.
@@ -502,7 +538,7 @@ TEST_F(LoadOverGame, ASlotSavedMidWayGoesOnAsThePlay)
         ASSERT_TRUE(save_game(1, 0));
         const Seen play = watch_after_load(1);
         ASSERT_EQ(stop_game(), 0);
-        expect_same(watch_fresh_load(game, keep_saves(std::string("mid-way-") + c.what), 1, 1), play, c.what);
+        expect_same(watch_fresh_load(game, keep_saves(std::string("mid-way-") + c.what), 1, 1), play, c.what, 0);
     }
 }
 
