@@ -171,6 +171,27 @@ void tap_key(int scancode)
     run_game_frames(40);
 }
 
+// A click at (x, y) with the cursor moved there first, then the screens'
+// transitions.
+void click_at(int button, int x, int y)
+{
+    move_mouse(x, y);
+    run_game_frames(2);
+    press_mouse_button(button, x, y);
+    run_game_frames(1);
+    release_mouse_button(button, x, y);
+    run_game_frames(40);
+}
+
+// The save/load screen and the yes/no dialog into the game's CHIP.ARC.
+void pack_save_load_screens(const std::string &game)
+{
+    auto files = save_load_files();
+    for (auto &f : yesno_files())
+        files.push_back(f);
+    pack_chip_archive(game, files);
+}
+
 // Called right after the load: the click-wait icon, which turns on a clock
 // of its own, and the random generator start alike in every play. With
 // click, the decide key is tapped half-way.
@@ -346,11 +367,11 @@ class LoadOverGame : public testing::Test {
 TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
 {
     std::string game = make_effect_scene_game("load-over", START_SCRIPT,
-                                              {{"busy", BUSY_SCRIPT}, {"waits", WAITS_SCRIPT}, {"choosing", CHOOSING_SCRIPT}, {"title", TITLE_SCRIPT}});
-    auto screens = save_load_files();
-    for (auto &f : yesno_files())
-        screens.push_back(f);
-    pack_chip_archive(game, screens);
+                                              {{"busy", BUSY_SCRIPT},
+                                               {"waits", WAITS_SCRIPT},
+                                               {"choosing", CHOOSING_SCRIPT},
+                                               {"title", TITLE_SCRIPT}});
+    pack_save_load_screens(game);
     write_test_settings();
     begin_audio_capture();
     ASSERT_TRUE(start_game({}, 1000));
@@ -503,12 +524,7 @@ const MidWay MID_WAY[] = {
      [] {
          tap_key(SDL_SCANCODE_F1);
          EXPECT_TRUE(config_screen.open);
-         move_mouse(400, 300);
-         run_game_frames(1);
-         press_mouse_button(3, 400, 300);
-         run_game_frames(1);
-         release_mouse_button(3, 400, 300);
-         run_game_frames(40);
+         click_at(3, 400, 300);
      },
      [] { return (int)(!config_screen.open && message_state.waiting); }},
 };
@@ -549,10 +565,7 @@ TEST_F(LoadOverGame, ASlotSavedMidWayGoesOnAsThePlay)
 TEST_F(LoadOverGame, TheSaveScreensSlotKeepsAMotionWhereTheClockStopped)
 {
     std::string game = make_effect_scene_game("save-screen-motion", MID_WAY[0].script);
-    auto files = save_load_files();
-    for (auto &f : yesno_files())
-        files.push_back(f);
-    pack_chip_archive(game, files);
+    pack_save_load_screens(game);
     write_test_settings();
     begin_audio_capture();
     ASSERT_TRUE(start_game({}, 1000));
@@ -565,12 +578,7 @@ TEST_F(LoadOverGame, TheSaveScreensSlotKeepsAMotionWhereTheClockStopped)
     ASSERT_TRUE(save_screen_open);
     int x, y;
     slot_item_point(0, &x, &y);
-    move_mouse(x, y);
-    run_game_frames(2);
-    press_mouse_button(1, x, y);
-    run_game_frames(1);
-    release_mouse_button(1, x, y);
-    run_game_frames(40);
+    click_at(1, x, y);
     ASSERT_TRUE(slot_file_exists(1, 0));
     ASSERT_EQ(stop_game(), 0);
 
