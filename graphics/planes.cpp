@@ -12,6 +12,7 @@
 #include "graphics/stretch.h"
 #include "media/movie.h"
 #include "script/compose.h"
+#include "text/message_window.h"
 
 PlaneInfo plane_info_table[2048];
 PlaneSource plane_source_table[2048];
@@ -276,9 +277,10 @@ int reload_planes()
     }
     // 2. A playing movie is reopened at its saved time.
     reopen_movie();
-    // 3. What the planes cannot rebuild themselves: the scene (and the
-    //    message text, message window).
+    // 3. What the planes cannot rebuild themselves: the scene, and the
+    //    message text, whose planes were drawn on and come back black.
     redraw_after_restore();
+    redraw_message_text(0);
     // 4.
     if (effect_renderer && graphics_device.renderer && !reload_effect_textures())
         return 0;
