@@ -277,10 +277,11 @@ int reload_planes()
     }
     // 2. A playing movie is reopened at its saved time.
     reopen_movie();
-    // 3. What the planes cannot rebuild themselves: the scene, and the
-    //    message text, whose planes were drawn on and come back black.
-    redraw_after_restore();
+    // 3. What the planes cannot rebuild themselves: the message text, whose
+    //    planes were drawn on and come back black, and the scene. The text
+    //    goes first: an open screen's rebuild then takes the link hotspots.
     redraw_message_text(0);
+    redraw_after_restore();
     // 4.
     if (effect_renderer && graphics_device.renderer && !reload_effect_textures())
         return 0;

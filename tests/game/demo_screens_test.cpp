@@ -13,12 +13,15 @@
 #include <SDL2/SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "common/config_record.h"
 #include "media/voice.h"
 #include "platform/big5.h"
+#include "platform/files.h"
+#include "platform/random.h"
 #include "platform/registry.h"
 #include "screens/config_screen.h"
 #include "screens/save_files.h"
@@ -28,7 +31,9 @@
 #include "script/script_file.h"
 #include "script/sound_instructions.h"
 #include "shell/config.h"
+#include "shell/cursor.h"
 #include "tests/game/demo_frames.h"
+#include "tests/support/device_remake.h"
 #include "tests/support/game_driver.h"
 #include "text/backlog.h"
 #include "text/keyword_windows.h"
@@ -318,3 +323,78 @@ TEST_F(DemoScreens, TheStorysLinkLeadsFromTheBacklogIntoTheGlossary)
 }
 
 } // namespace
+
+namespace {
+
+// Passes watched at each screen, after it settled.
+enum { SCREEN_WATCHED = 12 };
+
+// The demo from its voiced line through the backlog, the glossary's detail,
+// the config screen, the shortcut menu and its title question; at each
+// screen, once it settled, the device is made again (by turns a display
+// change and the full screen and back) when remake is set, and the frames of
+// the next passes kept.
+std::vector<std::vector<FrameBands>> play_through_screens(int remake)
+{
+    std::vector<std::vector<FrameBands>> seen;
+    int n = 0;
+    auto watch_screen = [&]() {
+        DeviceRemake how = n++ % 2 ? REMAKE_FULL_SCREEN_AND_BACK : REMAKE_DISPLAY_CHANGE;
+        // The switch to full screen and back puts the cursor in the middle:
+        // the player's cursor goes back where it was, in both plays alike.
+        int x = cursor_state.client_x, y = cursor_state.client_y;
+        if (remake)
+            remake_graphics_device(how);
+        move_mouse(x, y);
+        seen.push_back(watch_frame_bands(SCREEN_WATCHED));
+        // Not the first pass: the black of the display change's switch, and
+        // the cursor's move back after the full screen.
+        seen.back().erase(seen.back().begin());
+    };
+    EXPECT_TRUE(start_game());
+    seed_random(99);
+    EXPECT_TRUE(play_to_message("聽說只有在霧最濃的早晨"));
+    watch_screen();
+    tap_key(SDL_SCANCODE_PAGEUP);
+    EXPECT_TRUE(backlog.open);
+    watch_screen();
+    int x, y;
+    first_link_centre(&x, &y);
+    click(1, x, y);
+    EXPECT_TRUE(keyword_detail_open);
+    watch_screen();
+    click(1, DETAIL_BACK_X + 12, DETAIL_BACK_Y + 20);
+    tap_key(SDL_SCANCODE_F1);
+    EXPECT_TRUE(config_screen.open);
+    watch_screen();
+    click(3, 400, 300);
+    tap_key(SDL_SCANCODE_F12);
+    EXPECT_TRUE(shortcut_menu_open);
+    watch_screen();
+    click(1, TITLE_ITEM_X, TITLE_ITEM_Y);
+    EXPECT_TRUE(yesno_dialog.open);
+    watch_screen();
+    click(1, DIALOG_NO[0], DIALOG_NO[1]);
+    EXPECT_FALSE(yesno_dialog.open);
+    watch_screen();
+    stop_game();
+    // The next play starts without this one's system save (the keywords it
+    // viewed).
+    std::string folder;
+    resolve_game_path(save_folder, &folder);
+    EXPECT_EQ(system(("rm -f '" + folder + "'/*").c_str()), 0);
+    return seen;
+}
+
+} // namespace
+
+TEST_F(DemoScreens, EveryScreenShowsOnAsBeforeWhenTheDeviceIsMadeAgain)
+{
+    std::vector<std::vector<FrameBands>> kept = play_through_screens(0);
+    std::vector<std::vector<FrameBands>> remade = play_through_screens(1);
+    const char *screens[] = {"the story's message", "the backlog", "the glossary's detail", "the config screen",
+                             "the shortcut menu", "the title question", "the story after it"};
+    ASSERT_EQ(remade.size(), kept.size());
+    for (size_t i = 0; i < kept.size() && i < 7; i++)
+        EXPECT_EQ(differing_passes(remade[i], kept[i], 0), "") << screens[i];
+}
