@@ -6,7 +6,9 @@
 
 #include <SDL2/SDL.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/config_record.h"
@@ -14,10 +16,13 @@
 #include "media/sound_system.h"
 #include "platform/audio.h"
 #include "platform/font.h"
+#include "platform/registry.h"
 #include "screens/config_screen.h"
+#include "shell/config.h"
 #include "tests/screens/screen_fixture.h"
 #include "script/transition.h"
 #include "tests/support/audio_capture.h"
+#include "tests/support/effect_scene.h"
 #include "tests/support/game_driver.h"
 #include "tests/support/test_support.h"
 #include "text/message_state.h"
@@ -123,3 +128,92 @@ TEST(ConfigSound, ABackgroundMovieSoundsOnThroughEachNewSoundSystem)
 }
 
 } // namespace
+
+namespace {
+
+// The amplitude of each tone on each side over the last n passes heard.
+struct Levels {
+    double music[2], effect[2];
+};
+
+Levels levels_of_last_passes(const Capture &heard, int n)
+{
+    size_t count = (size_t)n * PASS_FRAMES, from = heard.frames() - count;
+    Levels l;
+    for (int side = 0; side < 2; side++) {
+        l.music[side] = tone_amplitude(heard, side, from, count, EFFECT_SCENE_MUSIC_HZ);
+        l.effect[side] = tone_amplitude(heard, side, from, count, EFFECT_SCENE_SE_HZ);
+    }
+    return l;
+}
+
+} // namespace
+
+// The script's music (mixed 7 : 3 with its companion) and an endless sound
+// effect panned to the left at a volume the script changed sound on through
+// two new sound systems at their volumes and pan.
+TEST(ConfigSound, TheScriptsMusicAndEndlessEffectSoundOnAtTheirVolumesAndPan)
+{
+    std::string game = make_effect_scene_game("config-sounds", "    bgm 0 0 7 -1 0 \"theme\"\n"
+                                                               "    se 0 -1 0 0 0 10 0 -60 0 \"beep\"\n"
+                                                               "    se_volume 0 6 0\n"
+                                                               "    message 1 0 15 \"m%K\"\n"
+                                                               "idle:\n"
+                                                               "    yield\n"
+                                                               "    jump idle\n");
+    pack_chip_archive(game, config_files());
+    enable_dialog_without_fades();
+    // Every voice and the movie at 1000, the music at 800, the effects at
+    // 900; nothing muted.
+    RegistryKey *key = open_settings_key(CONFIG_KEY_SUBPATH);
+    int32_t volumes[14], mutes[23] = {};
+    for (int32_t &v : volumes)
+        v = 1000;
+    volumes[CONFIG_BGM_VOLUME - CONFIG_VOICE_VOLUME] = 800;
+    volumes[CONFIG_SE_VOLUME - CONFIG_VOICE_VOLUME] = 900;
+    write_registry_value(key, "Volume", REGISTRY_BINARY, volumes, sizeof volumes);
+    write_registry_value(key, "Mute", REGISTRY_BINARY, mutes, sizeof mutes);
+    close_registry_key(key);
+    use_fake_fonts(1);
+    begin_audio_capture();
+    ASSERT_TRUE(start_game());
+    use_instant_text_settings();
+    config_values.values[CONFIG_DEACTIVE_PLAY] = 1;
+    Capture heard;
+    run_passes(&heard, 2);
+    ASSERT_EQ(bgm_state.playing, 1);
+    // The streams fill their rings while the clock and the mix stand still.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    run_passes(&heard, 28);
+    ASSERT_EQ(message_state.waiting, 1);
+    const Levels before = levels_of_last_passes(heard, 10);
+    ASSERT_GT(before.music[0], 0.05);
+    ASSERT_GT(before.effect[0], before.effect[1] * 1.5) << "the effect is panned to the left";
+
+    press_key(SDL_SCANCODE_F1);
+    run_pass(&heard);
+    release_key(SDL_SCANCODE_F1);
+    run_passes(&heard, 30);
+    ASSERT_TRUE(config_screen.open);
+    reset_audio_device_open_count();
+    click_config(&heard, 17);
+    click_config(&heard, 16);
+    EXPECT_EQ(audio_device_open_count(), 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    press_mouse_button(3, 400, 300);
+    run_pass(&heard);
+    release_mouse_button(3, 400, 300);
+    for (int i = 0; i < 60 && (config_screen.open || transition_state.active); i++)
+        run_pass(&heard);
+    EXPECT_FALSE(config_screen.open);
+    run_passes(&heard, 30);
+    const Levels after = levels_of_last_passes(heard, 10);
+    for (int side = 0; side < 2; side++) {
+        SCOPED_TRACE(side ? "right" : "left");
+        EXPECT_NEAR(after.music[side], before.music[side], before.music[side] * 0.1);
+        EXPECT_NEAR(after.effect[side], before.effect[side], before.effect[side] * 0.1);
+    }
+    stop_game();
+    end_audio_capture();
+    forget_effect_scene_game();
+}
