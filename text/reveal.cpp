@@ -155,7 +155,10 @@ static void reveal_step(int32_t *accumulated, int frames, uint32_t elapsed, int 
     if (m.revealed_bytes >= length) {
         stop_char_wait_counter();
         m.complete = 1;
+        // The icon's animation starts over from now: its first frame stays
+        // as long as every later one, whatever the step clock did before.
         click_wait_frame = 0;
+        click_wait_step_ms = get_clock_ms();
     }
 }
 

@@ -1,17 +1,25 @@
 // End to end: the return to the title loads the title script and lifts the
 // input lock the story's script had set, so that the player can use the title;
 // and it leaves the game as a fresh start leaves it at the title, whatever
-// the story ran: the title's frames and its slot file are a fresh start's.
+// the story ran: the title's frames and its slot file are a fresh start's,
+// and so are the frames and the sound of the title and of the new game it
+// begins, whether the story asked for it or the player by the config screen.
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "common/config_record.h"
 #include "common/script_vars.h"
+#include "screens/config_screen.h"
 #include "screens/save_files.h"
 #include "screens/system_requests.h"
 #include "screens/yesno_dialog.h"
+#include "script/frame_timers.h"
 #include "script/script_file.h"
 #include "script/vm.h"
 #include "shell/config.h"
@@ -23,7 +31,11 @@
 #include "scene/weather.h"
 #include "media/movie.h"
 #include "media/sound_system.h"
+#include "platform/audio.h"
+#include "platform/font.h"
 #include "tests/screens/screen_fixture.h"
+#include "tests/support/audio_capture.h"
+#include "tests/support/device_remake.h"
 #include "tests/support/effect_scene.h"
 #include "tests/support/game_driver.h"
 #include "tests/support/test_support.h"
@@ -201,4 +213,169 @@ TEST_F(TitleAfterStory, TheTitleIsTheTitleOfAFreshStart)
             break;
         }
     }
+}
+
+namespace {
+
+// A title that plays its music, then begins a new game by itself: a sprite
+// comes in by a transition, an endless effect and a message.
+const char *const PLAYING_TITLE_SCRIPT = "    var 0 0 0 0\n"
+                                         "    var 1 600 0 1\n"
+                                         "    bg 0 0 0 0 \"bg01\"\n"
+                                         "    transition 0 0 0\n"
+                                         "    bgm 0 0 10 -1 0 \"theme\"\n"
+                                         "    wait_ms 600\n"
+                                         "    goto_script \"begin\"\n";
+const char *const BEGIN_SCRIPT = "    sprite 0 200 100 0 0 0 \"chr01\"\n"
+                                 "    transition 25 300 0\n"
+                                 "    se 0 -1 0 0 0 10 0 0 0 \"beep\"\n"
+                                 "    message 1 0 15 \"begin%K\"\n"
+                                 "idle:\n"
+                                 "    yield\n"
+                                 "    jump idle\n";
+
+enum { TITLE_PASSES = 110, HEARD_FROM = 75 };  // the return fades the story's music out over a second
+
+// How the story leaves for the title.
+enum Leave { BY_REQUEST, BY_THE_CONFIG_SCREEN };
+
+struct StoryState {
+    const char *name;
+    const char *script;
+    Leave leave;
+    int skip, auto_mode;
+};
+
+const StoryState STORY_STATES[] = {
+    {"every effect running, reading ahead", STORY_SCRIPT, BY_REQUEST, 1, 0},
+    {"page mode and a choice shown, in auto mode, by the config screen",
+     "    bgm 0 0 6 -1 0 \"theme\"\n"
+     "    se 1 -1 0 0 0 10 0 -50 0 \"beep\"\n"
+     "    bg 0 0 0 0 \"bg01\"\n"
+     "    transition 0 0 0\n"
+     "    page_mode 1\n"
+     "    message 1 0 15 \"page%K\"\n"
+     "    choice 2\n"
+     "    item 1 \"one\" 0 0 6 idle\n"
+     "    item 2 \"two\" 0 0 6 idle\n"
+     "idle:\n"
+     "    yield\n"
+     "    jump idle\n",
+     BY_THE_CONFIG_SCREEN, 0, 1},
+    {"a transition waited for under the input lock",
+     "    bgm 0 0 10 -1 0 \"theme\"\n"
+     "    lock_input 1\n"
+     "    bg 0 0 0 0 \"bg01\"\n"
+     "    sprite 1 300 200 0 0 0 \"chr01\"\n"
+     "    transition 25 3000 0\n",
+     BY_REQUEST, 0, 0},
+};
+
+struct Watched {
+    std::vector<FrameBands> frames;
+    Capture heard;
+};
+
+// From the pass in which the title began: its frames and its sound.
+Watched watch_playing_title()
+{
+    Watched w;
+    for (int n = 0; n < 300 && script_vars[600] != 1; n++)
+        run_game_frames(1);
+    EXPECT_EQ(script_vars[600], 1) << "the title script runs";
+    int music = 0, effect = 0;
+    for (int n = 0; n < TITLE_PASSES && run_game_frames(1) == 1; n++) {
+        // A sound's stream fills its ring while the clock and the mix stand
+        // still, in both plays alike.
+        if (music != bgm_state.playing || effect != se_slots[0].in_use) {
+            music = bgm_state.playing;
+            effect = se_slots[0].in_use;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        w.frames.push_back(shown_frame_bands());
+        std::vector<int16_t> out(2 * 662);
+        mix_captured_audio(sound_system->manager->device, out.data(), 662);
+        w.heard.samples.insert(w.heard.samples.end(), out.begin(), out.end());
+    }
+    return w;
+}
+
+void click_at(int x, int y)
+{
+    move_mouse(x, y);
+    run_game_frames(2);
+    press_mouse_button(1, x, y);
+    run_game_frames(1);
+    release_mouse_button(1, x, y);
+    run_game_frames(30);
+}
+
+// A new start of the game folder's START script (its settings as installed).
+void start_anew(const std::string &game)
+{
+    forget_effect_scene_game();
+    install_test_game(game);
+    enable_dialog_without_fades();
+    ASSERT_TRUE(start_game({}, 1000));
+    use_title_test_settings();
+    config_values.values[CONFIG_BGM_VOLUME] = config_values.values[CONFIG_SE_VOLUME] = 1000;
+}
+
+} // namespace
+
+TEST_F(TitleAfterStory, FromEveryStateTheTitleAndItsNewGameAreAFreshStarts)
+{
+    std::string game = make_effect_scene_game("title-playing", "    goto_script \"title\"\n",
+                                              {{"title", PLAYING_TITLE_SCRIPT}, {"begin", BEGIN_SCRIPT}});
+    auto files = config_files();
+    for (auto &f : yesno_files())
+        files.push_back(f);
+    pack_chip_archive(game, files);
+    use_fake_fonts(1);
+    begin_audio_capture();
+    start_anew(game);
+    Watched fresh = watch_playing_title();
+    ASSERT_EQ(stop_game(), 0);
+    ASSERT_GT(tone_amplitude(fresh.heard, 0, frames_of_ms(HEARD_FROM * 15), frames_of_ms(500), EFFECT_SCENE_MUSIC_HZ),
+              0.05);
+
+    for (const StoryState &s : STORY_STATES) {
+        SCOPED_TRACE(s.name);
+        write_test_file(game + "/start.txt", s.script);
+        std::string err;
+        ASSERT_EQ(run_command({"ryk", "asm", game + "/start.txt", game + "/START.ryk"}, nullptr, &err), 0) << err;
+        start_anew(game);
+        ASSERT_EQ(run_game_frames(60), 60);
+        message_state.skip_mode = s.skip;
+        auto_mode.on = s.auto_mode;
+        if (s.leave == BY_REQUEST) {
+            system_requests.title = 1;
+            yesno_dialog.selection = YESNO_YES;
+            yesno_dialog.finished = 1;
+        } else {
+            press_key(SDL_SCANCODE_F1);
+            run_game_frames(1);
+            release_key(SDL_SCANCODE_F1);
+            run_game_frames(30);
+            ASSERT_TRUE(config_screen.open);
+            int x, y;
+            config_id_point(CONFIG_TITLE, &x, &y);
+            click_at(x, y);
+            ASSERT_TRUE(yesno_dialog.open);
+            click_at(YESNO_X + 109, YESNO_Y + 190);
+        }
+        Watched after = watch_playing_title();
+        EXPECT_FALSE(config_screen.open);
+        EXPECT_EQ(input_locked, 0);
+        EXPECT_EQ(differing_passes(after.frames, fresh.frames, 0), "") << "the title's passes";
+        size_t from = frames_of_ms(HEARD_FROM * 15), count = frames_of_ms((TITLE_PASSES - HEARD_FROM) * 15);
+        for (int side = 0; side < 2; side++)
+            for (double hz : {(double)EFFECT_SCENE_MUSIC_HZ, (double)EFFECT_SCENE_SE_HZ}) {
+                double want = tone_amplitude(fresh.heard, side, from, count, hz);
+                EXPECT_NEAR(tone_amplitude(after.heard, side, from, count, hz), want, want * 0.1 + 0.005)
+                    << hz << " Hz on the " << (side ? "right" : "left");
+            }
+        ASSERT_EQ(stop_game(), 0);
+    }
+    end_audio_capture();
 }
