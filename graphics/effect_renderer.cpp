@@ -216,6 +216,12 @@ int yesno_3d_shown()
 }
 
 // Step 7: the end of the transition, exactly once per effect.
+void note_effect_screens_exchanged()
+{
+    if (effect_running())
+        planes_exchanged = 1;
+}
+
 static void end_effect_transition()
 {
     EffectRenderer &e = *effect_renderer;

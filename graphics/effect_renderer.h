@@ -50,6 +50,12 @@ void start_transition_effect(int32_t effect_id, uint32_t duration_ms, Surface *o
 // ends the screen transition once its timer has run out.
 void render_effects(uint32_t elapsed);
 
+// The screen planes were exchanged for the running effect by another: a
+// device made again composes the new picture and shows it at once. The
+// effect's end then makes no exchange of its own, which would bring the
+// other plane (empty after the re-creation) to the front.
+void note_effect_screens_exchanged();
+
 // Frees the yes/no and filter sprites and every slot.
 void free_effect_sprites();
 

@@ -924,6 +924,8 @@ void redraw_after_restore()
     menu_snapshot_taken = 0;
     face_picture.drawn = 0;
     transition_state.active = 0;
+    // The swap below ends a running Direct3D transition as it ends the others.
+    note_effect_screens_exchanged();
     if (ticker && ticker->active)
         ticker->render = 1;
     for (CaptionLabel *label : {&chapter_title_label, &clock_label, &skip_labels[0], &skip_labels[1]})

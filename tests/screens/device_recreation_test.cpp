@@ -126,6 +126,20 @@ const Probe PROBES[] = {
      "    sprite 0 200 100 0 0 0 \"chr01\"\n"
      "    transition 25 600 0\n",
      10, 60, 40, 0},
+    {"the Direct3D shatter",
+     "    bg 0 0 0 0 \"bg01\"\n"
+     "    transition 0 0 0\n"
+     "    sprite 0 200 100 0 0 0 \"chr01\"\n"
+     "    transition 47 600 0\n",
+     10, 60, 40, 0},
+    {"a movie in the inset panel",
+     "    bg 0 0 0 0 \"bg01\"\n"
+     "    transition 0 0 0\n"
+     "    var 1 970 0 200\n"
+     "    var 1 971 0 100\n"
+     "    movie 3 \"bg.mpg\"\n"
+     "    inset_show 1\n",
+     20, 20, 0, 0},
 };
 
 // The device made again twice, as a display change at `before` and by the
