@@ -7,7 +7,9 @@
 // window-close question is answered no, then yes; the backlog logs the
 // voiced line with its voice, and the story's glossary link in it opens the
 // keyword's detail, whose own link turns it to another keyword. Each screen is checked in
-// the presented frame against the demo's own pictures.
+// the presented frame against the demo's own pictures. Every screen shows on
+// as before when the graphics device is made again, and the title returned
+// to shows, with the first scene begun from it, what a fresh start shows.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -29,6 +31,7 @@
 #include "screens/shortcut_menu.h"
 #include "screens/yesno_dialog.h"
 #include "script/script_file.h"
+#include "script/transition.h"
 #include "script/sound_instructions.h"
 #include "shell/config.h"
 #include "shell/cursor.h"
@@ -397,4 +400,57 @@ TEST_F(DemoScreens, EveryScreenShowsOnAsBeforeWhenTheDeviceIsMadeAgain)
     ASSERT_EQ(remade.size(), kept.size());
     for (size_t i = 0; i < kept.size() && i < 7; i++)
         EXPECT_EQ(differing_passes(remade[i], kept[i], 0), "") << screens[i];
+}
+
+namespace {
+
+// The frames of the title from its first message shown whole, then of the
+// first scene from its first message on.
+std::vector<std::vector<FrameBands>> watch_title_and_first_scene()
+{
+    std::vector<std::vector<FrameBands>> seen;
+    for (int n = 0; n < 600 && !(strcmp(script_file.name, "START") == 0 && message_state.shown &&
+                                 message_state.complete && !transition_state.active);
+         n++)
+        run_game_frames(1);
+    EXPECT_STREQ(script_file.name, "START");
+    seen.push_back(watch_frame_bands(30));
+    EXPECT_TRUE(play_to_message("你也聽見了嗎"));
+    seen.push_back(watch_frame_bands(30));
+    return seen;
+}
+
+} // namespace
+
+// The return to the title from the shortcut menu, while the story's voiced
+// line waits with its voice: from the title's first message on, the title
+// and the first scene begun from it show what a fresh start shows.
+TEST_F(DemoScreens, TheTitleAfterTheStoryShowsAsAFreshStartsTitle)
+{
+    ASSERT_TRUE(start_game());
+    seed_random(7);
+    std::vector<std::vector<FrameBands>> fresh = watch_title_and_first_scene();
+    stop_game();
+    std::string folder;
+    resolve_game_path(save_folder, &folder);
+    ASSERT_EQ(system(("rm -f '" + folder + "'/*").c_str()), 0);
+
+    ASSERT_TRUE(start_game());
+    ASSERT_TRUE(play_to_message("聽說只有在霧最濃的早晨"));
+    tap_key(SDL_SCANCODE_F12);
+    ASSERT_TRUE(shortcut_menu_open);
+    click(1, TITLE_ITEM_X, TITLE_ITEM_Y);
+    ASSERT_TRUE(yesno_dialog.open);
+    move_mouse(DIALOG_YES[0], DIALOG_YES[1]);
+    run_game_frames(2);
+    seed_random(7);
+    press_mouse_button(1, DIALOG_YES[0], DIALOG_YES[1]);
+    run_game_frames(1);
+    release_mouse_button(1, DIALOG_YES[0], DIALOG_YES[1]);
+    // The cursor where a fresh start has it.
+    move_mouse(0, 0);
+    std::vector<std::vector<FrameBands>> after = watch_title_and_first_scene();
+    ASSERT_EQ(after.size(), fresh.size());
+    EXPECT_EQ(differing_passes(after[0], fresh[0], 0), "") << "the title";
+    EXPECT_EQ(differing_passes(after[1], fresh[1], 0), "") << "the first scene";
 }
