@@ -65,6 +65,27 @@ void click_config(Capture *heard, int id)
     run_pass(heard);
 }
 
+// F1 opens the config screen over the story (its clock pause holds a
+// movie); 1 when it is open.
+int open_config_by_f1(Capture *heard)
+{
+    press_key(SDL_SCANCODE_F1);
+    run_pass(heard);
+    release_key(SDL_SCANCODE_F1);
+    run_passes(heard, 30);
+    return config_screen.open;
+}
+
+// A right click closes the screen, its transition first.
+void close_config_by_right_click(Capture *heard)
+{
+    press_mouse_button(3, 400, 300);
+    run_pass(heard);
+    release_mouse_button(3, 400, 300);
+    for (int i = 0; i < 60 && (config_screen.open || transition_state.active); i++)
+        run_pass(heard);
+}
+
 TEST(ConfigSound, ABackgroundMovieSoundsOnThroughEachNewSoundSystem)
 {
     std::string game = make_test_game("config-movie", "    movie 2 \"bg.mpg\"\n"
@@ -94,12 +115,7 @@ TEST(ConfigSound, ABackgroundMovieSoundsOnThroughEachNewSoundSystem)
     const double before = tone_of_last_passes(heard, 10);
     ASSERT_GT(before, 0.2);
 
-    // F1 opens the config screen over the story; its clock pause holds the movie.
-    press_key(SDL_SCANCODE_F1);
-    run_pass(&heard);
-    release_key(SDL_SCANCODE_F1);
-    run_passes(&heard, 30);
-    ASSERT_TRUE(config_screen.open);
+    ASSERT_TRUE(open_config_by_f1(&heard));
     reset_audio_device_open_count();
     click_config(&heard, 17); // DeactivePlay off: a new sound system
     EXPECT_EQ(config_values.values[CONFIG_DEACTIVE_PLAY], 0);
@@ -110,14 +126,10 @@ TEST(ConfigSound, ABackgroundMovieSoundsOnThroughEachNewSoundSystem)
     EXPECT_EQ(audio_device_open_count(), 3);
     run_passes(&heard, 5);
 
-    // A right click closes the screen (its transition first); the movie runs
-    // on, and sounds.
+    // Closed by a right click, the screen leaves the movie running on, and
+    // sounding.
     int64_t held = get_movie_stream_time();
-    press_mouse_button(3, 400, 300);
-    run_pass(&heard);
-    release_mouse_button(3, 400, 300);
-    for (int i = 0; i < 60 && (config_screen.open || transition_state.active); i++)
-        run_pass(&heard);
+    close_config_by_right_click(&heard);
     run_passes(&heard, 20);
     EXPECT_FALSE(config_screen.open);
     ASSERT_TRUE(movie_stream_open());
@@ -190,21 +202,13 @@ TEST(ConfigSound, TheScriptsMusicAndEndlessEffectSoundOnAtTheirVolumesAndPan)
     ASSERT_GT(before.music[0], 0.05);
     ASSERT_GT(before.effect[0], before.effect[1] * 1.5) << "the effect is panned to the left";
 
-    press_key(SDL_SCANCODE_F1);
-    run_pass(&heard);
-    release_key(SDL_SCANCODE_F1);
-    run_passes(&heard, 30);
-    ASSERT_TRUE(config_screen.open);
+    ASSERT_TRUE(open_config_by_f1(&heard));
     reset_audio_device_open_count();
     click_config(&heard, 17);
     click_config(&heard, 16);
     EXPECT_EQ(audio_device_open_count(), 2);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    press_mouse_button(3, 400, 300);
-    run_pass(&heard);
-    release_mouse_button(3, 400, 300);
-    for (int i = 0; i < 60 && (config_screen.open || transition_state.active); i++)
-        run_pass(&heard);
+    close_config_by_right_click(&heard);
     EXPECT_FALSE(config_screen.open);
     run_passes(&heard, 30);
     const Levels after = levels_of_last_passes(heard, 10);
