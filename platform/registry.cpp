@@ -156,6 +156,30 @@ static int handle_ini_line(void *user, const char *, const char *name, const cha
     return 1;
 }
 
+// The settings file's bytes as read, handed to inih line by line.
+struct SettingsText {
+    std::string bytes;
+    size_t at = 0;
+};
+
+// fgets over the bytes read: up to and with the next newline, at most
+// size - 1 bytes, NUL bytes taken as they come; null at the end.
+static char *read_settings_line(char *line, int size, void *stream)
+{
+    SettingsText *text = static_cast<SettingsText *>(stream);
+    if (size < 2 || text->at >= text->bytes.size())
+        return nullptr;
+    size_t n = 0;
+    while (n < (size_t)size - 1 && text->at < text->bytes.size()) {
+        char c = text->bytes[text->at++];
+        line[n++] = c;
+        if (c == '\n')
+            break;
+    }
+    line[n] = '\0';
+    return line;
+}
+
 RegistryKey *open_registry_key(const char *key_path, int create)
 {
     std::string path = get_registry_key_file(key_path);
@@ -164,13 +188,15 @@ RegistryKey *open_registry_key(const char *key_path, int create)
     RegistryKey *key = new RegistryKey;
     key->path = path;
     key->key_path = key_path;
-    int check = FILE_CHECK_MISSING;
-    FILE *f = open_checked_file(path, SETTINGS_FILE_MAX_BYTES, nullptr, &check);
+    // The whole file first: a read that fails or a file that grows past the
+    // bound is a damaged key, not the end of its lines.
+    SettingsText text;
+    int check = read_checked_file(path, SETTINGS_FILE_MAX_BYTES, &text.bytes);
     if (check == FILE_CHECK_DAMAGED) {
         delete key;
         return nullptr;
     }
-    if (!f) {
+    if (check == FILE_CHECK_MISSING) {
         if (!create) {
             delete key;
             return nullptr;
@@ -178,8 +204,7 @@ RegistryKey *open_registry_key(const char *key_path, int create)
         key->dirty = 1; // a created key exists once it is closed
         return key;
     }
-    int r = ini_parse_file(f, handle_ini_line, key);
-    fclose(f);
+    int r = ini_parse_stream(read_settings_line, &text, handle_ini_line, key);
     if (r < 0) {
         delete key;
         return nullptr;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <unistd.h>
 
 #include "platform/registry.h"
 #include "tests/support/test_support.h"
@@ -125,4 +126,21 @@ TEST(Registry, LineWithoutANameIsNoValueAndTheRewriteKeepsTheOthers)
     EXPECT_EQ(read_registry_value(key, "After", nullptr, &v, 4, &size), REGISTRY_READ);
     EXPECT_EQ(v, 2);
     close_registry_key(key);
+}
+
+// A key file whose reads fail is no key, not an empty one: it is not opened,
+// even to be created, so nothing is written over it.
+TEST(Registry, AKeyFileThatCannotBeReadIsRefused)
+{
+    const char *path = "software\\Test\\unreadable";
+    std::string file = get_registry_key_file(path);
+    std::string folder = file.substr(0, file.rfind('/'));
+    make_test_folder(folder.substr(test_root().size() + 1));
+    ASSERT_EQ(symlink("/proc/self/mem", file.c_str()), 0);
+    EXPECT_EQ(open_registry_key(path, 0), nullptr);
+    EXPECT_EQ(open_registry_key(path, 1), nullptr);
+    char target[32] = {};
+    EXPECT_GT(readlink(file.c_str(), target, sizeof target - 1), 0);
+    EXPECT_STREQ(target, "/proc/self/mem");
+    unlink(file.c_str());
 }
