@@ -836,10 +836,12 @@ int save_game(int32_t slot, int32_t is_auto)
 // Reading slot headers
 
 // Opens a slot file and positions it at its records (after the thumbnail).
+// A file whose records are not whole is refused, as the loader refuses it.
 static FILE *open_slot_records(int32_t slot, int32_t is_auto)
 {
     std::string path = slot_native_path(slot, is_auto);
-    FILE *f = path.empty() ? nullptr : open_checked_file(path, SLOT_FILE_MAX_BYTES, nullptr, nullptr);
+    uint64_t size = 0;
+    FILE *f = path.empty() ? nullptr : open_checked_file(path, SLOT_FILE_MAX_BYTES, &size, nullptr);
     if (!f)
         return nullptr;
     uint8_t head[THUMBNAIL_HEADER_BYTES];
@@ -851,7 +853,7 @@ static FILE *open_slot_records(int32_t slot, int32_t is_auto)
         }
         start = THUMBNAIL_HEADER_BYTES + (long)read_u32_le(head + THUMBNAIL_HEADER_BYTES - 4);
     }
-    if (fseek(f, start, SEEK_SET) != 0) {
+    if ((uint64_t)start > size || size - (uint64_t)start != SLOT_RECORDS_BYTES || fseek(f, start, SEEK_SET) != 0) {
         fclose(f);
         return nullptr;
     }

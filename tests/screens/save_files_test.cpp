@@ -356,6 +356,15 @@ TEST_F(SaveFiles, AutoSaveRotatesAndSkipsTheSamePlace)
     run_auto_save();
     EXPECT_EQ(auto_save_requested, 0);
     EXPECT_LT(file_size(slot_file_path(2, 1)), 0);
+    // Cut short by a byte, that slot is no save of the place (its header is
+    // still whole): the next slot is written.
+    const std::string whole = read_test_file(slot_file_path(1, 1));
+    write_test_file(slot_file_path(1, 1), whole.substr(0, whole.size() - 1));
+    auto_save_requested = 1;
+    run_auto_save();
+    EXPECT_GT(file_size(slot_file_path(2, 1)), 0);
+    unlink(slot_file_path(2, 1).c_str());
+    write_test_file(slot_file_path(1, 1), whole);
 
     // Elsewhere: slots 2..5, then 1 again (each written later than the last).
     set_write_time(slot_file_path(1, 1), 100, 0);
