@@ -1,9 +1,11 @@
 // Hostile and broken installs against the real program: each data file, the
-// system save, the settings and a slot replaced by a FIFO, a link to
-// /dev/zero, a folder, a link to nothing or a file one byte over its bound.
-// Each start gives its box or goes on without the file, within seconds (a
-// hang fails through the hang guard), and a refused slot leaves the running
-// game as it was.
+// system save, the settings, a slot and each archive or loose file a running
+// script opens replaced by a FIFO, a link to a device, a folder, a link to
+// nothing, an empty file, a file whose reads fail or give more than its size,
+// or a file one byte over its bound. Each start gives its box or goes on
+// without the file, each script's open gives the box of a missing file,
+// within seconds (a hang fails through the hang guard), and a refused slot
+// leaves the running game as it was.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -33,15 +35,21 @@
 
 namespace {
 
-enum Hostile { FIFO, DEVICE_LINK, FOLDER, DANGLING_LINK, OVER_BOUND };
+enum Hostile { FIFO, DEVICE_LINK, RANDOM_LINK, FOLDER, DANGLING_LINK, EMPTY, UNREADABLE, SIZE_LIE, OVER_BOUND };
 const struct {
     Hostile kind;
     const char *name;
 } hostile_kinds[] = {
     {FIFO, "a FIFO"},
     {DEVICE_LINK, "a link to /dev/zero"},
+    {RANDOM_LINK, "a link to /dev/urandom"},
     {FOLDER, "a folder"},
     {DANGLING_LINK, "a link to nothing"},
+    {EMPTY, "an empty file"},
+    {UNREADABLE, "a link to /proc/self/mem (its reads fail)"},
+    // A regular file whose reads give more than its size says, as a file
+    // that grows between the look and the read.
+    {SIZE_LIE, "a link to /proc/self/status"},
     {OVER_BOUND, "one byte over its bound"},
 };
 
@@ -65,6 +73,14 @@ void make_hostile(const std::string &path, Hostile kind, const std::function<voi
         ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     else if (kind == DEVICE_LINK)
         ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+    else if (kind == RANDOM_LINK)
+        ASSERT_EQ(symlink("/dev/urandom", path.c_str()), 0);
+    else if (kind == EMPTY)
+        write_test_file(path, "");
+    else if (kind == UNREADABLE)
+        ASSERT_EQ(symlink("/proc/self/mem", path.c_str()), 0);
+    else if (kind == SIZE_LIE)
+        ASSERT_EQ(symlink("/proc/self/status", path.c_str()), 0);
     else if (kind == FOLDER)
         ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
     else
@@ -105,6 +121,9 @@ struct DataFile {
     const char *refusal;       // the box that ends the start; null: the game runs
     int missing_refused;       // a link to nothing (a missing file) is refused too
     StartedCheck started;      // what the running game shows without the file
+    // Kinds whose box is another (null: the game runs), as a file read whole
+    // whose text holds nothing the start needs.
+    std::vector<std::pair<Hostile, const char *>> other_refusals = {};
 };
 
 // Each data file, checked apart (a test of its own, so that they run side by side).
@@ -139,7 +158,8 @@ const std::vector<DataFile> &data_files()
         {"gamedata.txt", [](const std::string &dir) { return dir + "/gamedata.txt"; },
          [](const std::string &path) { write_test_file(path, "# the demo's values\n"); },
          [](const std::string &path) { write_test_file(path, std::string(GAME_DATA_MAX_BYTES + 1, '\n')); },
-         "Application formatting error\r\n", 0, [] {}},
+         // An empty file holds the defaults, as the good one does.
+         "Application formatting error\r\n", 0, [] {}, {{EMPTY, nullptr}}},
         {"START.ryk", [](const std::string &dir) { return dir + "/START.ryk"; }, [](const std::string &) {},
          // The body grows behind the code the script runs; the trailer stays last.
          [](const std::string &path) { pad_file(path, SCRIPT_FILE_MAX_BYTES + 1, SCRIPT_TRAILER_BYTES); },
@@ -163,12 +183,74 @@ const std::vector<DataFile> &data_files()
              text.resize(SETTINGS_FILE_MAX_BYTES, ' ');
              write_test_file(path, text + "\n");
          },
-         "Registry error\r\n", 1, [] {}},
+         "Registry error\r\n", 1, [] {},
+         // A key without InstallDir: the start finds none of the game's files.
+         {{EMPTY, "Application formatting error\r\n"}, {SIZE_LIE, "Application formatting error\r\n"}}},
     };
     return files;
 }
 
 class HostileInstallFiles : public testing::TestWithParam<int> {};
+
+// A file the running script opens, at its place in the install folder.
+struct ScriptOpenedFile {
+    const char *name;   // the file in the install folder
+    const char *lines;  // the start script's lines that open it
+    std::function<void(const std::string &dir)> write_good;
+    const char *missing; // the name the box of a missing file gives; null: no box
+    int closes;          // that box also ends the game
+};
+
+// An archive of the demo game, as the build made it.
+std::function<void(const std::string &)> demo_archive(const char *name)
+{
+    return [name](const std::string &dir) {
+        write_test_file(dir + "/" + name, read_test_file(std::string(SORVANE_BINARY_DIR) + "/game/" + name));
+    };
+}
+
+// A script archive holding OTHER, which sets variable 100 and idles.
+void write_script_archive(const std::string &path)
+{
+    std::string src = path + ".src";
+    make_directories(src);
+    write_test_file(path + ".txt", "    var 1 100 0 1\nidle:\n    yield\n    jump idle\n");
+    std::string err;
+    ASSERT_EQ(run_command({"ryk", "asm", path + ".txt", src + "/OTHER.ryk"}, nullptr, &err), 0) << err;
+    ASSERT_EQ(run_command({"arc", "pack", path, src}, nullptr, &err), 0) << err;
+}
+
+const std::vector<ScriptOpenedFile> &script_opened_files()
+{
+    static const std::vector<ScriptOpenedFile> files = {
+        {"bgm.arc", "    bgm 0 0 5 -1 0 \"title\"\n", demo_archive("bgm.arc"), "title.ogg", 0},
+        {"se.arc", "    se 0 -1 0 0 0 10 0 0 0 \"bell\"\n", demo_archive("se.arc"), "bell.ogg", 0},
+        {"voice.arc", "    voice 0 -1 0 0 0 0 \"ali_0012\"\n", demo_archive("voice.arc"), "ali_0012.ogg", 0},
+        {"Chip_a.arc", "    sprite 0 0 0 0 0 0 \"ali01\"\n", demo_archive("Chip_a.arc"), "ali01.gux", 1},
+        {"ORU.ARC", "    call \"OTHER\"\n", [](const std::string &dir) { write_script_archive(dir + "/ORU.ARC"); }, "OTHER", 1},
+        // The patch archives stand aside: the base archive's file is used.
+        {"ORU+.ARC", "    call \"OTHER\"\n",
+         [](const std::string &dir) {
+             write_script_archive(dir + "/ORU+.ARC");
+             write_script_archive(dir + "/ORU.ARC");
+         },
+         nullptr, 0},
+        {"CHIP+.ARC", "    bg 0 0 0 0 \"light\"\n",
+         [](const std::string &dir) { write_test_file(dir + "/CHIP+.ARC", read_test_file(dir + "/CHIP.ARC")); },
+         nullptr, 0},
+        {"op.mpg", "    movie 0 \"op.mpg\"\n",
+         [](const std::string &dir) {
+             std::string err;
+             ASSERT_EQ(run_command({tool_path("moviegen"), dir + "/op.mpg", "--size", "160x120", "--frames", "2"},
+                                   nullptr, &err), 0) << err;
+         },
+         // The box names the movie by its path.
+         "\\op.mpg", 0},
+    };
+    return files;
+}
+
+class HostileScriptFiles : public testing::TestWithParam<int> {};
 
 } // namespace
 
@@ -191,11 +273,14 @@ TEST_P(HostileInstallFiles, EachDataFileGivesItsBoxOrGoesOnWithoutIt)
             begin_message_box_capture();
             int started = start_game();
             std::vector<CapturedMessageBox> boxes = take_captured_message_boxes();
-            const int refused = file.refusal && (hostile.kind != DANGLING_LINK || file.missing_refused);
-            EXPECT_EQ(started, !refused);
-            EXPECT_EQ(boxes.size(), refused ? 1u : 0u);
-            if (refused && boxes.size() == 1) {
-                EXPECT_EQ(boxes[0].text, file.refusal);
+            const char *refusal = hostile.kind != DANGLING_LINK || file.missing_refused ? file.refusal : nullptr;
+            for (const auto &other : file.other_refusals)
+                if (other.first == hostile.kind)
+                    refusal = other.second;
+            EXPECT_EQ(started, !refusal);
+            EXPECT_EQ(boxes.size(), refusal ? 1u : 0u);
+            if (refusal && boxes.size() == 1) {
+                EXPECT_EQ(boxes[0].text, refusal);
             }
             if (started) {
                 run_game_frames(3);
@@ -284,3 +369,54 @@ TEST(HostileInstall, AHostileSlotIsRefusedAndTheGameGoesOnAsItWas)
     }
     remove_any(slot);
 }
+
+// Each file a running script opens, good and then hostile: the good one is
+// used without a box; the hostile one gives the box of a missing file (or,
+// for a patch archive, the base archive's file is used), and the game goes
+// on or closes as for a missing file, within seconds.
+TEST_P(HostileScriptFiles, EachFileTheScriptOpensGivesTheBoxOfAMissingFile)
+{
+    make_directories(saves_folder());
+    const ScriptOpenedFile &file = script_opened_files()[GetParam()];
+    int game = 0;
+    for (int round = -1; round < (int)(sizeof hostile_kinds / sizeof hostile_kinds[0]); round++) {
+        std::string name = std::string(file.name) + (round < 0 ? " when good" : std::string(" as ") + hostile_kinds[round].name);
+        SCOPED_TRACE(name);
+        std::string dir = make_test_game("hostile-script-" + std::to_string(game++),
+                                         std::string(file.lines) + "    var 1 100 0 1\nidle:\n    yield\n    jump idle\n");
+        install_test_game(dir);
+        file.write_good(dir);
+        std::string path = dir + "/" + file.name;
+        if (round >= 0)
+            make_hostile(path, hostile_kinds[round].kind, [](const std::string &p) { ASSERT_EQ(truncate(p.c_str(), (off_t)1 << 40), 0); });
+        {
+            HangGuard guard(name, 60);
+            begin_message_box_capture();
+            ASSERT_TRUE(start_game());
+            run_game_frames(10);
+            std::vector<CapturedMessageBox> boxes = take_captured_message_boxes();
+            const int refused = round >= 0 && file.missing;
+            EXPECT_EQ(boxes.size(), refused ? 1u : 0u);
+            if (refused && boxes.size() == 1) {
+                const std::string missing = (file.missing[0] == '\\' ? dir : "") + file.missing;
+                EXPECT_EQ(boxes[0].text, "File[" + missing + "] could not be opened\r\n");
+            }
+            EXPECT_EQ(game_running(), !(refused && file.closes));
+            if (game_running()) {
+                EXPECT_EQ(script_vars[100], 1);
+                EXPECT_EQ(stop_game(), 0);
+            }
+        }
+        remove_any(path);
+        remove_any(path + ".gone");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ScriptFiles, HostileScriptFiles, testing::Range(0, (int)script_opened_files().size()),
+                         [](const testing::TestParamInfo<int> &info) {
+                             std::string name = script_opened_files()[info.param].name;
+                             for (char &c : name)
+                                 if (!isalnum((unsigned char)c))
+                                     c = '_';
+                             return name;
+                         });

@@ -84,6 +84,52 @@ TEST(Files, CheckedOpenTakesOnlyRegularFilesWithinTheirBound)
     }
 }
 
+// Files whose size says one thing and whose reads give another: the whole
+// read keeps to its bound whatever the size said, and a read that fails
+// fails it; the open believes the size and leaves the reads to the caller.
+TEST(Files, WholeReadsKeepToTheBoundAndFailOnAFailedRead)
+{
+    std::string dir = make_test_folder("reads");
+    write_test_file(dir + "/empty", "");
+    ASSERT_EQ(symlink("/dev/urandom", (dir + "/random").c_str()), 0);
+    ASSERT_EQ(symlink("/proc/self/status", (dir + "/grows").c_str()), 0); // size 0, reads give text
+    ASSERT_EQ(symlink("/proc/self/mem", (dir + "/fails").c_str()), 0);    // size 0, reads fail
+    write_test_file(dir + "/locked", "secret");
+    ASSERT_EQ(chmod((dir + "/locked").c_str(), 0), 0);
+    struct Case {
+        const char *name;
+        uint64_t bound;
+        int read_check; // of the whole read
+        int open_check;
+    } cases[] = {
+        {"empty", 0, FILE_CHECK_OK, FILE_CHECK_OK},
+        {"random", UINT64_MAX, FILE_CHECK_DAMAGED, FILE_CHECK_DAMAGED},
+        {"grows", 10, FILE_CHECK_DAMAGED, FILE_CHECK_OK},
+        {"grows", 1 << 20, FILE_CHECK_OK, FILE_CHECK_OK},
+        {"fails", 1 << 20, FILE_CHECK_DAMAGED, FILE_CHECK_OK},
+        // Root reads it all the same.
+        {"locked", 10, geteuid() == 0 ? FILE_CHECK_OK : FILE_CHECK_DAMAGED,
+         geteuid() == 0 ? FILE_CHECK_OK : FILE_CHECK_DAMAGED},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " within " + std::to_string(c.bound));
+        std::string data = "left over";
+        EXPECT_EQ(read_checked_file(dir + "/" + c.name, c.bound, &data), c.read_check);
+        if (c.read_check == FILE_CHECK_OK)
+            EXPECT_LE(data.size(), c.bound);
+        else
+            EXPECT_EQ(data, "");
+        int check = 99;
+        FILE *f = open_checked_file(dir + "/" + c.name, c.bound, nullptr, &check);
+        EXPECT_EQ(check, c.open_check);
+        if (f)
+            fclose(f);
+    }
+    std::string text;
+    ASSERT_EQ(read_checked_file(dir + "/grows", 1 << 20, &text), FILE_CHECK_OK);
+    EXPECT_EQ(text.substr(0, 5), "Name:");
+}
+
 TEST(Files, NamesCompareIgnoringAsciiCaseOnly)
 {
     struct Case {
