@@ -29,7 +29,9 @@
 #include "screens/save_files.h"
 #include "screens/save_load_screen.h"
 #include "script/script_file.h"
+#include "tests/support/archive_fixtures.h"
 #include "tests/support/game_driver.h"
+#include "tests/support/test_skin.h"
 #include "tests/support/test_support.h"
 #include "text/glossary_texts.h"
 
@@ -110,6 +112,11 @@ std::string config_file()
     return get_registry_key_file("software\\Varnholt\\sorvane_c");
 }
 
+std::string display_file()
+{
+    return get_registry_key_file("software\\Varnholt\\sorvane_c_Disp");
+}
+
 // A started game with the file gone or refused: what it shows for that.
 using StartedCheck = std::function<void()>;
 
@@ -176,6 +183,13 @@ const std::vector<DataFile> &data_files()
          },
          [](const std::string &path) { write_test_file(path, read_test_file(path) + '\0'); }, nullptr, 0,
          [] { EXPECT_EQ(script_vars[1000], 0); }},
+        {"the display settings", [](const std::string &) { return display_file(); }, [](const std::string &) {},
+         [](const std::string &path) {
+             std::string text = read_test_file(path) + ";";
+             text.resize(SETTINGS_FILE_MAX_BYTES, ' ');
+             write_test_file(path, text + "\n");
+         },
+         nullptr, 0, [] {}},
         {"the settings", [](const std::string &) { return config_file(); }, [](const std::string &) {},
          // A comment line of blanks fills it.
          [](const std::string &path) {
@@ -220,6 +234,23 @@ void write_script_archive(const std::string &path)
     ASSERT_EQ(run_command({"arc", "pack", path, src}, nullptr, &err), 0) << err;
 }
 
+// An effect archive holding the animation spark: one frame of one picture.
+void write_effect_archive(const std::string &dir)
+{
+    std::string src = dir + "/effect.src";
+    make_directories(src);
+    write_test_file(src + "/spark.txt", "end_mode 2\nframe 0 100\n");
+    write_test_png(src + "/spark.png", solid_picture(4, 4, 3, 0x60));
+    encode_test_container({src + "/spark.gux", src + "/spark.png"});
+    write_test_png(src + "/spark_m.png", solid_picture(4, 4, 1, 0xFF));
+    encode_test_container({"--bits", "8", src + "/spark.msk", src + "/spark_m.png"});
+    std::string err;
+    ASSERT_EQ(run_command({"mat", "encode", src + "/spark.txt", src + "/spark.mat"}, nullptr, &err), 0) << err;
+    for (const char *source : {"spark.txt", "spark.png", "spark_m.png"})
+        unlink((src + "/" + source).c_str());
+    ASSERT_EQ(run_command({"arc", "pack", dir + "/effect.arc", src}, nullptr, &err), 0) << err;
+}
+
 const std::vector<ScriptOpenedFile> &script_opened_files()
 {
     static const std::vector<ScriptOpenedFile> files = {
@@ -227,6 +258,7 @@ const std::vector<ScriptOpenedFile> &script_opened_files()
         {"se.arc", "    se 0 -1 0 0 0 10 0 0 0 \"bell\"\n", demo_archive("se.arc"), "bell.ogg", 0},
         {"voice.arc", "    voice 0 -1 0 0 0 0 \"ali_0012\"\n", demo_archive("voice.arc"), "ali_0012.ogg", 0},
         {"Chip_a.arc", "    sprite 0 0 0 0 0 0 \"ali01\"\n", demo_archive("Chip_a.arc"), "ali01.gux", 1},
+        {"effect.arc", "    mat_load 0 \"spark\"\n", write_effect_archive, "spark.mat", 1},
         {"ORU.ARC", "    call \"OTHER\"\n", [](const std::string &dir) { write_script_archive(dir + "/ORU.ARC"); }, "OTHER", 1},
         // The patch archives stand aside: the base archive's file is used.
         {"ORU+.ARC", "    call \"OTHER\"\n",
