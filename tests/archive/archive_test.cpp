@@ -188,6 +188,28 @@ TEST(ArchiveOpeners, ArchiveReplacedOnDiskIsReadAgain)
     EXPECT_EQ(read_entry(path, "b.gux"), "b");
 }
 
+// An archive cut short in place while an entry is open: the open entry reads
+// what is left of it and then ends, and the next lookup reads the tables
+// again and finds the entry gone past the end.
+TEST(ArchiveOpeners, ArchiveCutShortUnderAnOpenEntry)
+{
+    std::string folder = test_root();
+    std::string path = pack_test_archive("shrinks", {{"a.gux", "AAAA"}, {"b.gux", "BBBBBBBB"}});
+    std::string name = path.substr(path.rfind('/') + 1);
+    ArchiveEntry b = open_archive_entry(name.c_str(), "b.gux", folder.c_str());
+    ASSERT_NE(b.file, nullptr);
+    ASSERT_EQ(b.size, 8u);
+    const std::string whole = read_test_file(path);
+    ASSERT_EQ(whole.substr(whole.size() - 8), "BBBBBBBB");
+    ASSERT_EQ(truncate(path.c_str(), (off_t)whole.size() - 5), 0);
+    EXPECT_EQ(read_stream(b.file), "BBB");
+    EXPECT_TRUE(feof(b.file));
+    close_archive_entry(&b);
+    ArchiveEntry again = open_archive_entry(name.c_str(), "a.gux", folder.c_str());
+    EXPECT_EQ(again.file, nullptr);
+    close_archive_entry(&again);
+}
+
 TEST(ArchiveOpeners, DamagedArchivesFindNothing)
 {
     // The valid fixture: 4-byte count, one group (4..15), its table of two
