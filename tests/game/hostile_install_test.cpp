@@ -204,6 +204,15 @@ const std::vector<DataFile> &data_files()
     return files;
 }
 
+// A file's name as a test's: what is no letter or digit becomes '_'.
+std::string test_name_of(std::string name)
+{
+    for (char &c : name)
+        if (!isalnum((unsigned char)c))
+            c = '_';
+    return name;
+}
+
 class HostileInstallFiles : public testing::TestWithParam<int> {};
 
 // A file the running script opens, at its place in the install folder.
@@ -327,11 +336,7 @@ TEST_P(HostileInstallFiles, EachDataFileGivesItsBoxOrGoesOnWithoutIt)
 
 INSTANTIATE_TEST_SUITE_P(DataFiles, HostileInstallFiles, testing::Range(0, (int)data_files().size()),
                          [](const testing::TestParamInfo<int> &info) {
-                             std::string name = data_files()[info.param].name;
-                             for (char &c : name)
-                                 if (!isalnum((unsigned char)c))
-                                     c = '_';
-                             return name;
+                             return test_name_of(data_files()[info.param].name);
                          });
 
 // A slot file that is no slot: the loaders refuse it at once and the
@@ -412,15 +417,19 @@ TEST_P(HostileScriptFiles, EachFileTheScriptOpensGivesTheBoxOfAMissingFile)
     const ScriptOpenedFile &file = script_opened_files()[GetParam()];
     int game = 0;
     for (int round = -1; round < (int)(sizeof hostile_kinds / sizeof hostile_kinds[0]); round++) {
-        std::string name = std::string(file.name) + (round < 0 ? " when good" : std::string(" as ") + hostile_kinds[round].name);
+        std::string name =
+            std::string(file.name) + (round < 0 ? " when good" : std::string(" as ") + hostile_kinds[round].name);
         SCOPED_TRACE(name);
         std::string dir = make_test_game("hostile-script-" + std::to_string(game++),
                                          std::string(file.lines) + "    var 1 100 0 1\nidle:\n    yield\n    jump idle\n");
         install_test_game(dir);
         file.write_good(dir);
         std::string path = dir + "/" + file.name;
+        // Over the bound: the good file made sparse to a terabyte, past the
+        // bound of every archive and movie.
+        auto over_bound = [](const std::string &p) { ASSERT_EQ(truncate(p.c_str(), (off_t)1 << 40), 0); };
         if (round >= 0)
-            make_hostile(path, hostile_kinds[round].kind, [](const std::string &p) { ASSERT_EQ(truncate(p.c_str(), (off_t)1 << 40), 0); });
+            make_hostile(path, hostile_kinds[round].kind, over_bound);
         {
             HangGuard guard(name, 60);
             begin_message_box_capture();
@@ -446,9 +455,5 @@ TEST_P(HostileScriptFiles, EachFileTheScriptOpensGivesTheBoxOfAMissingFile)
 
 INSTANTIATE_TEST_SUITE_P(ScriptFiles, HostileScriptFiles, testing::Range(0, (int)script_opened_files().size()),
                          [](const testing::TestParamInfo<int> &info) {
-                             std::string name = script_opened_files()[info.param].name;
-                             for (char &c : name)
-                                 if (!isalnum((unsigned char)c))
-                                     c = '_';
-                             return name;
+                             return test_name_of(script_opened_files()[info.param].name);
                          });
