@@ -170,6 +170,17 @@ static void load_page_slots()
     }
 }
 
+void reload_slot_thumbnails()
+{
+    for (int j = 0; j < SAVE_LOAD_ITEMS; j++) {
+        if (!plane_surface(PLANE_SLOT_THUMBNAIL + j))
+            continue;
+        int32_t is_auto;
+        int slot = save_load_item_slot(j + 1, &is_auto);
+        load_slot_thumbnail(slot, is_auto, PLANE_SLOT_THUMBNAIL + j);
+    }
+}
+
 void free_save_load_screen()
 {
     SaveLoadScreen &s = save_load_screen;

@@ -72,6 +72,10 @@ void show_save_load_page(int32_t page, int32_t move_cursor);
 // Paints the screen into the transition's back plane.
 void draw_save_load_screen();
 
+// Loads the page's thumbnails again from their slot files: their planes hold
+// no image by name, so a device made again brings them back black.
+void reload_slot_thumbnails();
+
 // Releases planes 923..1023 and the screen's buffers; open = 0.
 void free_save_load_screen();
 

@@ -108,6 +108,7 @@ void rebuild_open_screens()
         build_menu_buttons(save_load_screen.placements, save_load_screen.image_count,
                            interface_file(save_load_screen.mode == SAVE_MODE ? INTERFACE_SAVE_MASKS
                                                                              : INTERFACE_LOAD_MASKS));
+        reload_slot_thumbnails();
         draw_save_load_screen();
     }
     if (shortcut_menu_open) {

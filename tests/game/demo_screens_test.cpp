@@ -454,3 +454,25 @@ TEST_F(DemoScreens, TheTitleAfterTheStoryShowsAsAFreshStartsTitle)
     EXPECT_EQ(differing_passes(after[0], fresh[0], 0), "") << "the title";
     EXPECT_EQ(differing_passes(after[1], fresh[1], 0), "") << "the first scene";
 }
+
+// The save screen with a slot's thumbnail shows the same frame after each
+// re-creation of the device as before it.
+TEST_F(DemoScreens, TheSaveScreensThumbnailComesBackWithTheDevice)
+{
+    ASSERT_TRUE(start_game());
+    ASSERT_TRUE(play_to_message("你也聽見了嗎"));
+    tap_key(SDL_SCANCODE_F2);
+    ASSERT_TRUE(save_screen_open);
+    click(1, SLOT_SHEET_X + 300, SLOT_SHEET_Y + 60);
+    ASSERT_TRUE(slot_file_exists(1, 0));
+    move_mouse(400, 590);
+    settle();
+    std::vector<FrameBands> before = watch_frame_bands(2);
+    for (DeviceRemake how : {REMAKE_DISPLAY_CHANGE, REMAKE_FULL_SCREEN_AND_BACK}) {
+        SCOPED_TRACE(device_remake_name(how));
+        remake_graphics_device(how);
+        move_mouse(400, 590);
+        run_game_frames(2);
+        EXPECT_EQ(differing_passes(watch_frame_bands(2), before, 0), "");
+    }
+}
