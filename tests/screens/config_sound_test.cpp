@@ -161,12 +161,14 @@ Levels levels_of_last_passes(const Capture &heard, int n)
 
 } // namespace
 
-// The script's music (mixed 7 : 3 with its companion) and an endless sound
-// effect panned to the left at a volume the script changed sound on through
-// two new sound systems at their volumes and pan.
+// The script's music and an endless sound effect panned to the left at a
+// volume the script changed sound on through two new sound systems at their
+// volumes and pan. (The music's companion has the music's own tone, so it is
+// mixed out: how two restarted streams of one tone add up hangs on how far
+// apart in time their threads begin.)
 TEST(ConfigSound, TheScriptsMusicAndEndlessEffectSoundOnAtTheirVolumesAndPan)
 {
-    std::string game = make_effect_scene_game("config-sounds", "    bgm 0 0 7 -1 0 \"theme\"\n"
+    std::string game = make_effect_scene_game("config-sounds", "    bgm 0 0 10 -1 0 \"theme\"\n"
                                                                "    se 0 -1 0 0 0 10 0 -60 0 \"beep\"\n"
                                                                "    se_volume 0 6 0\n"
                                                                "    message 1 0 15 \"m%K\"\n"
