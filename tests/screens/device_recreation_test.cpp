@@ -140,6 +140,9 @@ const Probe PROBES[] = {
      "    movie 3 \"bg.mpg\"\n"
      "    inset_show 1\n",
      20, 20, 0, 0},
+    {"a full-screen movie",
+     "    movie 0 \"bg.mpg\"\n",
+     20, 20, 0, 0},
 };
 
 // The device made again twice, as a display change at `before` and by the
