@@ -1029,12 +1029,14 @@ static void release_running_game()
     clear_link_hotspots();
     config_values.values[CONFIG_MSG_POS_X] = message_window_home.x;
     config_values.values[CONFIG_MSG_POS_Y] = message_window_home.y;
-    // 4.11 The script's timed wait ends with its timer: no slot keeps it, and
-    //      left running it would hold the loaded script and its window back
-    //      as a new start's does not.
+    // 4.11 The script's timed wait ends with its timer, and its input lock is
+    //      lifted: no slot keeps either, and left standing they would hold
+    //      the loaded script, its window and the player back as a new
+    //      start's load does not.
     stop_char_wait_counter();
     vm_timer.waiting = 0;
     script_wait.active = 0;
+    input_locked = 0;
     // 4.12
     for (CaptionLabel *label : {&chapter_title_label, &clock_label, &skip_labels[0], &skip_labels[1]})
         stop_caption_label(label);

@@ -2,7 +2,8 @@
 // the same slot loaded by a new start of the program with a new process's
 // records. The slot is saved at a plain message with music; the running game
 // it is loaded into shows every effect of the scene, plays a looping sound
-// effect, waits, or stands at the title. Whatever it ran, the frames and the
+// effect, waits, shows a choice, stands at the title, or has locked the
+// player out and loads by its script. Whatever it ran, the frames and the
 // sound after the load, and after the next click, are those of the fresh
 // load, and so is the slot saved then: nothing of the game before is left
 // over.
@@ -64,11 +65,14 @@ const char *const START_SCRIPT = "    bgm 0 0 10 -1 0 \"theme\"\n"
                                  "    message 2 0 15 \"again%K\"\n"
                                  "    if 4 700 1 waits\n"
                                  "    if 4 700 2 choosing\n"
+                                 "    if 4 700 3 locked\n"
                                  "    goto_script \"busy\"\n"
                                  "waits:\n"
                                  "    goto_script \"waits\"\n"
                                  "choosing:\n"
-                                 "    goto_script \"choosing\"\n";
+                                 "    goto_script \"choosing\"\n"
+                                 "locked:\n"
+                                 "    goto_script \"locked\"\n";
 
 // Every effect running, a looping sound effect, a motion under way and a
 // message.
@@ -120,6 +124,14 @@ const char *const CHOOSING_SCRIPT = "    se 0 -1 0 0 0 10 0 0 0 \"beep\"\n"
                                     "idle:\n"
                                     "    yield\n"
                                     "    jump idle\n";
+
+// A scene that locks the player out and loads the newest quick slot.
+const char *const LOCKED_SCRIPT = "    se 0 -1 0 0 0 10 0 0 0 \"beep\"\n"
+                                  "    lock_input 1\n"
+                                  "    quick_load\n"
+                                  "idle:\n"
+                                  "    yield\n"
+                                  "    jump idle\n";
 
 const char *const TITLE_SCRIPT = "    bg 0 0 0 0 \"inset1\"\n"
                                  "idle:\n"
@@ -370,6 +382,7 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
                                               {{"busy", BUSY_SCRIPT},
                                                {"waits", WAITS_SCRIPT},
                                                {"choosing", CHOOSING_SCRIPT},
+                                               {"locked", LOCKED_SCRIPT},
                                                {"title", TITLE_SCRIPT}});
     pack_save_load_screens(game);
     write_test_settings();
@@ -381,6 +394,7 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
     ASSERT_TRUE(message_state.waiting);
     run_game_frames(10);
     ASSERT_TRUE(save_game(1, 0));
+    ASSERT_TRUE(quick_save()); // slot 1 again, for the script's load
 
     // Slot 2 is saved in the timed wait of "waits", 30 s before its end, slot
     // 3 with every effect of "busy" running.
@@ -393,7 +407,8 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
                  {"slot 1 loaded over a timed wait", 1, {}}, {"slot 2 loaded over a timed wait", 2, {}},
                  {"slot 1 loaded at the title", 1, {}}, {"slot 1 loaded over a choice", 1, {}},
                  {"slot 1 loaded over every effect with the window hidden", 1, {}},
-                 {"slot 3, saved over every effect, loaded over every effect", 3, {}}};
+                 {"slot 3, saved over every effect, loaded over every effect", 3, {}},
+                 {"slot 1 loaded by the script of a game that locked the player out", 1, {}}};
     play_into(0, 120);
     ASSERT_STREQ(script_file.name, "busy");
     ASSERT_TRUE(save_game(3, 0));
@@ -451,6 +466,11 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
     play_into(0, 90);
     ASSERT_TRUE(load_game(3, 0));
     cases[8].seen = watch_after_load(1);
+    ASSERT_TRUE(load_game(1, 0));
+    run_game_frames(3);
+    play_into(3, 0);
+    ASSERT_STREQ(script_file.name, "START");
+    cases[9].seen = watch_after_load(1);
     ASSERT_EQ(stop_game(), 0);
 
     // Each slot in a new start with a new process's records.
