@@ -2,8 +2,8 @@
 // the same slot loaded by a new start of the program with a new process's
 // records. The slot is saved at a plain message with music; the running game
 // it is loaded into shows every effect of the scene, plays a looping sound
-// effect, waits, shows a choice, stands at the title, or has locked the
-// player out and loads by its script. Whatever it ran, the frames and the
+// effect, waits, shows a choice or a page, stands at the title, or has locked
+// the player out and loads by its script. Whatever it ran, the frames and the
 // sound after the load, and after the next click, are those of the fresh
 // load, and so is the slot saved then: nothing of the game before is left
 // over.
@@ -66,13 +66,16 @@ const char *const START_SCRIPT = "    bgm 0 0 10 -1 0 \"theme\"\n"
                                  "    if 4 700 1 waits\n"
                                  "    if 4 700 2 choosing\n"
                                  "    if 4 700 3 locked\n"
+                                 "    if 4 700 4 paged\n"
                                  "    goto_script \"busy\"\n"
                                  "waits:\n"
                                  "    goto_script \"waits\"\n"
                                  "choosing:\n"
                                  "    goto_script \"choosing\"\n"
                                  "locked:\n"
-                                 "    goto_script \"locked\"\n";
+                                 "    goto_script \"locked\"\n"
+                                 "paged:\n"
+                                 "    goto_script \"paged\"\n";
 
 // Every effect running, a looping sound effect, a motion under way and a
 // message.
@@ -132,6 +135,13 @@ const char *const LOCKED_SCRIPT = "    se 0 -1 0 0 0 10 0 0 0 \"beep\"\n"
                                   "idle:\n"
                                   "    yield\n"
                                   "    jump idle\n";
+
+// Page mode with a message on the page.
+const char *const PAGED_SCRIPT = "    page_mode 1\n"
+                                 "    message 5 0 15 \"paged%K\"\n"
+                                 "idle:\n"
+                                 "    yield\n"
+                                 "    jump idle\n";
 
 const char *const TITLE_SCRIPT = "    bg 0 0 0 0 \"inset1\"\n"
                                  "idle:\n"
@@ -383,6 +393,7 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
                                                {"waits", WAITS_SCRIPT},
                                                {"choosing", CHOOSING_SCRIPT},
                                                {"locked", LOCKED_SCRIPT},
+                                               {"paged", PAGED_SCRIPT},
                                                {"title", TITLE_SCRIPT}});
     pack_save_load_screens(game);
     write_test_settings();
@@ -397,7 +408,7 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
     ASSERT_TRUE(quick_save()); // slot 1 again, for the script's load
 
     // Slot 2 is saved in the timed wait of "waits", 30 s before its end, slot
-    // 3 with every effect of "busy" running.
+    // 3 with every effect of "busy" running, slot 4 in page mode.
     struct Case {
         const char *what;
         int slot;
@@ -408,7 +419,9 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
                  {"slot 1 loaded at the title", 1, {}}, {"slot 1 loaded over a choice", 1, {}},
                  {"slot 1 loaded over every effect with the window hidden", 1, {}},
                  {"slot 3, saved over every effect, loaded over every effect", 3, {}},
-                 {"slot 1 loaded by the script of a game that locked the player out", 1, {}}};
+                 {"slot 1 loaded by the script of a game that locked the player out", 1, {}},
+                 {"slot 1 loaded over page mode", 1, {}},
+                 {"slot 4, saved in page mode, loaded over every effect", 4, {}}};
     play_into(0, 120);
     ASSERT_STREQ(script_file.name, "busy");
     ASSERT_TRUE(save_game(3, 0));
@@ -471,12 +484,22 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
     play_into(3, 0);
     ASSERT_STREQ(script_file.name, "START");
     cases[9].seen = watch_after_load(1);
+    ASSERT_TRUE(load_game(1, 0));
+    run_game_frames(3);
+    play_into(4, 40);
+    ASSERT_TRUE(page_record.page_mode && message_state.waiting);
+    ASSERT_TRUE(save_game(4, 0));
+    ASSERT_TRUE(load_game(1, 0));
+    cases[10].seen = watch_after_load(1);
+    play_into(0, 60);
+    ASSERT_TRUE(load_game(4, 0));
+    cases[11].seen = watch_after_load(1);
     ASSERT_EQ(stop_game(), 0);
 
     // Each slot in a new start with a new process's records.
     const std::string kept = keep_saves("load-over-saves");
-    const Seen fresh[3] = {watch_fresh_load(game, kept, 1, 1), watch_fresh_load(game, kept, 2, 0),
-                           watch_fresh_load(game, kept, 3, 1)};
+    const Seen fresh[4] = {watch_fresh_load(game, kept, 1, 1), watch_fresh_load(game, kept, 2, 0),
+                           watch_fresh_load(game, kept, 3, 1), watch_fresh_load(game, kept, 4, 1)};
     for (const Case &c : cases)
         expect_same(c.seen, fresh[c.slot - 1], c.what);
 }
