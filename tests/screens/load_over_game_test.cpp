@@ -143,7 +143,10 @@ const char *const PAGED_SCRIPT = "    page_mode 1\n"
                                  "    yield\n"
                                  "    jump idle\n";
 
+// The title opens the load screen.
 const char *const TITLE_SCRIPT = "    bg 0 0 0 0 \"inset1\"\n"
+                                 "    transition 0 0 0\n"
+                                 "    load_screen\n"
                                  "idle:\n"
                                  "    yield\n"
                                  "    jump idle\n";
@@ -203,6 +206,20 @@ void click_at(int button, int x, int y)
     run_game_frames(1);
     release_mouse_button(button, x, y);
     run_game_frames(40);
+}
+
+// On the load screen: its first slot by the keys, and yes to the question
+// when the settings ask it.
+void load_first_slot_by_keys()
+{
+    for (int i = 0; i < 4 && save_load_screen.hovered_id != 1; i++)
+        tap_key(SDL_SCANCODE_DOWN);
+    ASSERT_EQ(save_load_screen.hovered_id, 1);
+    tap_key(SDL_SCANCODE_RETURN);
+    if (yesno_dialog.open)
+        tap_key(SDL_SCANCODE_RETURN);
+    ASSERT_FALSE(load_screen_open);
+    ASSERT_STREQ(script_file.name, "START");
 }
 
 // The save/load screen and the yes/no dialog into the game's CHIP.ARC.
@@ -416,7 +433,7 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
     } cases[] = {{"slot 1 loaded over every effect", 1, {}}, {"slot 1 loaded twice in a row", 1, {}},
                  {"slot 1 loaded from the load screen over every effect", 1, {}},
                  {"slot 1 loaded over a timed wait", 1, {}}, {"slot 2 loaded over a timed wait", 2, {}},
-                 {"slot 1 loaded at the title", 1, {}}, {"slot 1 loaded over a choice", 1, {}},
+                 {"slot 1 loaded from the title's load screen", 1, {}}, {"slot 1 loaded over a choice", 1, {}},
                  {"slot 1 loaded over every effect with the window hidden", 1, {}},
                  {"slot 3, saved over every effect, loaded over every effect", 3, {}},
                  {"slot 1 loaded by the script of a game that locked the player out", 1, {}},
@@ -434,19 +451,11 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
     run_game_frames(3);
     ASSERT_TRUE(load_game(1, 0));
     cases[1].seen = watch_after_load(1);
-    // The load screen by the keys: its first slot, and yes to the question
-    // when the settings ask it.
+    // The load screen opened by F3 over every effect.
     play_into(0, 60);
     tap_key(SDL_SCANCODE_F3);
     ASSERT_TRUE(load_screen_open);
-    for (int i = 0; i < 4 && save_load_screen.hovered_id != 1; i++)
-        tap_key(SDL_SCANCODE_DOWN);
-    ASSERT_EQ(save_load_screen.hovered_id, 1);
-    tap_key(SDL_SCANCODE_RETURN);
-    if (yesno_dialog.open)
-        tap_key(SDL_SCANCODE_RETURN);
-    ASSERT_FALSE(load_screen_open);
-    ASSERT_STREQ(script_file.name, "START");
+    ASSERT_NO_FATAL_FAILURE(load_first_slot_by_keys());
     cases[2].seen = watch_after_load(1);
     play_into(1, 60);
     ASSERT_STREQ(script_file.name, "waits");
@@ -463,9 +472,10 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
     run_game_frames(3);
     play_into(0, 60);
     ASSERT_EQ(reset_to_title(0), 1);
-    run_game_frames(20);
+    run_game_frames(40);
     ASSERT_STREQ(script_file.name, "title");
-    ASSERT_TRUE(load_game(1, 0));
+    ASSERT_TRUE(load_screen_open);
+    ASSERT_NO_FATAL_FAILURE(load_first_slot_by_keys());
     cases[5].seen = watch_after_load(1);
     play_into(2, 60);
     ASSERT_TRUE(choice_state.shown);
