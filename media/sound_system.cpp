@@ -448,9 +448,12 @@ void restart_script_bgm(int after_load)
     if (bgm_state.playing && !config_values.values[CONFIG_BGM_MUTE]) {
         play_bgm(bgm_state.name, 0, script_volume(bgm_state.mix, CONFIG_BGM_VOLUME), 0, 0, bgm_state.loops, 0);
         play_bgm(bgm_state.name, 1, script_volume(10 - bgm_state.mix, CONFIG_BGM_VOLUME), 0, 0, bgm_state.loops, 0);
-    } else if (after_load) {
-        stop_bgm(0);
-        stop_bgm(1);
+    } else if (after_load && sound_channels_available()) {
+        // Both slots of each index: a tune still fading out of a cross-fade
+        // belongs to the game before the load as much as the current one.
+        for (int index = 0; index < MUSIC_INDEX_COUNT; index++)
+            for (int which = 0; which < 2; which++)
+                close_slot(music_slot(index, which));
     }
 }
 

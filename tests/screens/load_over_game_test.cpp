@@ -2,8 +2,8 @@
 // the same slot loaded by a new start of the program with a new process's
 // records. The slot is saved at a plain message with music; the running game
 // it is loaded into shows every effect of the scene, plays a looping sound
-// effect, waits, shows a choice or a page, stands at the title, or has locked
-// the player out and loads by its script. Whatever it ran, the frames and the
+// effect, waits, shows a choice or a page, fades its music out, stands at
+// the title, or has locked the player out and loads by its script. Whatever it ran, the frames and the
 // sound after the load, and after the next click, are those of the fresh
 // load, and so is the slot saved then: nothing of the game before is left
 // over.
@@ -67,6 +67,7 @@ const char *const START_SCRIPT = "    bgm 0 0 10 -1 0 \"theme\"\n"
                                  "    if 4 700 2 choosing\n"
                                  "    if 4 700 3 locked\n"
                                  "    if 4 700 4 paged\n"
+                                 "    if 4 700 5 unmusical\n"
                                  "    goto_script \"busy\"\n"
                                  "waits:\n"
                                  "    goto_script \"waits\"\n"
@@ -75,7 +76,9 @@ const char *const START_SCRIPT = "    bgm 0 0 10 -1 0 \"theme\"\n"
                                  "locked:\n"
                                  "    goto_script \"locked\"\n"
                                  "paged:\n"
-                                 "    goto_script \"paged\"\n";
+                                 "    goto_script \"paged\"\n"
+                                 "unmusical:\n"
+                                 "    goto_script \"unmusical\"\n";
 
 // Every effect running, a looping sound effect, a motion under way and a
 // message.
@@ -144,6 +147,13 @@ const char *const PAGED_SCRIPT = "    page_mode 1\n"
                                  "    jump idle\n";
 
 // The title opens the load screen.
+// The music cross-fades into a tune that cannot start: it fades out over
+// 5 s and no music plays for the slots.
+const char *const UNMUSICAL_SCRIPT = "    bgm 1 5000 10 -1 0 \"none\"\n"
+                                     "idle:\n"
+                                     "    yield\n"
+                                     "    jump idle\n";
+
 const char *const TITLE_SCRIPT = "    bg 0 0 0 0 \"inset1\"\n"
                                  "    transition 0 0 0\n"
                                  "    load_screen\n"
@@ -309,7 +319,6 @@ void expect_same(const Seen &loaded, const Seen &fresh, const char *what, int sl
     // The music and the sound effect at the levels of the fresh load (both
     // restart with a load), or silent where the slot holds none.
     size_t from = frames_of_ms(150), count = frames_of_ms(400);
-    EXPECT_GT(tone_amplitude(fresh.sound, 0, from, count, EFFECT_SCENE_MUSIC_HZ), 0.05) << "the slot's music";
     for (int side = 0; side < 2; side++)
         for (double hz : {(double)EFFECT_SCENE_MUSIC_HZ, (double)EFFECT_SCENE_SE_HZ}) {
             double want = tone_amplitude(fresh.sound, side, from, count, hz);
@@ -411,6 +420,7 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
                                                {"choosing", CHOOSING_SCRIPT},
                                                {"locked", LOCKED_SCRIPT},
                                                {"paged", PAGED_SCRIPT},
+                                               {"unmusical", UNMUSICAL_SCRIPT},
                                                {"title", TITLE_SCRIPT}});
     pack_save_load_screens(game);
     write_test_settings();
@@ -438,7 +448,8 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
                  {"slot 3, saved over every effect, loaded over every effect", 3, {}},
                  {"slot 1 loaded by the script of a game that locked the player out", 1, {}},
                  {"slot 1 loaded over page mode", 1, {}},
-                 {"slot 4, saved in page mode, loaded over every effect", 4, {}}};
+                 {"slot 4, saved in page mode, loaded over every effect", 4, {}},
+                 {"slot 5, saved as the music fades out, loaded as it fades out again", 5, {}}};
     play_into(0, 120);
     ASSERT_STREQ(script_file.name, "busy");
     ASSERT_TRUE(save_game(3, 0));
@@ -504,12 +515,25 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
     play_into(0, 60);
     ASSERT_TRUE(load_game(4, 0));
     cases[11].seen = watch_after_load(1);
+    ASSERT_TRUE(load_game(1, 0));
+    run_game_frames(3);
+    play_into(5, 5);
+    ASSERT_FALSE(bgm_state.playing);
+    ASSERT_TRUE(save_game(5, 0));
+    ASSERT_TRUE(load_game(1, 0));
+    run_game_frames(3);
+    play_into(5, 5);
+    ASSERT_TRUE(load_game(5, 0));
+    cases[12].seen = watch_after_load(0);
     ASSERT_EQ(stop_game(), 0);
 
     // Each slot in a new start with a new process's records.
     const std::string kept = keep_saves("load-over-saves");
-    const Seen fresh[4] = {watch_fresh_load(game, kept, 1, 1), watch_fresh_load(game, kept, 2, 0),
-                           watch_fresh_load(game, kept, 3, 1), watch_fresh_load(game, kept, 4, 1)};
+    const Seen fresh[5] = {watch_fresh_load(game, kept, 1, 1), watch_fresh_load(game, kept, 2, 0),
+                           watch_fresh_load(game, kept, 3, 1), watch_fresh_load(game, kept, 4, 1),
+                           watch_fresh_load(game, kept, 5, 0)};
+    EXPECT_GT(tone_amplitude(fresh[0].sound, 0, frames_of_ms(150), frames_of_ms(400), EFFECT_SCENE_MUSIC_HZ), 0.05)
+        << "slot 1's music";
     for (const Case &c : cases)
         expect_same(c.seen, fresh[c.slot - 1], c.what);
 }
@@ -606,6 +630,8 @@ TEST_F(LoadOverGame, ASlotSavedMidWayGoesOnAsThePlay)
         ASSERT_TRUE(c.saved_in());
         ASSERT_TRUE(save_game(1, 0));
         const Seen play = watch_after_load(1);
+        EXPECT_GT(tone_amplitude(play.sound, 0, frames_of_ms(150), frames_of_ms(400), EFFECT_SCENE_MUSIC_HZ), 0.05)
+            << "the scene's music";
         ASSERT_EQ(stop_game(), 0);
         expect_same(watch_fresh_load(game, keep_saves(std::string("mid-way-") + c.what), 1, 1), play, c.what, 0);
     }
