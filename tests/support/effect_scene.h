@@ -23,6 +23,34 @@
 std::string make_effect_scene_game(const std::string &name, const std::string &start_script,
                                    const std::map<std::string, std::string> &scripts = {});
 
+// Script lines that start every effect of the scene at once: the sprite
+// with its animation and zoom, the top image and inset moving, the tint pulse,
+// a screen effect, rain, fog, fairy dust, screen frame 1, the crosshair, the
+// chapter title, the clock, the ticker, the effect animation and the movie.
+#define EFFECT_SCENE_EVERY_EFFECT \
+    "    sprite 0 0 0 0 0 0 \"chr01\"\n" \
+    "    layer_anim 2 100 50 0 \"achr\"\n" \
+    "    track_start 2 0 0\n" \
+    "    sprite_zoom 0 150 150 0\n" \
+    "    top_image 0 600 500 \"top1\"\n" \
+    "    top_move 100 80 5000\n" \
+    "    inset 100 100 0 0 \"inset1\"\n" \
+    "    inset_rect 0 0 200 150\n" \
+    "    tint_pulse 10 200 0 0x000000FF\n" \
+    "    screen_effect 6 -1 0 0 0 0 0\n" \
+    "    weather 2 1 1\n" \
+    "    fog 255 0 0 128 128 0 0 0 0 0\n" \
+    "    fairy 2 1000 250\n" \
+    "    var 1 991 0 1\n" \
+    "    crosshair 0 200 150\n" \
+    "    chapter_title \"Chapter\"\n" \
+    "    chapter_show\n" \
+    "    clock 13 5\n" \
+    "    ticker 0 560 12 24 15 2 0 800 \"TICKER\"\n" \
+    "    mat_load 0 \"spark\"\n" \
+    "    mat_start 0 0 600 400 0 0\n" \
+    "    movie 2 \"bg.mpg\"\n"
+
 // The frequencies of the music and the sound effect.
 enum { EFFECT_SCENE_MUSIC_HZ = 440, EFFECT_SCENE_SE_HZ = 880 };
 
