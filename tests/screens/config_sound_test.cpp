@@ -31,10 +31,34 @@ namespace {
 
 enum { TONE_HZ = 1000, PASS_FRAMES = 662 };
 
+// Waits (a few seconds at most) until each stream opened without a start
+// delay has its first chunk in its ring and plays, so that streams started
+// in one pass are mixed from one frame on however late their threads run.
+void wait_for_streams_to_start()
+{
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (int slot = 0; slot < SOUND_SLOT_COUNT; slot++) {
+        SoundChannel *c = get_slot_channel(slot);
+        if (!c || c->start_delay)
+            continue;
+        for (;;) {
+            int32_t state = c->state.load();
+            if (state == CHANNEL_FAILED || state == CHANNEL_FINISHED || (c->buffer && !c->play_pending.load()))
+                break;
+            if (std::chrono::steady_clock::now() > limit) {
+                ADD_FAILURE() << "the stream of slot " << slot << " never began to play";
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+}
+
 // One pass of the game with its mixed sound added to heard.
 void run_pass(Capture *heard)
 {
     run_game_frames(1);
+    wait_for_streams_to_start();
     std::vector<int16_t> out(2 * PASS_FRAMES);
     mix_captured_audio(sound_system->manager->device, out.data(), PASS_FRAMES);
     heard->samples.insert(heard->samples.end(), out.begin(), out.end());
@@ -161,14 +185,12 @@ Levels levels_of_last_passes(const Capture &heard, int n)
 
 } // namespace
 
-// The script's music and an endless sound effect panned to the left at a
-// volume the script changed sound on through two new sound systems at their
-// volumes and pan. (The music's companion has the music's own tone, so it is
-// mixed out: how two restarted streams of one tone add up hangs on how far
-// apart in time their threads begin.)
+// The script's music (mixed 7 : 3 with its companion) and an endless sound
+// effect panned to the left at a volume the script changed sound on through
+// two new sound systems at their volumes and pan.
 TEST(ConfigSound, TheScriptsMusicAndEndlessEffectSoundOnAtTheirVolumesAndPan)
 {
-    std::string game = make_effect_scene_game("config-sounds", "    bgm 0 0 10 -1 0 \"theme\"\n"
+    std::string game = make_effect_scene_game("config-sounds", "    bgm 0 0 7 -1 0 \"theme\"\n"
                                                                "    se 0 -1 0 0 0 10 0 -60 0 \"beep\"\n"
                                                                "    se_volume 0 6 0\n"
                                                                "    message 1 0 15 \"m%K\"\n"
