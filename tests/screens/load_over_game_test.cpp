@@ -25,6 +25,7 @@
 #include "platform/files.h"
 #include "platform/random.h"
 #include "platform/registry.h"
+#include "scene/overlay_picture.h"
 #include "screens/config_screen.h"
 #include "screens/save_files.h"
 #include "screens/save_load_screen.h"
@@ -572,6 +573,11 @@ const MidWay MID_WAY[] = {
                  "    transition 0 0 0\n"
                  "    message 1 0 15 \"pictures%K\"\n" SCENE_IDLE,
      40, [] {}, [] { return (int)(parts_images[0].shown && face_picture.loaded); }},
+    {"the overlay picture",
+     SCENE_START "    overlay 6 \"ovl01\"\n"
+                 "    transition 0 0 0\n"
+                 "    message 1 0 15 \"over%K\"\n" SCENE_IDLE,
+     40, [] {}, [] { return (int)(overlay_picture.shown && overlay_picture.bound == OVERLAY_BELOW_SPRITES); }},
     {"the config screen opened and closed",
      SCENE_START "    transition 0 0 0\n"
                  "    message 1 0 15 \"config%K\"\n"

@@ -127,6 +127,13 @@ std::string make_effect_scene_game(const std::string &name, const std::string &s
     write_text_and_run(game + "/achr.txt", "set achr\ntrack 0 loop\n  frame 1 250\n  frame 2 250\n",
                        {"anm", "make", game + "/chip_a/achr.anm", game + "/achr.txt"});
     run_tool({"arc", "pack", game + "/Chip_a.arc", game + "/chip_a"});
+    // The overlay picture: blue, shown only over the right half of the screen.
+    TestPicture right_half = grey(800, 600, 0);
+    for (int y = 0; y < 600; y++)
+        memset(&right_half.pixels[(size_t)y * 800 + 400], 255, 400);
+    write_containers(game + "/chip_o", {{"ovl01.gux", 0, {{picture(800, 600, [](int, int) { return 0x2040C0u; }), ""}}},
+                                        {"ovl01.msk", 1, {{right_half, ""}}}});
+    run_tool({"arc", "pack", game + "/Chip_o.arc", game + "/chip_o"});
     // The effect animation and the fairy dust.
     write_containers(game + "/effect",
                      {{"spark.gux", 0,

@@ -13,7 +13,8 @@
 //   255) beside the skin and the start-up pictures;
 // - Chip_c.arc: the sprite "chr01" (60 x 80, mask 255); Chip_a.arc: the
 //   animation "achr" (base 40 x 40, a red and a green 10 x 10 frame; track 0
-//   loops them by 250 ms);
+//   loops them by 250 ms); Chip_o.arc: the overlay picture "ovl01" (800 x
+//   600 blue, its mask 0 over the left half and 255 over the right);
 // - effect.arc: the effect animation "spark" (a blue and a yellow 12 x 12
 //   frame, 3000 ms each, endless) and the fairy dust's picture;
 // - bgm.arc: "theme" with its companion (440 Hz); se.arc: "beep.ogg" (880
