@@ -27,7 +27,9 @@
 #include "platform/registry.h"
 #include "scene/overlay_picture.h"
 #include "screens/config_screen.h"
+#include "screens/clock_pause.h"
 #include "screens/save_files.h"
+#include "screens/shortcut_menu.h"
 #include "screens/save_load_screen.h"
 #include "screens/system_requests.h"
 #include "screens/yesno_dialog.h"
@@ -403,6 +405,7 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
                                                {"unmusical", UNMUSICAL_SCRIPT},
                                                {"title", TITLE_SCRIPT}});
     pack_save_load_screens(game);
+    pack_chip_archive(game, shortcut_files());
     write_test_settings();
     begin_audio_capture();
     ASSERT_TRUE(start_game({}, 1000));
@@ -429,7 +432,8 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
                  {"slot 1 loaded by the script of a game that locked the player out", 1, {}},
                  {"slot 1 loaded over page mode", 1, {}},
                  {"slot 4, saved in page mode, loaded over every effect", 4, {}},
-                 {"slot 5, saved as the music fades out, loaded as it fades out again", 5, {}}};
+                 {"slot 5, saved as the music fades out, loaded as it fades out again", 5, {}},
+                 {"slot 1 loaded from the shortcut menu's load screen over every effect", 1, {}}};
     play_into(0, 120);
     ASSERT_STREQ(script_file.name, "busy");
     ASSERT_TRUE(save_game(3, 0));
@@ -505,6 +509,25 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
     play_into(5, 5);
     ASSERT_TRUE(load_game(5, 0));
     cases[12].seen = watch_after_load(0);
+    // The shortcut menu's load item (its fifth row) opens the load screen
+    // with the clock still stopped; the load gives it back.
+    ASSERT_TRUE(load_game(1, 0));
+    run_game_frames(3);
+    play_into(0, 60);
+    tap_key(SDL_SCANCODE_F12);
+    ASSERT_TRUE(shortcut_menu_open);
+    click_at(1, 350, 80 + 50 * 4);
+    ASSERT_FALSE(shortcut_menu_open);
+    ASSERT_TRUE(load_screen_open);
+    int x, y;
+    slot_item_point(0, &x, &y);
+    click_at(1, x, y);
+    if (yesno_dialog.open)
+        tap_key(SDL_SCANCODE_RETURN);
+    ASSERT_FALSE(load_screen_open);
+    ASSERT_STREQ(script_file.name, "START");
+    cases[13].seen = watch_after_load(1);
+    EXPECT_FALSE(clock_pause.paused);
     ASSERT_EQ(stop_game(), 0);
 
     // Each slot in a new start with a new process's records.
