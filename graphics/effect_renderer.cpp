@@ -215,13 +215,13 @@ int yesno_3d_shown()
            effect_renderer->sprites[EFFECT_YESNO_FIRST + 1] && effect_renderer->sprites[EFFECT_YESNO_FIRST + 2];
 }
 
-// Step 7: the end of the transition, exactly once per effect.
 void note_effect_screens_exchanged()
 {
     if (effect_running())
         planes_exchanged = 1;
 }
 
+// Step 7: the end of the transition, exactly once per effect.
 static void end_effect_transition()
 {
     EffectRenderer &e = *effect_renderer;
