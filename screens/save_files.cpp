@@ -844,16 +844,11 @@ static FILE *open_slot_records(int32_t slot, int32_t is_auto)
     FILE *f = path.empty() ? nullptr : open_checked_file(path, SLOT_FILE_MAX_BYTES, &size, nullptr);
     if (!f)
         return nullptr;
+    // The loader's rule places the records from the file's head and size.
     uint8_t head[THUMBNAIL_HEADER_BYTES];
-    long start = 0;
-    if (fread(head, 1, 4, f) == 4 && read_u32_le(head) == CONTAINER_MAGIC_GUXF) {
-        if (fread(head + 4, 1, THUMBNAIL_HEADER_BYTES - 4, f) != THUMBNAIL_HEADER_BYTES - 4) {
-            fclose(f);
-            return nullptr;
-        }
-        start = THUMBNAIL_HEADER_BYTES + (long)read_u32_le(head + THUMBNAIL_HEADER_BYTES - 4);
-    }
-    if ((uint64_t)start > size || size - (uint64_t)start != SLOT_RECORDS_BYTES || fseek(f, start, SEEK_SET) != 0) {
+    size_t head_bytes = size < sizeof head ? (size_t)size : sizeof head, start = 0;
+    if (fread(head, 1, head_bytes, f) != head_bytes || !slot_records_offset(head, (size_t)size, &start) ||
+        fseek(f, (long)start, SEEK_SET) != 0) {
         fclose(f);
         return nullptr;
     }

@@ -148,6 +148,8 @@ int check_slot_file(const uint8_t *file, size_t size);
 
 // Offset of the records in a slot file of size bytes: after the thumbnail
 // when it starts with one. 0 when the file cannot hold the records there.
+// Only the file's first THUMBNAIL_HEADER_BYTES (all of a shorter one) are
+// read, so a reader of the header alone may pass the file's size.
 int slot_records_offset(const uint8_t *file, size_t size, size_t *offset);
 
 // The thumbnail of a slot file into plane (created at 88 x 66). 1, or 0
