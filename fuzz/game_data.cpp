@@ -26,18 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (parsed.script_rotation < 0 || parsed.script_rotation > 7)
         __builtin_trap();
-    for (const auto &name : parsed.ending_scripts)
-        check_name(name, sizeof name);
-    for (const auto &name : parsed.character_prefixes_a)
-        check_name(name, sizeof name);
-    for (const auto &name : parsed.character_prefixes_b)
-        check_name(name, sizeof name);
+    auto check_names = [](const auto &names) {
+        for (const auto &name : names)
+            check_name(name, sizeof name);
+    };
+    check_names(parsed.ending_scripts);
+    check_names(parsed.character_prefixes_a);
+    check_names(parsed.character_prefixes_b);
     check_name(parsed.character_prefix_exception, sizeof parsed.character_prefix_exception);
-    for (const auto &name : parsed.petal_images)
-        check_name(name, sizeof name);
-    for (const auto &name : parsed.speaker_prefixes)
-        check_name(name, sizeof name);
-    for (const auto &name : parsed.sample_prefixes)
-        check_name(name, sizeof name);
+    check_names(parsed.petal_images);
+    check_names(parsed.speaker_prefixes);
+    check_names(parsed.sample_prefixes);
     return 0;
 }
