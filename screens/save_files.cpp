@@ -1024,12 +1024,13 @@ static void release_running_game()
     clear_link_hotspots();
     config_values.values[CONFIG_MSG_POS_X] = message_window_home.x;
     config_values.values[CONFIG_MSG_POS_Y] = message_window_home.y;
-    // 4.11 The script's timed wait ends with its timer, and its input lock is
-    //      lifted: no slot keeps either, and left standing they would hold
-    //      the loaded script, its window and the player back as a new
-    //      start's load does not.
+    // 4.11 The script's timer and timed wait end, and its input lock is
+    //      lifted: no slot keeps any of them, and left standing they would
+    //      hold the loaded script, its window and the player back as a new
+    //      start's load does not (a timer still armed makes the loaded
+    //      script's next timer wait wait for the game before's deadline).
     stop_char_wait_counter();
-    vm_timer.waiting = 0;
+    vm_timer = VmTimer{};
     script_wait.active = 0;
     input_locked = 0;
     // 4.12

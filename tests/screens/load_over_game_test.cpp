@@ -2,8 +2,9 @@
 // the same slot loaded by a new start of the program with a new process's
 // records. The slot is saved at a plain message with music; the running game
 // it is loaded into shows every effect of the scene, plays a looping sound
-// effect, waits, shows a choice or a page, fades its music out, stands at
-// the title, or has locked the player out and loads by its script. Whatever it ran, the frames and the
+// effect, waits, shows a choice or a page, fades its music out, runs the
+// script's timer, stands at the title, or has locked the player out and
+// loads by its script. Whatever it ran, the frames and the
 // sound after the load, and after the next click, are those of the fresh
 // load, and so is the slot saved then: nothing of the game before is left
 // over.
@@ -55,13 +56,15 @@
 
 namespace {
 
-// The slot is saved at the first message; the second follows a click, and
+// The slot is saved at the first message; the second follows a click (and
+// the wait for the script's timer, which none of the slot's play sets), and
 // its click leads to the scene named by variable 700.
 const char *const START_SCRIPT = "    bgm 0 0 10 -1 0 \"theme\"\n"
                                  "    bg 0 0 0 0 \"bg01\"\n"
                                  "    sprite 0 0 300 0 0 0 \"chr01\"\n"
                                  "    transition 0 0 0\n"
                                  "    message 1 0 15 \"hello%K\"\n"
+                                 "    wait_timer 0\n"
                                  "    var 1 701 0 2\n"
                                  "    sprite 1 500 100 0 0 0 \"chr01\"\n"
                                  "    transition 0 0 0\n"
@@ -71,6 +74,7 @@ const char *const START_SCRIPT = "    bgm 0 0 10 -1 0 \"theme\"\n"
                                  "    if 4 700 3 locked\n"
                                  "    if 4 700 4 paged\n"
                                  "    if 4 700 5 unmusical\n"
+                                 "    if 4 700 6 timed\n"
                                  "    goto_script \"busy\"\n"
                                  "waits:\n"
                                  "    goto_script \"waits\"\n"
@@ -81,7 +85,9 @@ const char *const START_SCRIPT = "    bgm 0 0 10 -1 0 \"theme\"\n"
                                  "paged:\n"
                                  "    goto_script \"paged\"\n"
                                  "unmusical:\n"
-                                 "    goto_script \"unmusical\"\n";
+                                 "    goto_script \"unmusical\"\n"
+                                 "timed:\n"
+                                 "    goto_script \"timed\"\n";
 
 // Every effect running, a looping sound effect, a motion under way and a
 // message.
@@ -128,7 +134,12 @@ const char *const PAGED_SCRIPT = "    page_mode 1\n"
                                  "    yield\n"
                                  "    jump idle\n";
 
-// The title opens the load screen.
+// The script's timer set for 25 s, which a slot does not keep.
+const char *const TIMED_SCRIPT = "    set_timer 250\n"
+                                 "idle:\n"
+                                 "    yield\n"
+                                 "    jump idle\n";
+
 // The music cross-fades into a tune that cannot start: it fades out over
 // 5 s and no music plays for the slots.
 const char *const UNMUSICAL_SCRIPT = "    bgm 1 5000 10 -1 0 \"none\"\n"
@@ -136,6 +147,7 @@ const char *const UNMUSICAL_SCRIPT = "    bgm 1 5000 10 -1 0 \"none\"\n"
                                      "    yield\n"
                                      "    jump idle\n";
 
+// The title opens the load screen.
 const char *const TITLE_SCRIPT = "    bg 0 0 0 0 \"inset1\"\n"
                                  "    transition 0 0 0\n"
                                  "    load_screen\n"
@@ -403,6 +415,7 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
                                                {"locked", LOCKED_SCRIPT},
                                                {"paged", PAGED_SCRIPT},
                                                {"unmusical", UNMUSICAL_SCRIPT},
+                                               {"timed", TIMED_SCRIPT},
                                                {"title", TITLE_SCRIPT}});
     pack_save_load_screens(game);
     pack_chip_archive(game, shortcut_files());
@@ -433,7 +446,8 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
                  {"slot 1 loaded over page mode", 1, {}},
                  {"slot 4, saved in page mode, loaded over every effect", 4, {}},
                  {"slot 5, saved as the music fades out, loaded as it fades out again", 5, {}},
-                 {"slot 1 loaded from the shortcut menu's load screen over every effect", 1, {}}};
+                 {"slot 1 loaded from the shortcut menu's load screen over every effect", 1, {}},
+                 {"slot 1 loaded while the script's timer runs", 1, {}}};
     play_into(0, 120);
     ASSERT_STREQ(script_file.name, "busy");
     ASSERT_TRUE(save_game(3, 0));
@@ -528,6 +542,10 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
     ASSERT_STREQ(script_file.name, "START");
     cases[13].seen = watch_after_load(1);
     EXPECT_FALSE(clock_pause.paused);
+    play_into(6, 10);
+    ASSERT_TRUE(vm_timer.armed);
+    ASSERT_TRUE(load_game(1, 0));
+    cases[14].seen = watch_after_load(1);
     ASSERT_EQ(stop_game(), 0);
 
     // Each slot in a new start with a new process's records.
