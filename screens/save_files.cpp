@@ -1037,6 +1037,11 @@ static void release_running_game()
     for (CaptionLabel *label : {&chapter_title_label, &clock_label, &skip_labels[0], &skip_labels[1]})
         stop_caption_label(label);
     stop_fairy_effect();
+    // The wheel and the stick pan the background only where the script
+    // allows it: no slot keeps the permission, and the game before's would
+    // let the player pan a loaded background that a new start's load keeps
+    // still.
+    stick_pan_enabled = 0;
 }
 
 // Step 5: the records read go live.

@@ -3,11 +3,11 @@
 // records. The slot is saved at a plain message with music; the running game
 // it is loaded into shows every effect of the scene, plays a looping sound
 // effect, waits, shows a choice or a page, fades its music out, runs the
-// script's timer, stands at the title, or has locked the player out and
-// loads by its script. Whatever it ran, the frames and the
-// sound after the load, and after the next click, are those of the fresh
-// load, and so is the slot saved then: nothing of the game before is left
-// over.
+// script's timer, lets the wheel pan the background, stands at the title,
+// or has locked the player out and loads by its script. Whatever it ran,
+// the frames and the sound after the load, and after the next click or
+// wheel turn, are those of the fresh load, and so is the slot saved then:
+// nothing of the game before is left over.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -38,6 +38,7 @@
 #include "script/script_file.h"
 #include "shell/config.h"
 #include "tests/screens/screen_fixture.h"
+#include "tests/support/archive_fixtures.h"
 #include "tests/support/audio_capture.h"
 #include "tests/support/effect_scene.h"
 #include "tests/support/engine_reset.h"
@@ -75,6 +76,8 @@ const char *const START_SCRIPT = "    bgm 0 0 10 -1 0 \"theme\"\n"
                                  "    if 4 700 4 paged\n"
                                  "    if 4 700 5 unmusical\n"
                                  "    if 4 700 6 timed\n"
+                                 "    if 4 700 7 tall\n"
+                                 "    if 4 700 8 panning\n"
                                  "    goto_script \"busy\"\n"
                                  "waits:\n"
                                  "    goto_script \"waits\"\n"
@@ -87,7 +90,11 @@ const char *const START_SCRIPT = "    bgm 0 0 10 -1 0 \"theme\"\n"
                                  "unmusical:\n"
                                  "    goto_script \"unmusical\"\n"
                                  "timed:\n"
-                                 "    goto_script \"timed\"\n";
+                                 "    goto_script \"timed\"\n"
+                                 "tall:\n"
+                                 "    goto_script \"tall\"\n"
+                                 "panning:\n"
+                                 "    goto_script \"panning\"\n";
 
 // Every effect running, a looping sound effect, a motion under way and a
 // message.
@@ -139,6 +146,22 @@ const char *const TIMED_SCRIPT = "    set_timer 250\n"
                                  "idle:\n"
                                  "    yield\n"
                                  "    jump idle\n";
+
+// A message over a background taller than the screen, which the wheel can
+// pan while the script lets it.
+const char *const TALL_SCRIPT = "    bg 0 0 0 0 \"tall\"\n"
+                                "    transition 0 0 0\n"
+                                "    message 6 0 15 \"tall%K\"\n"
+                                "    message 7 0 15 \"on%K\"\n"
+                                "idle:\n"
+                                "    yield\n"
+                                "    jump idle\n";
+
+// The script lets the wheel and the stick pan the background.
+const char *const PANNING_SCRIPT = "    stick_pan 1\n"
+                                   "idle:\n"
+                                   "    yield\n"
+                                   "    jump idle\n";
 
 // The music cross-fades into a tune that cannot start: it fades out over
 // 5 s and no music plays for the slots.
@@ -237,7 +260,10 @@ void pack_save_load_screens(const std::string &game)
 
 // Called right after the load: the click-wait icon, which turns on a clock
 // of its own, and the random generator start alike in every play. With
-// click, the decide key is tapped half-way.
+// click, the decide key is tapped half-way (WHEEL_DOWN: the wheel turned a
+// notch toward the player).
+enum { WHEEL_DOWN = 2 };
+
 Seen watch_after_load(int click)
 {
     Seen seen;
@@ -254,7 +280,10 @@ Seen watch_after_load(int click)
     };
     for (int i = 0; i < PASSES_AT_MESSAGE && run_game_frames(1) == 1; i++)
         pass();
-    if (click) {
+    if (click == WHEEL_DOWN) {
+        turn_mouse_wheel(-1);
+        run_game_frames(1);
+    } else if (click) {
         tap_return();
     } else {
         run_game_frames(1);
@@ -416,7 +445,12 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
                                                {"paged", PAGED_SCRIPT},
                                                {"unmusical", UNMUSICAL_SCRIPT},
                                                {"timed", TIMED_SCRIPT},
+                                               {"tall", TALL_SCRIPT},
+                                               {"panning", PANNING_SCRIPT},
                                                {"title", TITLE_SCRIPT}});
+    // The tall background: twice the screen's height.
+    write_test_png(game + "/tall.png", make_test_picture(800, 1200, 3, 7));
+    encode_test_container({game + "/chip/tall.gux", game + "/tall.png"});
     pack_save_load_screens(game);
     pack_chip_archive(game, shortcut_files());
     write_test_settings();
@@ -447,7 +481,8 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
                  {"slot 4, saved in page mode, loaded over every effect", 4, {}},
                  {"slot 5, saved as the music fades out, loaded as it fades out again", 5, {}},
                  {"slot 1 loaded from the shortcut menu's load screen over every effect", 1, {}},
-                 {"slot 1 loaded while the script's timer runs", 1, {}}};
+                 {"slot 1 loaded while the script's timer runs", 1, {}},
+                 {"slot 6 loaded over a game that lets the wheel pan", 6, {}}};
     play_into(0, 120);
     ASSERT_STREQ(script_file.name, "busy");
     ASSERT_TRUE(save_game(3, 0));
@@ -546,13 +581,32 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
     ASSERT_TRUE(vm_timer.armed);
     ASSERT_TRUE(load_game(1, 0));
     cases[14].seen = watch_after_load(1);
+    // Slot 6 at the tall background's message, saved by a game that does
+    // not pan; then loaded by one that does, the wheel turned over it.
+    ASSERT_TRUE(load_game(1, 0));
+    run_game_frames(3);
+    play_into(7, 5);
+    ASSERT_TRUE(message_state.waiting);
+    ASSERT_TRUE(save_game(6, 0));
+    // The next message is read once here, as the fresh load's system file
+    // has it read.
+    run_game_frames(40);
+    turn_mouse_wheel(-1);
+    run_game_frames(3);
+    ASSERT_STREQ(message_state.text, "on");
+    ASSERT_TRUE(load_game(1, 0));
+    run_game_frames(3);
+    play_into(8, 5);
+    ASSERT_TRUE(stick_pan_enabled);
+    ASSERT_TRUE(load_game(6, 0));
+    cases[15].seen = watch_after_load(WHEEL_DOWN);
     ASSERT_EQ(stop_game(), 0);
 
     // Each slot in a new start with a new process's records.
     const std::string kept = keep_saves("load-over-saves");
-    const Seen fresh[5] = {watch_fresh_load(game, kept, 1, 1), watch_fresh_load(game, kept, 2, 0),
+    const Seen fresh[6] = {watch_fresh_load(game, kept, 1, 1), watch_fresh_load(game, kept, 2, 0),
                            watch_fresh_load(game, kept, 3, 1), watch_fresh_load(game, kept, 4, 1),
-                           watch_fresh_load(game, kept, 5, 0)};
+                           watch_fresh_load(game, kept, 5, 0), watch_fresh_load(game, kept, 6, WHEEL_DOWN)};
     EXPECT_GT(tone_amplitude(fresh[0].sound, 0, frames_of_ms(150), frames_of_ms(400), EFFECT_SCENE_MUSIC_HZ), 0.05)
         << "slot 1's music";
     for (const Case &c : cases)
