@@ -1372,12 +1372,15 @@ int load_prepared_game()
         load_window_skin(script_vars[VAR_WINDOW_SKIN]);
         m.skin_number = script_vars[VAR_WINDOW_SKIN];
     }
-    // 24.
+    // 24. A fade of the window is the game before's: the loaded window
+    //     stands as a new start's load leaves it (left running, the fade
+    //     went on over the window of a loaded choice).
     MessageWindowState &w = message_window_state;
     if (!m.shown && !choice_state.shown)
         w.visible = 0;
     else if (choice_state.shown && backlog.count >= 1)
         w.visible = 1;
+    w.fading = 0;
     save_load_screen.quick_saved_during_text = 0;
     // 25.
     compose_scene(0);

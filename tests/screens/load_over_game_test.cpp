@@ -2,11 +2,11 @@
 // the same slot loaded by a new start of the program with a new process's
 // records. The slot is saved at a plain message with music; the running game
 // it is loaded into shows every effect of the scene, plays a looping sound
-// effect, waits, shows a choice or a page, fades its music out, runs the
-// script's timer, lets the wheel pan the background, stands at the title,
-// or has locked the player out and loads by its script. Whatever it ran,
-// the frames and the sound after the load, and after the next click or
-// wheel turn, are those of the fresh load, and so is the slot saved then:
+// effect, waits, shows a choice or a page, fades its music or its window
+// out, runs the script's timer, lets the wheel pan the background, stands at
+// the title, or has locked the player out and loads by its script. Whatever
+// it ran, the frames and the sound after the load, and after the next click
+// or wheel turn, are those of the fresh load, and so is the slot saved then:
 // nothing of the game before is left over.
 #include <gtest/gtest.h>
 
@@ -78,6 +78,7 @@ const char *const START_SCRIPT = "    bgm 0 0 10 -1 0 \"theme\"\n"
                                  "    if 4 700 6 timed\n"
                                  "    if 4 700 7 tall\n"
                                  "    if 4 700 8 panning\n"
+                                 "    if 4 700 9 hiding\n"
                                  "    goto_script \"busy\"\n"
                                  "waits:\n"
                                  "    goto_script \"waits\"\n"
@@ -94,7 +95,9 @@ const char *const START_SCRIPT = "    bgm 0 0 10 -1 0 \"theme\"\n"
                                  "tall:\n"
                                  "    goto_script \"tall\"\n"
                                  "panning:\n"
-                                 "    goto_script \"panning\"\n";
+                                 "    goto_script \"panning\"\n"
+                                 "hiding:\n"
+                                 "    goto_script \"hiding\"\n";
 
 // Every effect running, a looping sound effect, a motion under way and a
 // message.
@@ -162,6 +165,14 @@ const char *const PANNING_SCRIPT = "    stick_pan 1\n"
                                    "idle:\n"
                                    "    yield\n"
                                    "    jump idle\n";
+
+// A slow transition, before which the window fades out.
+const char *const HIDING_SCRIPT = "    wait_ms 100\n"
+                                  "    bg 0 0 0 0 \"top1\"\n"
+                                  "    transition 25 3000 0\n"
+                                  "idle:\n"
+                                  "    yield\n"
+                                  "    jump idle\n";
 
 // The music cross-fades into a tune that cannot start: it fades out over
 // 5 s and no music plays for the slots.
@@ -447,6 +458,7 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
                                                {"timed", TIMED_SCRIPT},
                                                {"tall", TALL_SCRIPT},
                                                {"panning", PANNING_SCRIPT},
+                                               {"hiding", HIDING_SCRIPT},
                                                {"title", TITLE_SCRIPT}});
     // The tall background: twice the screen's height.
     write_test_png(game + "/tall.png", make_test_picture(800, 1200, 3, 7));
@@ -482,7 +494,8 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
                  {"slot 5, saved as the music fades out, loaded as it fades out again", 5, {}},
                  {"slot 1 loaded from the shortcut menu's load screen over every effect", 1, {}},
                  {"slot 1 loaded while the script's timer runs", 1, {}},
-                 {"slot 6 loaded over a game that lets the wheel pan", 6, {}}};
+                 {"slot 6 loaded over a game that lets the wheel pan", 6, {}},
+                 {"slot 7, saved at a choice, loaded as the window fades out", 7, {}}};
     play_into(0, 120);
     ASSERT_STREQ(script_file.name, "busy");
     ASSERT_TRUE(save_game(3, 0));
@@ -600,13 +613,33 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
     ASSERT_TRUE(stick_pan_enabled);
     ASSERT_TRUE(load_game(6, 0));
     cases[15].seen = watch_after_load(WHEEL_DOWN);
+    // Slot 7 at the choice; loaded while the window fades out before a
+    // transition.
+    ASSERT_TRUE(load_game(1, 0));
+    run_game_frames(3);
+    play_into(2, 30);
+    ASSERT_TRUE(choice_state.shown);
+    ASSERT_TRUE(save_game(7, 0));
+    ASSERT_TRUE(load_game(1, 0));
+    run_game_frames(3);
+    play_into(9, 0);
+    ASSERT_STREQ(script_file.name, "hiding");
+    config_values.values[CONFIG_EFFECT_SKIP] = 0; // the window fades
+    for (int n = 0; n < 30 && !message_window_state.fading; n++)
+        run_game_frames(1);
+    run_game_frames(1);
+    config_values.values[CONFIG_EFFECT_SKIP] = 2;
+    ASSERT_TRUE(message_window_state.fading);
+    ASSERT_TRUE(load_game(7, 0));
+    cases[16].seen = watch_after_load(0);
     ASSERT_EQ(stop_game(), 0);
 
     // Each slot in a new start with a new process's records.
     const std::string kept = keep_saves("load-over-saves");
-    const Seen fresh[6] = {watch_fresh_load(game, kept, 1, 1), watch_fresh_load(game, kept, 2, 0),
+    const Seen fresh[7] = {watch_fresh_load(game, kept, 1, 1), watch_fresh_load(game, kept, 2, 0),
                            watch_fresh_load(game, kept, 3, 1), watch_fresh_load(game, kept, 4, 1),
-                           watch_fresh_load(game, kept, 5, 0), watch_fresh_load(game, kept, 6, WHEEL_DOWN)};
+                           watch_fresh_load(game, kept, 5, 0), watch_fresh_load(game, kept, 6, WHEEL_DOWN),
+                           watch_fresh_load(game, kept, 7, 0)};
     EXPECT_GT(tone_amplitude(fresh[0].sound, 0, frames_of_ms(150), frames_of_ms(400), EFFECT_SCENE_MUSIC_HZ), 0.05)
         << "slot 1's music";
     for (const Case &c : cases)
