@@ -1281,9 +1281,12 @@ int load_prepared_game()
         memset(message_coverage.bytes, 0, (size_t)message_coverage.width * message_coverage.height);
     redraw_message_text(0);
     // A choice's bars and the window behind it are still those of the game
-    // before: both are drawn again from the records read.
+    // before: both are drawn again from the records read. Its fade is the
+    // game before's too (left running, it blended the loaded choice's bars
+    // in over the first frames, where a new start's load shows them whole).
     if (choice_state.shown)
         choice_state.items_dirty = choice_state.window_dirty = 1;
+    choice_fade = ChoiceFade{};
     // 9. Layers 0..6 are rebuilt from their records; the running animation
     //    tracks restart at frame 0 500 ms later and keep their saved
     //    placements (restore_layer does both).

@@ -2,12 +2,12 @@
 // the same slot loaded by a new start of the program with a new process's
 // records. The slot is saved at a plain message with music; the running game
 // it is loaded into shows every effect of the scene, plays a looping sound
-// effect, waits, shows a choice or a page, fades its music or its window
-// out, runs the script's timer, lets the wheel pan the background, stands at
-// the title, or has locked the player out and loads by its script. Whatever
-// it ran, the frames and the sound after the load, and after the next click
-// or wheel turn, are those of the fresh load, and so is the slot saved then:
-// nothing of the game before is left over.
+// effect, waits, shows a choice (or fades one in) or a page, fades its
+// music or its window out, runs the script's timer, lets the wheel pan the
+// background, stands at the title, or has locked the player out and loads
+// by its script. Whatever it ran, the frames and the sound after the load,
+// and after the next click or wheel turn, are those of the fresh load, and
+// so is the slot saved then: nothing of the game before is left over.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -79,6 +79,7 @@ const char *const START_SCRIPT = "    bgm 0 0 10 -1 0 \"theme\"\n"
                                  "    if 4 700 7 tall\n"
                                  "    if 4 700 8 panning\n"
                                  "    if 4 700 9 hiding\n"
+                                 "    if 4 700 10 late_choice\n"
                                  "    goto_script \"busy\"\n"
                                  "waits:\n"
                                  "    goto_script \"waits\"\n"
@@ -97,7 +98,9 @@ const char *const START_SCRIPT = "    bgm 0 0 10 -1 0 \"theme\"\n"
                                  "panning:\n"
                                  "    goto_script \"panning\"\n"
                                  "hiding:\n"
-                                 "    goto_script \"hiding\"\n";
+                                 "    goto_script \"hiding\"\n"
+                                 "late_choice:\n"
+                                 "    goto_script \"late_choice\"\n";
 
 // Every effect running, a looping sound effect, a motion under way and a
 // message.
@@ -173,6 +176,16 @@ const char *const HIDING_SCRIPT = "    wait_ms 100\n"
                                   "idle:\n"
                                   "    yield\n"
                                   "    jump idle\n";
+
+// A choice a moment after the scene begins.
+const char *const LATE_CHOICE_SCRIPT = "    wait_ms 100\n"
+                                       "    choice 2\n"
+                                       "        item 12 \"up\" 0 1 6 idle\n"
+                                       "        item 13 \"down\" 0 1 6 idle\n"
+                                       "    end\n"
+                                       "idle:\n"
+                                       "    yield\n"
+                                       "    jump idle\n";
 
 // The music cross-fades into a tune that cannot start: it fades out over
 // 5 s and no music plays for the slots.
@@ -459,6 +472,7 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
                                                {"tall", TALL_SCRIPT},
                                                {"panning", PANNING_SCRIPT},
                                                {"hiding", HIDING_SCRIPT},
+                                               {"late_choice", LATE_CHOICE_SCRIPT},
                                                {"title", TITLE_SCRIPT}});
     // The tall background: twice the screen's height.
     write_test_png(game + "/tall.png", make_test_picture(800, 1200, 3, 7));
@@ -495,7 +509,8 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
                  {"slot 1 loaded from the shortcut menu's load screen over every effect", 1, {}},
                  {"slot 1 loaded while the script's timer runs", 1, {}},
                  {"slot 6 loaded over a game that lets the wheel pan", 6, {}},
-                 {"slot 7, saved at a choice, loaded as the window fades out", 7, {}}};
+                 {"slot 7, saved at a choice, loaded as the window fades out", 7, {}},
+                 {"slot 7, saved at a choice, loaded as another choice fades in", 7, {}}};
     play_into(0, 120);
     ASSERT_STREQ(script_file.name, "busy");
     ASSERT_TRUE(save_game(3, 0));
@@ -632,6 +647,18 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
     ASSERT_TRUE(message_window_state.fading);
     ASSERT_TRUE(load_game(7, 0));
     cases[16].seen = watch_after_load(0);
+    ASSERT_TRUE(load_game(1, 0));
+    run_game_frames(3);
+    play_into(10, 0);
+    ASSERT_STREQ(script_file.name, "late_choice");
+    config_values.values[CONFIG_EFFECT_SKIP] = 0; // the choice fades in
+    for (int n = 0; n < 30 && !choice_fade.running; n++)
+        run_game_frames(1);
+    run_game_frames(1);
+    config_values.values[CONFIG_EFFECT_SKIP] = 2;
+    ASSERT_TRUE(choice_fade.running);
+    ASSERT_TRUE(load_game(7, 0));
+    cases[17].seen = watch_after_load(0);
     ASSERT_EQ(stop_game(), 0);
 
     // Each slot in a new start with a new process's records.
