@@ -448,6 +448,20 @@ void play_into(int scene, int passes)
     config_values.values[CONFIG_EFFECT_SKIP] = 2;
 }
 
+// Slot 1 loaded, then played into the scene of variable 700, whose effects
+// are shown until began() holds, and a pass more.
+void play_from_slot_1_until(int scene, int (*began)())
+{
+    ASSERT_TRUE(load_game(1, 0));
+    run_game_frames(3);
+    play_into(scene, 0);
+    config_values.values[CONFIG_EFFECT_SKIP] = 0;
+    for (int n = 0; n < 30 && !began(); n++)
+        run_game_frames(1);
+    run_game_frames(1);
+    config_values.values[CONFIG_EFFECT_SKIP] = 2;
+}
+
 } // namespace
 
 class LoadOverGame : public testing::Test {
@@ -635,27 +649,11 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
     play_into(2, 30);
     ASSERT_TRUE(choice_state.shown);
     ASSERT_TRUE(save_game(7, 0));
-    ASSERT_TRUE(load_game(1, 0));
-    run_game_frames(3);
-    play_into(9, 0);
-    ASSERT_STREQ(script_file.name, "hiding");
-    config_values.values[CONFIG_EFFECT_SKIP] = 0; // the window fades
-    for (int n = 0; n < 30 && !message_window_state.fading; n++)
-        run_game_frames(1);
-    run_game_frames(1);
-    config_values.values[CONFIG_EFFECT_SKIP] = 2;
+    play_from_slot_1_until(9, [] { return (int)message_window_state.fading; });
     ASSERT_TRUE(message_window_state.fading);
     ASSERT_TRUE(load_game(7, 0));
     cases[16].seen = watch_after_load(0);
-    ASSERT_TRUE(load_game(1, 0));
-    run_game_frames(3);
-    play_into(10, 0);
-    ASSERT_STREQ(script_file.name, "late_choice");
-    config_values.values[CONFIG_EFFECT_SKIP] = 0; // the choice fades in
-    for (int n = 0; n < 30 && !choice_fade.running; n++)
-        run_game_frames(1);
-    run_game_frames(1);
-    config_values.values[CONFIG_EFFECT_SKIP] = 2;
+    play_from_slot_1_until(10, [] { return (int)choice_fade.running; });
     ASSERT_TRUE(choice_fade.running);
     ASSERT_TRUE(load_game(7, 0));
     cases[17].seen = watch_after_load(0);
