@@ -530,6 +530,24 @@ inline void prefetch_rows(const uint8_t *p, size_t pitch, int ahead, int rows)
         __builtin_prefetch(p + row * pitch, 1, 3);
 }
 
+// Long rows ask for the second source's row AHEAD rows on, a cache line at a
+// time as their steps go. The picture blended over is often one kept from
+// frame to frame and read once a frame (a window fade's squeezed rows), out
+// of the caches by then, and the processor's own prefetching does not keep up
+// with it beside a blend's other streams: a row ahead hides the trip to
+// memory. Short rows (the weather's cells) are left as they are, the asking
+// would cost them more than it saves. Past the last row the address is only
+// a hint: nothing is read.
+enum { PREFETCH_SOURCE_ROW_BYTES = 512 };
+
+template <int AHEAD, int SPAN>
+[[gnu::always_inline]] inline void prefetch_source_row_ahead(const BlendRow &r, const BlendPitches &p, size_t at)
+{
+    if constexpr (AHEAD > 0)
+        for (int o = 0; o < SPAN; o += 64)
+            __builtin_prefetch(r.s2 + p.s2 * AHEAD + at + (size_t)o, 0, 3);
+}
+
 // The first row and the pitches of a job of four-pixel rows (unmasked modes
 // carry no mask). Each of their loops builds them, with its constants, from
 // the job where blend_planes wrote it, so that only what the loop uses is
@@ -796,21 +814,33 @@ void blend_rows_of_kind(const BlendJob &job)
     const int width = job.width, height = job.height;
     BlendRow r0 = {job.dst, job.src1, job.src2, (MODE & MODE_MASK) ? job.mask : nullptr};
     auto next_row = [&](const BlendRow &r) __attribute__((always_inline)) { return next_blend_row(r, pitches); };
-    auto wide_steps = [&](const BlendRow &r) __attribute__((always_inline)) {
+    auto wide_steps = [&]<int AHEAD>(const BlendRow &r) __attribute__((always_inline)) {
+        // A cache line is asked for once, at the first of its steps.
+        constexpr int LINE_STEPS = Wide::BYTES < 64 ? 64 / Wide::BYTES : 1;
         int x = 0;
         if constexpr (KIND == KIND_32) {
-            for (int i = 0; i < counts[0]; i++, x += sizes[0])
+            for (int i = 0; i < counts[0]; i++, x += sizes[0]) {
+                if (i % LINE_STEPS == 0)
+                    prefetch_source_row_ahead<AHEAD, 64>(r, pitches, (size_t)x * 4);
                 step_32<Wide, MODE>(cw, r, x);
+            }
         } else if constexpr (KIND == KIND_565 || KIND == KIND_555) {
-            for (int i = 0; i < counts[0]; i++, x += sizes[0])
+            for (int i = 0; i < counts[0]; i++, x += sizes[0]) {
+                if (i % LINE_STEPS == 0)
+                    prefetch_source_row_ahead<AHEAD, 64>(r, pitches, (size_t)x * 2);
                 step_16<Wide, MODE, F>(cw, r, x);
+            }
         } else if constexpr (KIND == KIND_24) {
             if constexpr (!masked_or_keyed || Wide::SHUFFLES)
-                for (int i = 0; i < counts[0]; i++, x += sizes[0])
+                for (int i = 0; i < counts[0]; i++, x += sizes[0]) {
+                    prefetch_source_row_ahead<AHEAD, 3 * Wide::BYTES>(r, pitches, (size_t)x * 3);
                     group_24<Wide, MODE>(cw, r, x);
+                }
             if constexpr (Wide::SHUFFLES)
-                for (int i = 0; i < counts[1]; i++, x += sizes[1])
+                for (int i = 0; i < counts[1]; i++, x += sizes[1]) {
+                    prefetch_source_row_ahead<AHEAD, 3 * Wide::PIXELS_32>(r, pitches, (size_t)x * 3);
                     step_24_widened<Wide, MODE>(cw, r, x);
+                }
         }
     };
     auto narrow_steps = [&](const BlendRow &r) __attribute__((always_inline)) {
@@ -860,24 +890,33 @@ void blend_rows_of_kind(const BlendJob &job)
                                                                             counts[3]);
             r0 = next_blend_row(r0, pitches, row);
         }
-        for (; row + 1 < height; row += 2) {
-            BlendRow r1 = next_row(r0);
-            wide_steps(r0);
-            wide_steps(r1);
-            pair_steps(r0, r1);
-            if (narrow_end < width) {
-                blend_row_plain(job, row, narrow_end);
-                blend_row_plain(job, row + 1, narrow_end);
+    }
+    // AHEAD: the rows of the next step of rows are asked for (0: none).
+    auto all_steps = [&]<int AHEAD>() __attribute__((always_inline)) {
+        if constexpr (Wide::PAIRS) {
+            for (; row + 1 < height; row += 2) {
+                BlendRow r1 = next_row(r0);
+                wide_steps.template operator()<2 * AHEAD>(r0);
+                wide_steps.template operator()<2 * AHEAD>(r1);
+                pair_steps(r0, r1);
+                if (narrow_end < width) {
+                    blend_row_plain(job, row, narrow_end);
+                    blend_row_plain(job, row + 1, narrow_end);
+                }
+                r0 = next_row(r1);
             }
-            r0 = next_row(r1);
         }
-    }
-    for (; row < height; row++, r0 = next_row(r0)) {
-        wide_steps(r0);
-        narrow_steps(r0);
-        if (narrow_end < width)
-            blend_row_plain(job, row, narrow_end);
-    }
+        for (; row < height; row++, r0 = next_row(r0)) {
+            wide_steps.template operator()<AHEAD>(r0);
+            narrow_steps(r0);
+            if (narrow_end < width)
+                blend_row_plain(job, row, narrow_end);
+        }
+    };
+    if ((size_t)wide_end * job.bytes >= PREFETCH_SOURCE_ROW_BYTES)
+        all_steps.template operator()<1>();
+    else
+        all_steps.template operator()<0>();
 }
 
 template <class Wide, class Narrow, int KIND>

@@ -89,10 +89,11 @@ TEST(BlendPlanes, AdditiveClampsEachChannelAt16Bits)
 TEST(BlendPlanes, VectorVariantsGiveThePlainPixels)
 {
     // Widths up to 70 take every step of a row: 32 or 16 pixels in wide
-    // registers, then 128-bit ones, then the plain rule.
+    // registers, then 128-bit ones, then the plain rule; the widest, long
+    // rows at every depth, also asks for the second source's next rows.
     // Narrow rows go in groups of two or four rows; the tallest blend also
     // asks for rows ahead.
-    enum { W = 80, H = 37, WIDTH_MAX = 70 };
+    enum { W = 270, H = 37, WIDTH_MAX = 70, LONG_ROW = 263 };
     const int modes[] = {0, 1, 2, 3, 4, 5, 6, 7};
     std::vector<ScreenFormatCase> formats(std::begin(SCREEN_FORMATS), std::end(SCREEN_FORMATS));
     formats.push_back({"rgb555", &FORMAT_RGB555});
@@ -129,8 +130,12 @@ TEST(BlendPlanes, VectorVariantsGiveThePlainPixels)
         create_mask_buffer(&mask, W, H);
         for (int i = 0; i < W * H; i++)
             mask.bytes[i] = (uint8_t)(i % 5 == 0 ? 0 : i % 7 == 0 ? 255 : i * 37);
+        std::vector<int> widths;
+        for (int w = 1; w <= WIDTH_MAX; w++)
+            widths.push_back(w);
+        widths.push_back(LONG_ROW);
         for (int mode : modes)
-            for (int w = 1; w <= WIDTH_MAX; w++)
+            for (int w : widths)
                 for (int h : {3, 9, 10, 11, 37})
                     for (int in_place = 0; in_place < 2; in_place++) {
                         // In place: the first source is the destination, at the same place.
