@@ -2,7 +2,8 @@
 // of the same bytes and pixman's equivalent operation as the peer. Bytes per
 // second count every byte read or written, so the three rates compare directly.
 // Then narrow blends (rain cells) beside the same pixels in one block and
-// beside their rows read and written with nothing blended.
+// beside their rows read and written with nothing blended, and the cells'
+// calls and their rows in the cache apart.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -137,6 +138,23 @@ static void BM_blend_rain_cells(benchmark::State &state)
     state.SetItemsProcessed((int64_t)state.iterations() * CELLS * CELL_W * CELL_H);
 }
 
+// What the cells cost apart from where their rows lie: the same 210 calls,
+// each one row high (the call before its rows), and each of all 298 rows at
+// one place of the frame, whose rows then stay in the first-level cache (the
+// rows' steps without the memory).
+static void BM_blend_rain_cell_parts(benchmark::State &state)
+{
+    open_picture((int)state.range(0), CELL_W, CELL_H);
+    const int one_place = (int)state.range(1), height = one_place ? CELL_H : 1;
+    for (auto _ : state)
+        for (int i = 0; i < CELLS; i++) {
+            Point at = rain_cell_at(one_place ? 0 : i);
+            benchmark::DoNotOptimize(blend_planes(P_DST, P_DST, P_PICTURE, at, at, {0, 0}, {CELL_W, height}, 255,
+                                                  &picture_mask, BLEND_MASK));
+        }
+    state.SetItemsProcessed((int64_t)state.iterations() * CELLS * CELL_W * height);
+}
+
 static void BM_blend_rain_as_one_block(benchmark::State &state)
 {
     open_picture((int)state.range(0), BLOCK_W, BLOCK_H);
@@ -204,6 +222,9 @@ static void BM_touch_rain_cell_rows(benchmark::State &state)
 }
 
 BENCHMARK(BM_blend_rain_cells)->ArgName("depth")->Arg(16)->Arg(24)->Arg(32);
+BENCHMARK(BM_blend_rain_cell_parts)
+    ->ArgNames({"depth", "one_place"})
+    ->ArgsProduct({{16, 24, 32}, {0, 1}});
 BENCHMARK(BM_blend_rain_as_one_block)->ArgName("depth")->Arg(16)->Arg(24)->Arg(32);
 BENCHMARK(BM_memcpy_rain_cells)->ArgName("depth")->Arg(16)->Arg(24)->Arg(32);
 BENCHMARK(BM_touch_rain_cell_rows)->ArgName("depth")->Arg(16)->Arg(24)->Arg(32);
