@@ -46,6 +46,7 @@
 #include "script/compose.h"
 #include "script/frame_timers.h"
 #include "script/game_start.h"
+#include "script/message_instructions.h"
 #include "script/script_file.h"
 #include "script/transition.h"
 #include "script/vm.h"
@@ -1042,6 +1043,10 @@ static void release_running_game()
     // let the player pan a loaded background that a new start's load keeps
     // still.
     stick_pan_enabled = 0;
+    // The last message's mode keeps a page from turning after a message kept
+    // out of the log: no slot keeps it, and the game before's would keep a
+    // loaded page standing that a new start's load turns.
+    last_message_mode = 0;
 }
 
 // Step 5: the records read go live.

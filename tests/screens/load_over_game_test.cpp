@@ -2,10 +2,10 @@
 // the same slot loaded by a new start of the program with a new process's
 // records. The slot is saved at a plain message with music; the running game
 // it is loaded into shows every effect of the scene, plays a looping sound
-// effect, waits, shows a choice (or fades one in) or a page, fades its
-// music or its window out, runs the script's timer, lets the wheel pan the
-// background, stands at the title, or has locked the player out and loads
-// by its script. Whatever it ran, the frames and the sound after the load,
+// effect, waits, shows a choice (or fades one in), a page or a message kept
+// out of the log, fades its music or its window out, runs the script's
+// timer, lets the wheel pan the background, stands at the title, or has
+// locked the player out and loads by its script. Whatever it ran, the frames and the sound after the load,
 // and after the next click or wheel turn, are those of the fresh load, and
 // so is the slot saved then: nothing of the game before is left over.
 #include <gtest/gtest.h>
@@ -80,6 +80,8 @@ const char *const START_SCRIPT = "    bgm 0 0 10 -1 0 \"theme\"\n"
                                  "    if 4 700 8 panning\n"
                                  "    if 4 700 9 hiding\n"
                                  "    if 4 700 10 late_choice\n"
+                                 "    if 4 700 11 page_break\n"
+                                 "    if 4 700 12 aside\n"
                                  "    goto_script \"busy\"\n"
                                  "waits:\n"
                                  "    goto_script \"waits\"\n"
@@ -100,7 +102,11 @@ const char *const START_SCRIPT = "    bgm 0 0 10 -1 0 \"theme\"\n"
                                  "hiding:\n"
                                  "    goto_script \"hiding\"\n"
                                  "late_choice:\n"
-                                 "    goto_script \"late_choice\"\n";
+                                 "    goto_script \"late_choice\"\n"
+                                 "page_break:\n"
+                                 "    goto_script \"page_break\"\n"
+                                 "aside:\n"
+                                 "    goto_script \"aside\"\n";
 
 // Every effect running, a looping sound effect, a motion under way and a
 // message.
@@ -187,6 +193,23 @@ const char *const LATE_CHOICE_SCRIPT = "    wait_ms 100\n"
                                        "    yield\n"
                                        "    jump idle\n";
 
+// In page mode, a message that asks for a new page after its click (made a
+// moment into the scene, while effects are shown, so that the request
+// holds), then the message the new page begins with.
+const char *const PAGE_BREAK_SCRIPT = "    page_mode 1\n"
+                                      "    wait_ms 100\n"
+                                      "    message 20 0 15 \"full%O%K\"\n"
+                                      "    message 21 0 15 \"next%K\"\n"
+                                      "idle:\n"
+                                      "    yield\n"
+                                      "    jump idle\n";
+
+// A message that stays out of the log, after which no new page begins.
+const char *const ASIDE_SCRIPT = "    message 22 3 15 \"aside%K\"\n"
+                                 "idle:\n"
+                                 "    yield\n"
+                                 "    jump idle\n";
+
 // The music cross-fades into a tune that cannot start: it fades out over
 // 5 s and no music plays for the slots.
 const char *const UNMUSICAL_SCRIPT = "    bgm 1 5000 10 -1 0 \"none\"\n"
@@ -204,6 +227,9 @@ const char *const TITLE_SCRIPT = "    bg 0 0 0 0 \"inset1\"\n"
 
 const uint32_t SEED = 4242;
 enum { PASSES_AT_MESSAGE = 40, SAMPLES_PER_PASS = 662 };
+// After a click that turns the page: its fade-out (45 passes), then the
+// message of the next page.
+enum { PASSES_AFTER_PAGE_TURN = 80 };
 
 // What the digests leave out (nothing unless a test says).
 Rect digest_unseen = {0, 0, 0, 0};
@@ -285,10 +311,10 @@ void pack_save_load_screens(const std::string &game)
 // Called right after the load: the click-wait icon, which turns on a clock
 // of its own, and the random generator start alike in every play. With
 // click, the decide key is tapped half-way (WHEEL_DOWN: the wheel turned a
-// notch toward the player).
+// notch toward the player). The passes after the click are passes_after.
 enum { WHEEL_DOWN = 2 };
 
-Seen watch_after_load(int click)
+Seen watch_after_load(int click, int passes_after = PASSES_AT_MESSAGE)
 {
     Seen seen;
     click_wait_frame = 0;
@@ -313,7 +339,7 @@ Seen watch_after_load(int click)
         run_game_frames(1);
     }
     pass();
-    for (int i = 0; i < PASSES_AT_MESSAGE && run_game_frames(1) == 1; i++)
+    for (int i = 0; i < passes_after && run_game_frames(1) == 1; i++)
         pass();
     EXPECT_TRUE(save_game(90, 0));
     seen.slot = read_test_file(slot_file_path(90, 0));
@@ -403,7 +429,8 @@ std::string save_folder_path()
 
 // The slot in a new start of the program with a new process's records: the
 // save folder as kept, the game installed again.
-Seen watch_fresh_load(const std::string &game, const std::string &kept, int slot, int click)
+Seen watch_fresh_load(const std::string &game, const std::string &kept, int slot, int click,
+                      int passes_after = PASSES_AT_MESSAGE)
 {
     end_audio_capture();
     reset_engine_state();
@@ -420,7 +447,7 @@ Seen watch_fresh_load(const std::string &game, const std::string &kept, int slot
     }
     use_instant_text_settings();
     config_values.values[CONFIG_EFFECT_SKIP] = 2;
-    seen = watch_after_load(click);
+    seen = watch_after_load(click, passes_after);
     EXPECT_EQ(stop_game(), 0);
     return seen;
 }
@@ -487,6 +514,8 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
                                                {"panning", PANNING_SCRIPT},
                                                {"hiding", HIDING_SCRIPT},
                                                {"late_choice", LATE_CHOICE_SCRIPT},
+                                               {"page_break", PAGE_BREAK_SCRIPT},
+                                               {"aside", ASIDE_SCRIPT},
                                                {"title", TITLE_SCRIPT}});
     // The tall background: twice the screen's height.
     write_test_png(game + "/tall.png", make_test_picture(800, 1200, 3, 7));
@@ -524,7 +553,9 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
                  {"slot 1 loaded while the script's timer runs", 1, {}},
                  {"slot 6 loaded over a game that lets the wheel pan", 6, {}},
                  {"slot 7, saved at a choice, loaded as the window fades out", 7, {}},
-                 {"slot 7, saved at a choice, loaded as another choice fades in", 7, {}}};
+                 {"slot 7, saved at a choice, loaded as another choice fades in", 7, {}},
+                 {"slot 8, saved where a new page follows the click, loaded over a message kept out of the log", 8,
+                  {}}};
     play_into(0, 120);
     ASSERT_STREQ(script_file.name, "busy");
     ASSERT_TRUE(save_game(3, 0));
@@ -657,14 +688,33 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
     ASSERT_TRUE(choice_fade.running);
     ASSERT_TRUE(load_game(7, 0));
     cases[17].seen = watch_after_load(0);
+    // Slot 8 at a page's message that asks for a new page; loaded over a
+    // message of the kind after which no page begins afresh. The next
+    // message is read once here, as the fresh load's system file has it.
+    ASSERT_TRUE(load_game(1, 0));
+    run_game_frames(3);
+    play_into(11, 40);
+    ASSERT_TRUE(page_record.page_mode && message_state.waiting && message_state.page_break_pending);
+    ASSERT_TRUE(save_game(8, 0));
+    tap_return();
+    run_game_frames(PASSES_AFTER_PAGE_TURN);
+    ASSERT_STREQ(message_state.text, "next");
+    ASSERT_TRUE(load_game(1, 0));
+    run_game_frames(3);
+    play_into(12, 5);
+    ASSERT_TRUE(message_state.waiting && message_state.mode == 3);
+    ASSERT_TRUE(load_game(8, 0));
+    cases[18].seen = watch_after_load(1, PASSES_AFTER_PAGE_TURN);
+    EXPECT_STREQ(message_state.text, "next");
     ASSERT_EQ(stop_game(), 0);
 
     // Each slot in a new start with a new process's records.
     const std::string kept = keep_saves("load-over-saves");
-    const Seen fresh[7] = {watch_fresh_load(game, kept, 1, 1), watch_fresh_load(game, kept, 2, 0),
+    const Seen fresh[8] = {watch_fresh_load(game, kept, 1, 1), watch_fresh_load(game, kept, 2, 0),
                            watch_fresh_load(game, kept, 3, 1), watch_fresh_load(game, kept, 4, 1),
                            watch_fresh_load(game, kept, 5, 0), watch_fresh_load(game, kept, 6, WHEEL_DOWN),
-                           watch_fresh_load(game, kept, 7, 0)};
+                           watch_fresh_load(game, kept, 7, 0),
+                           watch_fresh_load(game, kept, 8, 1, PASSES_AFTER_PAGE_TURN)};
     EXPECT_GT(tone_amplitude(fresh[0].sound, 0, frames_of_ms(150), frames_of_ms(400), EFFECT_SCENE_MUSIC_HZ), 0.05)
         << "slot 1's music";
     for (const Case &c : cases)
