@@ -1043,10 +1043,6 @@ static void release_running_game()
     // let the player pan a loaded background that a new start's load keeps
     // still.
     stick_pan_enabled = 0;
-    // The last message's mode keeps a page from turning after a message kept
-    // out of the log: no slot keeps it, and the game before's would keep a
-    // loaded page standing that a new start's load turns.
-    last_message_mode = 0;
 }
 
 // Step 5: the records read go live.
@@ -1055,6 +1051,12 @@ static void apply_slot_contents(const SlotContents &c)
     script_call_stack = c.call_stack;
     message_window_state.page_mode_at_show = c.page_mode_at_show;
     message_state = c.message;
+    // The last message's mode keeps a page from turning after a message kept
+    // out of the log. No slot keeps it apart, but every message instruction
+    // leaves it in the message record's mode: the game before's would keep a
+    // loaded page standing that the play saved turns, and a new start's
+    // would turn a page that the play keeps under a message kept out.
+    last_message_mode = message_state.mode;
     choice_state = c.choice;
     bgm_state = c.bgm;
     memcpy(sprite_colour_filters, c.sprite_filters, sizeof sprite_colour_filters);

@@ -44,6 +44,7 @@
 #include "tests/support/engine_reset.h"
 #include "tests/support/game_driver.h"
 #include "tests/support/test_support.h"
+#include "text/backlog.h"
 #include "text/choice_state.h"
 #include "text/message_state.h"
 #include "text/window_buttons.h"
@@ -751,6 +752,20 @@ const MidWay MID_WAY[] = {
                  "    message 1 0 15 \"first%K\"\n"
                  "    message 2 0 15 \"second%K\"\n" SCENE_IDLE,
      40, [] {}, [] { return (int)(page_record.page_mode && message_state.waiting); }},
+    {"page mode at a message kept out of the log after a page that turned by itself",
+     SCENE_START "    page_mode 1\n"
+                 "    transition 0 0 0\n"
+                 "    lock_input 1\n"
+                 "    message 1 0 15 \"page%O\"\n"
+                 "    lock_input 0\n"
+                 "    message 2 3 15 \"apart%K\"\n"
+                 "    message 3 0 15 \"next%K\"\n" SCENE_IDLE,
+     120, [] {},
+     [] {
+         // The message after it goes on below it on the same page.
+         return (int)(page_record.page_mode && message_state.waiting && message_state.mode == 3 &&
+                      last_log_entry_breaks_page());
+     }},
     {"a screen effect",
      SCENE_START "    transition 0 0 0\n"
                  "    screen_effect 6 -1 0 0 0 0 0\n"
