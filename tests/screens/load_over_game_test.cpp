@@ -5,9 +5,10 @@
 // effect, waits, shows a choice (or fades one in), a page or a message kept
 // out of the log, fades its music or its window out, runs the script's
 // timer, lets the wheel pan the background, stands at the title, or has
-// locked the player out and loads by its script. Whatever it ran, the frames and the sound after the load,
-// and after the next click or wheel turn, are those of the fresh load, and
-// so is the slot saved then: nothing of the game before is left over.
+// locked the player out and loads by its script. Whatever it ran, the
+// frames and the sound after the load, and after the next click or wheel
+// turn, are those of the fresh load, and so is the slot saved then: nothing
+// of the game before is left over.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -27,11 +28,11 @@
 #include "platform/random.h"
 #include "platform/registry.h"
 #include "scene/overlay_picture.h"
-#include "screens/config_screen.h"
 #include "screens/clock_pause.h"
+#include "screens/config_screen.h"
 #include "screens/save_files.h"
-#include "screens/shortcut_menu.h"
 #include "screens/save_load_screen.h"
+#include "screens/shortcut_menu.h"
 #include "screens/system_requests.h"
 #include "screens/yesno_dialog.h"
 #include "script/frame_timers.h"
