@@ -28,6 +28,12 @@ struct RenderDevice {
     enum { MAX_COPIED = 16 };
     SDL_Rect copied[MAX_COPIED];
     int copied_count;  // -1: the target is not known to hold the rest: all of it
+    // A scaled copy is drawn again only when something was uploaded since,
+    // or it lands elsewhere: the filtering mixes neighbours, so no part of
+    // it can be moved alone, but an unchanged frame needs no new copy.
+    int scaled_kept;
+    SDL_Rect scaled_source;
+    SDL_FRect scaled_at;
 };
 
 static std::vector<uint32_t> captured_pixels;
@@ -210,6 +216,7 @@ static int copy_frame_to_target(RenderDevice *device, SDL_Rect src, int x, int y
 {
     if (device->window_replaced.exchange(0))
         device->copied_count = -1;
+    device->scaled_kept = 0;
     const SDL_Rect &ks = device->kept_source;
     int same_place = ks.x == src.x && ks.y == src.y && ks.w == src.w && ks.h == src.h && device->kept_at.x == x &&
                      device->kept_at.y == y;
@@ -244,10 +251,34 @@ static int copy_frame_to_target(RenderDevice *device, SDL_Rect src, int x, int y
     return copied;
 }
 
+// A scaled copy of src to dst, unless the software renderer's window still
+// holds the last one and nothing was uploaded since (uploaded).
+static int scale_frame_to_target(RenderDevice *device, SDL_Rect src, SDL_FRect dst, int uploaded)
+{
+    if (device->window_replaced.exchange(0))
+        device->scaled_kept = 0;
+    const SDL_Rect &ks = device->scaled_source;
+    const SDL_FRect &ka = device->scaled_at;
+    if (device->scaled_kept && !uploaded && ks.x == src.x && ks.y == src.y && ks.w == src.w && ks.h == src.h &&
+        ka.x == dst.x && ka.y == dst.y && ka.w == dst.w && ka.h == dst.h)
+        return 1;
+    // A quad from the target's corner over all of it leaves nothing to clear.
+    start_target(device, dst.x <= 0 && dst.y <= 0 ? dst.x + dst.w : 0, dst.x <= 0 && dst.y <= 0 ? dst.y + dst.h : 0);
+    int copied = SDL_RenderCopyF(device->renderer, device->texture, &src, &dst) == 0;
+    device->copied_count = -1;
+    device->scaled_kept = device->software && copied;
+    device->scaled_source = src;
+    device->scaled_at = dst;
+    return copied;
+}
+
 int render_frame_quad(RenderDevice *device, const TextureLayer *layers, int layer_count, const float corners[4][2],
                       const Rect *src_rect)
 {
-    if (!device || !upload_frame(device, layers, layer_count))
+    // Anything uploaded lands somewhere in this.
+    static const Rect ANYWHERE = {0, 0, 1 << 30, 1 << 30};
+    int uploaded = 0;
+    if (!device || !upload_frame(device, layers, layer_count, &ANYWHERE, &uploaded))
         return 0;
     // The design's pixel centres sit at integer coordinates: SDL's at +0.5.
     float x[4], y[4];
@@ -259,15 +290,16 @@ int render_frame_quad(RenderDevice *device, const TextureLayer *layers, int laye
                     src_rect->bottom - src_rect->top};
     int axis_aligned = y[0] == y[1] && y[2] == y[3] && x[0] == x[3] && x[1] == x[2];
     if (axis_aligned) {
-        // A quad from the target's corner over all of it leaves nothing to clear.
-        int cleared = start_target(device, x[0] <= 0 && y[0] <= 0 ? x[2] : 0, x[0] <= 0 && y[0] <= 0 ? y[2] : 0);
         SDL_FRect dst = {x[0], y[0], x[2] - x[0], y[2] - y[0]};
-        if (dst.x == (float)(int)dst.x && dst.y == (float)(int)dst.y && dst.w == (float)src.w && dst.h == (float)src.h)
+        if (dst.x == (float)(int)dst.x && dst.y == (float)(int)dst.y && dst.w == (float)src.w && dst.h == (float)src.h) {
+            // A quad from the target's corner over all of it leaves nothing to clear.
+            int cleared = start_target(device, x[0] <= 0 && y[0] <= 0 ? x[2] : 0, x[0] <= 0 && y[0] <= 0 ? y[2] : 0);
             return copy_frame_to_target(device, src, (int)dst.x, (int)dst.y, cleared);
-        device->copied_count = -1;
-        return SDL_RenderCopyF(device->renderer, device->texture, &src, &dst) == 0;
+        }
+        return scale_frame_to_target(device, src, dst, uploaded);
     }
     device->copied_count = -1;
+    device->scaled_kept = 0;
     start_target(device, 0, 0);
     float u0 = (float)src_rect->left / device->texture_width, u1 = (float)src_rect->right / device->texture_width;
     float v0 = (float)src_rect->top / device->texture_height, v1 = (float)src_rect->bottom / device->texture_height;

@@ -171,19 +171,63 @@ TEST(Present, ARendererResetLosesOnlyTheRenderersSurfaces)
 
 // The test game in a window of width x height presenting through the CPU
 // stretch (UseCV).
-static void start_stretching_game(uint32_t width, uint32_t height)
+// A window of width x height, the frame stretched onto it by the CPU
+// (use_cv) or scaled by the renderer's quad.
+static void start_stretching_game(uint32_t width, uint32_t height, uint32_t use_cv = 1)
 {
     install_test_game(make_test_game("game"));
     RegistryKey *key = open_settings_key(DISPLAY_KEY_SUBPATH);
-    uint32_t one = 1;
     write_registry_value(key, "Size_Window.Width", REGISTRY_DWORD, &width, 4);
     write_registry_value(key, "Size_Window.Height", REGISTRY_DWORD, &height, 4);
-    write_registry_value(key, "UseCV", REGISTRY_DWORD, &one, 4);
+    write_registry_value(key, "UseCV", REGISTRY_DWORD, &use_cv, 4);
     close_registry_key(key);
     ASSERT_TRUE(start_game({}, 1000));
     ASSERT_EQ(graphics_device.back_buffer_width, (int)width);
     ASSERT_EQ(graphics_device.back_buffer_height, (int)height);
-    ASSERT_EQ(graphics_device.use_cv, 1);
+    ASSERT_EQ(graphics_device.use_cv, (int)use_cv);
+}
+
+// An idle pass leaves the scaled frame the window holds as it is; when the
+// window's surface lost it (here painted over, then told exposed), the
+// pass draws it again; a changed picture is scaled anew.
+TEST(Present, AScaledFrameIsDrawnAgainWhenTheWindowLostItOrThePictureChanged)
+{
+    start_stretching_game(960, 720, 0);
+    fill_random_pixels(plane_surface(transition_state.front_plane), 4242);
+    ASSERT_EQ(run_game_frames(2), 2);
+    std::vector<uint32_t> first, shown;
+    int w = 0, h = 0;
+    ASSERT_EQ(read_game_frame(&first, &w, &h), 1);
+    ASSERT_EQ(w, 960);
+    ASSERT_EQ(h, 720);
+    auto differing = [&](const std::vector<uint32_t> &a) {
+        size_t n = 0;
+        for (size_t i = 0; i < a.size(); i++)
+            n += ((a[i] ^ first[i]) & 0xFFFFFF) != 0;
+        return n;
+    };
+    ASSERT_EQ(run_game_frames(1), 1);
+    ASSERT_EQ(read_game_frame(&shown, &w, &h), 1);
+    EXPECT_EQ(differing(shown), 0u) << "an idle pass";
+    SDL_Window *window = sdl_window_of(main_window);
+    SDL_Surface *surface = window ? SDL_GetWindowSurface(window) : nullptr;
+    ASSERT_NE(surface, nullptr);
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0x12, 0x34, 0x56));
+    SDL_Event exposed = {};
+    exposed.type = SDL_WINDOWEVENT;
+    exposed.window.windowID = SDL_GetWindowID(window);
+    exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+    inject_sdl_event(&exposed);
+    ASSERT_EQ(run_game_frames(1), 1);
+    ASSERT_EQ(read_game_frame(&shown, &w, &h), 1);
+    EXPECT_EQ(differing(shown), 0u) << "a pass after the window lost its frame";
+    for (int y = 200; y < 260; y++)
+        for (int x = 333; x < 397; x++)
+            write_surface_pixel(plane_surface(transition_state.front_plane), x, y, 0x00FF00FF);
+    ASSERT_EQ(run_game_frames(1), 1);
+    ASSERT_EQ(read_game_frame(&shown, &w, &h), 1);
+    EXPECT_EQ(shown[(size_t)276 * 960 + 437] & 0xFFFFFF, 0xFF00FFu) << "the changed picture is shown";
+    stop_game();
 }
 
 TEST(Present, TheCpuStretchFillsAWindowLargerThanTheFrame)
