@@ -85,6 +85,13 @@ void stop_voice(int slot)
     voice_bank ^= 1;
 }
 
+void stop_every_voice()
+{
+    for (int channel = 0; channel <= VOICE_SAMPLE_CHANNEL; channel++)
+        fade_voice_channel(channel);
+    voice_bank ^= 1;
+}
+
 int is_voice_playing()
 {
     for (int s = 0; s < VOICE_SLOT_COUNT; s++)

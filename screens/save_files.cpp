@@ -1356,7 +1356,7 @@ int load_prepared_game()
     stop_script_se();
     for (VoiceSlot &v : voice_slots)
         v.playing = v.lipsync_active = 0;
-    stop_voice(-1);
+    stop_every_voice();
     restart_script_se(1);
     // 21.
     for (int i = 0; i < PARTS_IMAGE_COUNT; i++) {

@@ -231,7 +231,7 @@ int reset_to_title(int32_t from_screen)
     // 1.
     release_movie();
     // 2.
-    stop_voice(-1);
+    stop_every_voice();
     stop_script_se();
     fade_out_bgm(0, 1000);
     fade_out_bgm(1, 1000);

@@ -4,11 +4,11 @@
 // it is loaded into shows every effect of the scene, plays a looping sound
 // effect, waits, shows a choice (or fades one in), a page or a message kept
 // out of the log, fades its music or its window out, runs the script's
-// timer, lets the wheel pan the background, stands at the title, or has
-// locked the player out and loads by its script. Whatever it ran, the
-// frames and the sound after the load, and after the next click or wheel
-// turn, are those of the fresh load, and so is the slot saved then: nothing
-// of the game before is left over.
+// timer, lets the wheel pan the background, speaks two voices, stands at
+// the title, or has locked the player out and loads by its script. Whatever
+// it ran, the frames and the sound after the load, and after the next click
+// or wheel turn, are those of the fresh load, and so is the slot saved then:
+// nothing of the game before is left over.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -22,6 +22,7 @@
 #include "common/config_record.h"
 #include "common/script_vars.h"
 #include "media/sound_system.h"
+#include "media/voice.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -84,6 +85,7 @@ const char *const START_SCRIPT = "    bgm 0 0 10 -1 0 \"theme\"\n"
                                  "    if 4 700 10 late_choice\n"
                                  "    if 4 700 11 page_break\n"
                                  "    if 4 700 12 aside\n"
+                                 "    if 4 700 13 voiced\n"
                                  "    goto_script \"busy\"\n"
                                  "waits:\n"
                                  "    goto_script \"waits\"\n"
@@ -108,7 +110,9 @@ const char *const START_SCRIPT = "    bgm 0 0 10 -1 0 \"theme\"\n"
                                  "page_break:\n"
                                  "    goto_script \"page_break\"\n"
                                  "aside:\n"
-                                 "    goto_script \"aside\"\n";
+                                 "    goto_script \"aside\"\n"
+                                 "voiced:\n"
+                                 "    goto_script \"voiced\"\n";
 
 // Every effect running, a looping sound effect, a motion under way and a
 // message.
@@ -211,6 +215,14 @@ const char *const ASIDE_SCRIPT = "    message 22 3 15 \"aside%K\"\n"
                                  "idle:\n"
                                  "    yield\n"
                                  "    jump idle\n";
+
+// A voice in each voice slot: the second line's plays in the other bank.
+const char *const VOICED_SCRIPT = "    voice2 0 -1 0 0 0 0 \"talk\"\n"
+                                  "    voice 0 -1 0 0 0 0 \"talk\"\n"
+                                  "    message 23 0 15 \"voiced%K\"\n"
+                                  "idle:\n"
+                                  "    yield\n"
+                                  "    jump idle\n";
 
 // The music cross-fades into a tune that cannot start: it fades out over
 // 5 s and no music plays for the slots.
@@ -392,10 +404,10 @@ void expect_same(const Seen &loaded, const Seen &fresh, const char *what, int sl
             break;
         }
     // The music and the sound effect at the levels of the fresh load (both
-    // restart with a load), or silent where the slot holds none.
+    // restart with a load), or silent where the slot holds none; no voice.
     size_t from = frames_of_ms(150), count = frames_of_ms(400);
     for (int side = 0; side < 2; side++)
-        for (double hz : {(double)EFFECT_SCENE_MUSIC_HZ, (double)EFFECT_SCENE_SE_HZ}) {
+        for (double hz : {(double)EFFECT_SCENE_MUSIC_HZ, (double)EFFECT_SCENE_SE_HZ, (double)EFFECT_SCENE_VOICE_HZ}) {
             double want = tone_amplitude(fresh.sound, side, from, count, hz);
             double heard = tone_amplitude(loaded.sound, side, from, count, hz);
             if (want > 0.02)
@@ -518,6 +530,7 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
                                                {"late_choice", LATE_CHOICE_SCRIPT},
                                                {"page_break", PAGE_BREAK_SCRIPT},
                                                {"aside", ASIDE_SCRIPT},
+                                               {"voiced", VOICED_SCRIPT},
                                                {"title", TITLE_SCRIPT}});
     // The tall background: twice the screen's height.
     write_test_png(game + "/tall.png", make_test_picture(800, 1200, 3, 7));
@@ -557,7 +570,8 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
                  {"slot 7, saved at a choice, loaded as the window fades out", 7, {}},
                  {"slot 7, saved at a choice, loaded as another choice fades in", 7, {}},
                  {"slot 8, saved where a new page follows the click, loaded over a message kept out of the log", 8,
-                  {}}};
+                  {}},
+                 {"slot 1 loaded over a voice in each voice slot", 1, {}}};
     play_into(0, 120);
     ASSERT_STREQ(script_file.name, "busy");
     ASSERT_TRUE(save_game(3, 0));
@@ -708,6 +722,13 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
     ASSERT_TRUE(load_game(8, 0));
     cases[18].seen = watch_after_load(1, PASSES_AFTER_PAGE_TURN);
     EXPECT_STREQ(message_state.text, "next");
+    ASSERT_TRUE(load_game(1, 0));
+    run_game_frames(3);
+    play_into(13, 5);
+    ASSERT_TRUE(is_channel_playing(VOICE_SLOT_BASE + voice_channel_table[voice_bank][0][0]) &&
+                is_channel_playing(VOICE_SLOT_BASE + voice_channel_table[voice_bank ^ 1][1][0]));
+    ASSERT_TRUE(load_game(1, 0));
+    cases[19].seen = watch_after_load(1);
     ASSERT_EQ(stop_game(), 0);
 
     // Each slot in a new start with a new process's records.

@@ -31,6 +31,7 @@
 #include "scene/weather.h"
 #include "media/movie.h"
 #include "media/sound_system.h"
+#include "media/voice.h"
 #include "platform/audio.h"
 #include "platform/font.h"
 #include "tests/screens/screen_fixture.h"
@@ -248,6 +249,18 @@ const StoryState STORY_STATES[] = {
      "    sprite 1 300 200 0 0 0 \"chr01\"\n"
      "    transition 25 3000 0\n",
      BY_REQUEST, 0, 0},
+    {"a voice in each voice slot, the second line's in the other bank",
+     "    bgm 0 0 10 -1 0 \"theme\"\n"
+     "    se 0 -1 0 0 0 10 0 0 0 \"beep\"\n"
+     "    bg 0 0 0 0 \"bg01\"\n"
+     "    transition 0 0 0\n"
+     "    voice2 0 -1 0 0 0 0 \"talk\"\n"
+     "    voice 0 -1 0 0 0 0 \"talk\"\n"
+     "    message 1 0 15 \"voices%K\"\n"
+     "idle:\n"
+     "    yield\n"
+     "    jump idle\n",
+     BY_REQUEST, 0, 0},
 };
 
 struct Watched {
@@ -298,6 +311,7 @@ void start_anew(const std::string &game)
     ASSERT_TRUE(start_game({}, 1000));
     use_title_test_settings();
     config_values.values[CONFIG_BGM_VOLUME] = config_values.values[CONFIG_SE_VOLUME] = 1000;
+    config_values.values[CONFIG_VOICE_VOLUME + SPEAKER_UNLISTED] = 1000;
 }
 
 } // namespace
@@ -349,7 +363,7 @@ TEST_F(TitleAfterStory, FromEveryStateTheTitleAndItsNewGameAreAFreshStarts)
         EXPECT_EQ(differing_passes(after.frames, fresh.frames, 0), "") << "the title's passes";
         size_t from = frames_of_ms(HEARD_FROM * 15), count = frames_of_ms((TITLE_PASSES - HEARD_FROM) * 15);
         for (int side = 0; side < 2; side++)
-            for (double hz : {(double)EFFECT_SCENE_MUSIC_HZ, (double)EFFECT_SCENE_SE_HZ}) {
+            for (double hz : {(double)EFFECT_SCENE_MUSIC_HZ, (double)EFFECT_SCENE_SE_HZ, (double)EFFECT_SCENE_VOICE_HZ}) {
                 double want = tone_amplitude(fresh.heard, side, from, count, hz);
                 EXPECT_NEAR(tone_amplitude(after.heard, side, from, count, hz), want, want * 0.1 + 0.005)
                     << hz << " Hz on the " << (side ? "right" : "left");

@@ -152,6 +152,9 @@ std::string make_effect_scene_game(const std::string &name, const std::string &s
     run_tool({"oggtone", game + "/se/beep.ogg", std::to_string((int)EFFECT_SCENE_SE_HZ) + ":30"});
     run_tool({"arc", "pack", game + "/bgm.arc", game + "/bgm"});
     run_tool({"arc", "pack", game + "/se.arc", game + "/se"});
+    make_directories(game + "/voice");
+    run_tool({"oggtone", game + "/voice/talk.ogg", std::to_string((int)EFFECT_SCENE_VOICE_HZ) + ":30"});
+    run_tool({"arc", "pack", game + "/voice.arc", game + "/voice"});
     // The background movie, a loose file of the install folder.
     run_tool({"moviegen", game + "/bg.mpg", "--size", "800x600", "--frames", "300", "--gop", "5", "--silent"});
     install_test_game(game);

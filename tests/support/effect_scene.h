@@ -18,7 +18,8 @@
 // - effect.arc: the effect animation "spark" (a blue and a yellow 12 x 12
 //   frame, 3000 ms each, endless) and the fairy dust's picture;
 // - bgm.arc: "theme" with its companion (440 Hz); se.arc: "beep.ogg" (880
-//   Hz), 30 s each;
+//   Hz); voice.arc: "talk.ogg" (660 Hz), a voice of no listed speaker; 30 s
+//   each;
 // - "bg.mpg": a 800 x 600 silent movie of 300 frames at 25 per second.
 // The start script is start_script; scripts names each other script.
 std::string make_effect_scene_game(const std::string &name, const std::string &start_script,
@@ -52,8 +53,8 @@ std::string make_effect_scene_game(const std::string &name, const std::string &s
     "    mat_start 0 0 600 400 0 0\n" \
     "    movie 2 \"bg.mpg\"\n"
 
-// The frequencies of the music and the sound effect.
-enum { EFFECT_SCENE_MUSIC_HZ = 440, EFFECT_SCENE_SE_HZ = 880 };
+// The frequencies of the music, the sound effect and the voice.
+enum { EFFECT_SCENE_MUSIC_HZ = 440, EFFECT_SCENE_SE_HZ = 880, EFFECT_SCENE_VOICE_HZ = 660 };
 
 // What a test that played the scene leaves for the next one in its process:
 // a running game is stopped, the records of the play-through go back to their
