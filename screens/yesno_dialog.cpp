@@ -109,8 +109,10 @@ int open_yesno(int32_t initial_selection, int32_t kind)
         d.fade_step = 1;
     }
     // 7. Under the script's input lock the sounds pause until the decision.
-    if (input_locked)
+    if (input_locked) {
         pause_all_sounds(1);
+        d.sounds_held = 1;
+    }
     return 1;
 }
 
@@ -207,6 +209,7 @@ void decide_yesno()
     // 1.
     if (input_locked)
         pause_all_sounds(0);
+    d.sounds_held = 0;
     // 2.
     fade_out_voice_sample();
     // 3.

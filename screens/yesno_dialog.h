@@ -48,6 +48,7 @@ struct YesNoDialog {
     int32_t fade_step;      // 1..10
     int32_t fade_direction; // 1 in, 0 out
     int32_t fade_active;
+    int32_t sounds_held; // the sounds paused under the input lock, until the decision
 };
 
 extern YesNoDialog yesno_dialog;

@@ -13,6 +13,7 @@
 #include "platform/mouse_cursor.h"
 #include "script/game_start.h"
 #include "screens/clock_pause.h"
+#include "screens/yesno_dialog.h"
 #include "script/script_file.h"
 #include "script/sound_instructions.h"
 #include "script/vm.h"
@@ -320,6 +321,7 @@ static void gather_activation_facts(ActivationFacts *facts)
     facts->input_locked = input_locked;
     facts->movie_playing = movie_mode != MOVIE_MODE_NONE;
     facts->skip_running = consume_stop_skip_request;
+    facts->sounds_held = yesno_dialog.sounds_held;
     int x = 0, y = 0;
     get_cursor_client_position(main_window, &x, &y);
     facts->cursor_in_client = x >= 0 && x < client_width && y >= 0 && y < client_height;
@@ -378,7 +380,9 @@ void decide_activation(const WindowMessage *message, const ActivationFacts *fact
     // 8.
     if (active) {
         out->surfaces_restored = 1;
-        out->sounds_resumed = !keep;
+        // The question asked under the input lock gives the sounds back with
+        // its decision, not with the focus.
+        out->sounds_resumed = !keep && !facts->sounds_held;
     } else {
         out->skip_stopped = !run_while_inactive;
         out->sounds_paused = !keep;

@@ -88,6 +88,7 @@ struct ActivationFacts {
     int movie_playing;       // movie_mode is not 0
     int cursor_in_client;    // the cursor lies in the client area
     int (*skip_running)();   // consume_stop_skip_request (asked only on deactivation); may be null
+    int sounds_held;         // the yes/no dialog keeps the sounds paused until its decision
 };
 
 // What an activation does beyond the shell's own flags.

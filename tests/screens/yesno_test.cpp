@@ -3,12 +3,20 @@
 // the window-close question and the Dialog setting.
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+
+#include <chrono>
 #include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "common/config_record.h"
 #include "common/script_vars.h"
 #include "graphics/device.h"
 #include "graphics/planes.h"
+#include "platform/audio.h"
+#include "platform/registry.h"
 #include "platform/window.h"
 #include "screens/clock_pause.h"
 #include "screens/screen_helpers.h"
@@ -17,8 +25,11 @@
 #include "screens/yesno_dialog.h"
 #include "script/transition.h"
 #include "script/vm.h"
+#include "shell/config.h"
 #include "shell/game_window.h"
 #include "tests/screens/screen_fixture.h"
+#include "tests/support/audio_capture.h"
+#include "tests/support/game_driver.h"
 #include "tests/support/test_support.h"
 #include "text/message_state.h"
 
@@ -293,4 +304,62 @@ TEST_F(YesNo, QuestionFromTheStoryStandsOverTheTintedScene)
     snapshot_menu_background();
     EXPECT_EQ(pixel(transition_state.front_plane, 10, 10), 0u);
     write_script_var(VAR_ASK_BEFORE_QUIT, 0);
+}
+
+// End to end: the question the script asks under its input lock holds the
+// music paused until the answer, also when the window loses the focus and
+// gets it back meanwhile; the answer gives it back.
+TEST(YesNoSound, TheLockedScriptsQuestionKeepsTheMusicPausedThroughAnActivation)
+{
+    std::string game = make_test_game("question-sound", "    bgm 0 0 10 -1 0 \"theme\"\n"
+                                                        "    lock_input 1\n"
+                                                        "    wait_ms 300\n"
+                                                        "    quit_question\n"
+                                                        "idle:\n"
+                                                        "    yield\n"
+                                                        "    jump idle\n");
+    const std::string music = make_test_folder("question-sound-bgm");
+    for (const char *track : {"/theme.ogg", "/theme.sub"})
+        ASSERT_EQ(run_command({tool_path("oggtone"), music + track, "440:10"}), 0);
+    ASSERT_EQ(run_command({"arc", "pack", game + "/bgm.arc", music}), 0);
+    pack_chip_archive(game, yesno_files());
+    install_test_game(game);
+    enable_dialog_without_fades();
+    RegistryKey *key = open_settings_key(CONFIG_KEY_SUBPATH);
+    int32_t volumes[14];
+    for (int32_t &v : volumes)
+        v = 1000;
+    write_registry_value(key, "Volume", REGISTRY_BINARY, volumes, sizeof volumes);
+    close_registry_key(key);
+    begin_audio_capture();
+    ASSERT_TRUE(start_game());
+    // The music's level over the next passes.
+    auto music_heard = [](int passes) {
+        Capture heard;
+        for (int i = 0; i < passes; i++) {
+            run_game_frames(1);
+            std::vector<int16_t> out(2 * 662);
+            mix_captured_audio(sound_system->manager->device, out.data(), 662);
+            heard.samples.insert(heard.samples.end(), out.begin(), out.end());
+        }
+        return tone_amplitude(heard, 0, 0, heard.frames(), 440);
+    };
+    run_game_frames(2);
+    // The stream fills its ring while the clock and the mix stand still.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_GT(music_heard(10), 0.2);
+    for (int n = 0; n < 60 && !yesno_dialog.open; n++)
+        run_game_frames(1);
+    ASSERT_TRUE(yesno_dialog.open);
+    EXPECT_LT(music_heard(10), 0.01) << "the question pauses the music";
+    set_window_focus(0);
+    run_game_frames(2);
+    set_window_focus(1);
+    EXPECT_LT(music_heard(10), 0.01) << "the question still stands";
+    press_key(SDL_SCANCODE_SPACE);
+    run_game_frames(1);
+    release_key(SDL_SCANCODE_SPACE);
+    EXPECT_GT(music_heard(10), 0.2) << "the answer gives the music back";
+    stop_game();
+    end_audio_capture();
 }

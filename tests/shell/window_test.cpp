@@ -82,7 +82,7 @@ TEST(Activation, SequencesPauseAndShiftTheTimers)
         pause_start_time = 100;
         skip_runs = c.skip;
         skip_asked = 0;
-        ActivationFacts facts = {c.input_locked, c.movie, 1, ask_skip};
+        ActivationFacts facts = {c.input_locked, c.movie, 1, ask_skip, 0};
         ActivationOutcome out;
 
         WindowMessage off = activation(0, c.minimised);
@@ -167,7 +167,7 @@ TEST(Activation, TheRealSkipStateDecidesWhetherTheGameRunsInactive)
 TEST(Activation, FullScreenTopmostAndSafeModeCursor)
 {
     config_values.values[CONFIG_DEACTIVE_PLAY] = 0;
-    ActivationFacts facts = {0, 0, 0, nullptr};
+    ActivationFacts facts = {0, 0, 0, nullptr, 0};
     ActivationOutcome out;
     full_screen = 1;
     safe_mode = 0;
