@@ -409,6 +409,9 @@ static void apply_activation(const ActivationOutcome *out)
     }
     if (out->timers_shifted)
         shift_game_timers(out->timer_shift, 0);
+    // A reveal paced by its voice stood still with the paused voice.
+    if (out->timers_shifted && out->sounds_resumed && message_state.voice_reveal)
+        message_state.voice_reveal_start = (int32_t)((uint32_t)message_state.voice_reveal_start + out->timer_shift);
     if (out->topmost)
         set_platform_window_topmost(main_window, out->topmost > 0);
     if (out->surfaces_restored)

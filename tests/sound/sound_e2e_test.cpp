@@ -1,18 +1,23 @@
 // End to end: the real program starts its sound system with SDL's disk audio
 // driver, the start script plays music, and the file the driver writes holds
 // both tracks; losing the focus pauses the sound unless DeactivePlay keeps
-// it going. The music is made with oggtone and arc, the script with ryk.
+// it going, and a reveal paced by its voice waits with the voice. The sounds
+// are made with oggtone and arc, the scripts with ryk.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "common/config_record.h"
 #include "media/sound_system.h"
+#include "media/voice.h"
+#include "platform/audio.h"
+#include "platform/font.h"
 #include "platform/registry.h"
 #include "shell/config.h"
 #include "tests/sound/sound_fixture.h"
 #include "tests/support/game_driver.h"
 #include "tests/support/test_support.h"
+#include "text/message_state.h"
 
 namespace {
 
@@ -106,4 +111,48 @@ TEST(SoundEndToEnd, WithDeactivePlayTheMusicSoundsOnWithoutTheFocus)
     play_until(from + frames_of_ms(300));
     EXPECT_GT(tone_amplitude(written(), 1, from, frames_of_ms(200), 440), 0.2);
     stop_game();
+}
+
+// A reveal paced by its voice stands with the voice while the window is
+// inactive: the voice pauses, and after the focus comes back the text goes on
+// from where it stood, not from where the time away would have carried it.
+TEST(SoundEndToEnd, AVoicePacedRevealStandsWithItsPausedVoice)
+{
+    std::string game = make_test_game("paced", "    voice 0 -1 0 0 0 0 \"talk\"\n"
+                                                "    message 1 0 15 \"%Vabcdefghijklmnopqrst\"\n"
+                                                "idle:\n"
+                                                "    yield\n"
+                                                "    jump idle\n");
+    make_test_folder("paced/voice");
+    make_tone_file(game + "/voice/talk.ogg", {"440:2"});
+    pack_sound_archive(game + "/voice.arc", game + "/voice");
+    install_test_game(game);
+    use_fake_fonts(1);
+    begin_audio_capture();
+    ASSERT_TRUE(start_game());
+    use_instant_text_settings();
+    const MessageState &m = message_state;
+    for (int n = 0; n < 20 && !m.voice_reveal; n++)
+        run_game_frames(1);
+    ASSERT_TRUE(m.voice_reveal);
+    // Some characters in, the window loses the focus for about a third of the
+    // reveal.
+    const uint32_t third = (uint32_t)m.voice_reveal_ms / 3;
+    run_game_frames((int)(third / 15));
+    const int before = m.revealed_bytes;
+    ASSERT_GT(before, 1);
+    set_window_focus(0);
+    run_game_frames(2);
+    SoundChannel *voice = get_slot_channel(VOICE_SLOT_BASE + voice_channel_table[voice_bank][0][0]);
+    ASSERT_NE(voice, nullptr);
+    EXPECT_EQ(voice->paused.load(), 1);
+    run_game_frames((int)(third / 15));
+    set_window_focus(1);
+    run_game_frames(2);
+    EXPECT_EQ(voice->paused.load(), 0);
+    EXPECT_LE(m.revealed_bytes, before + 1);
+    EXPECT_FALSE(m.complete);
+    stop_game();
+    end_audio_capture();
+    use_fake_fonts(0);
 }
