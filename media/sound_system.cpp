@@ -269,6 +269,12 @@ void stop_se(int channel)
         close_slot(channel);
 }
 
+void stop_voice_channel(int channel)
+{
+    if (sound_channels_available() && channel >= 0 && channel < EFFECT_CHANNEL_COUNT)
+        close_slot(VOICE_SLOT_BASE + channel);
+}
+
 void ramp_channel_volume(int slot, int32_t target, uint32_t length_ms)
 {
     if (SoundChannel *channel = get_slot_channel(slot))

@@ -128,6 +128,8 @@ int open_sound_channel(int slot, const char *archive_name, const char *entry_nam
 
 // Closes and frees effect channel 0..9.
 void stop_se(int channel);
+// Closes and frees voice channel 0..9 (slot 10 + channel).
+void stop_voice_channel(int channel);
 
 // A volume change of slot's channel toward target over length_ms (0: at the next pass).
 void ramp_channel_volume(int slot, int32_t target, uint32_t length_ms);

@@ -87,9 +87,10 @@ void stop_voice(int slot)
 
 void stop_every_voice()
 {
-    for (int channel = 0; channel <= VOICE_SAMPLE_CHANNEL; channel++)
-        fade_voice_channel(channel);
-    voice_bank ^= 1;
+    stop_voice(-1);
+    for (int s = 0; s < VOICE_SLOT_COUNT; s++)
+        for (int kind = 0; kind < 2; kind++)
+            stop_voice_channel(voice_channel_table[voice_bank][s][kind]);
 }
 
 int is_voice_playing()

@@ -49,9 +49,10 @@ int32_t voice_channel_volume(int channel, int speaker);
 // Fades out over 75 ms both kinds' channels of voice slot (or, with -1, of
 // both slots) in the current bank and the sample channel, then switches banks.
 void stop_voice(int slot);
-// The same for every voice channel of both banks, for the load and the
-// return to the title: a slot's voice left in the other bank by a line of
-// the other slot would otherwise go on into the game that follows.
+// stop_voice(-1), for the load and the return to the title, which also end
+// the voices of the bank it switches to: a slot's voice left there by a
+// line of the other slot stops at once, as fading it would still count as
+// playing in the game that follows.
 void stop_every_voice();
 
 // 1 when a channel of the current bank counts as playing.

@@ -86,6 +86,7 @@ const char *const START_SCRIPT = "    bgm 0 0 10 -1 0 \"theme\"\n"
                                  "    if 4 700 11 page_break\n"
                                  "    if 4 700 12 aside\n"
                                  "    if 4 700 13 voiced\n"
+                                 "    if 4 700 14 spoken\n"
                                  "    goto_script \"busy\"\n"
                                  "waits:\n"
                                  "    goto_script \"waits\"\n"
@@ -112,7 +113,9 @@ const char *const START_SCRIPT = "    bgm 0 0 10 -1 0 \"theme\"\n"
                                  "aside:\n"
                                  "    goto_script \"aside\"\n"
                                  "voiced:\n"
-                                 "    goto_script \"voiced\"\n";
+                                 "    goto_script \"voiced\"\n"
+                                 "spoken:\n"
+                                 "    goto_script \"spoken\"\n";
 
 // Every effect running, a looping sound effect, a motion under way and a
 // message.
@@ -220,6 +223,16 @@ const char *const ASIDE_SCRIPT = "    message 22 3 15 \"aside%K\"\n"
 const char *const VOICED_SCRIPT = "    voice2 0 -1 0 0 0 0 \"talk\"\n"
                                   "    voice 0 -1 0 0 0 0 \"talk\"\n"
                                   "    message 23 0 15 \"voiced%K\"\n"
+                                  "idle:\n"
+                                  "    yield\n"
+                                  "    jump idle\n";
+
+// A message without a click wait, which the script waits at while its voice
+// sounds; then another background.
+const char *const SPOKEN_SCRIPT = "    voice 0 -1 0 0 0 0 \"talk\"\n"
+                                  "    message 24 0 15 \"spoken\"\n"
+                                  "    bg 0 0 0 0 \"top1\"\n"
+                                  "    transition 0 0 0\n"
                                   "idle:\n"
                                   "    yield\n"
                                   "    jump idle\n";
@@ -531,6 +544,7 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
                                                {"page_break", PAGE_BREAK_SCRIPT},
                                                {"aside", ASIDE_SCRIPT},
                                                {"voiced", VOICED_SCRIPT},
+                                               {"spoken", SPOKEN_SCRIPT},
                                                {"title", TITLE_SCRIPT}});
     // The tall background: twice the screen's height.
     write_test_png(game + "/tall.png", make_test_picture(800, 1200, 3, 7));
@@ -571,7 +585,8 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
                  {"slot 7, saved at a choice, loaded as another choice fades in", 7, {}},
                  {"slot 8, saved where a new page follows the click, loaded over a message kept out of the log", 8,
                   {}},
-                 {"slot 1 loaded over a voice in each voice slot", 1, {}}};
+                 {"slot 1 loaded over a voice in each voice slot", 1, {}},
+                 {"slot 9, saved at a message waiting for its voice, loaded over a voice in each voice slot", 9, {}}};
     play_into(0, 120);
     ASSERT_STREQ(script_file.name, "busy");
     ASSERT_TRUE(save_game(3, 0));
@@ -729,15 +744,28 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
                 is_channel_playing(VOICE_SLOT_BASE + voice_channel_table[voice_bank ^ 1][1][0]));
     ASSERT_TRUE(load_game(1, 0));
     cases[19].seen = watch_after_load(1);
+    // Slot 9 while the message waits for its voice, which no load restarts.
+    ASSERT_TRUE(load_game(1, 0));
+    run_game_frames(3);
+    play_into(14, 5);
+    ASSERT_TRUE(is_voice_playing() && message_state.shown && !message_state.click_wait);
+    ASSERT_STREQ(layers[0].name, "bg01");
+    ASSERT_TRUE(save_game(9, 0));
+    ASSERT_TRUE(load_game(1, 0));
+    run_game_frames(3);
+    play_into(13, 5);
+    ASSERT_TRUE(load_game(9, 0));
+    cases[20].seen = watch_after_load(0);
     ASSERT_EQ(stop_game(), 0);
 
     // Each slot in a new start with a new process's records.
     const std::string kept = keep_saves("load-over-saves");
-    const Seen fresh[8] = {watch_fresh_load(game, kept, 1, 1), watch_fresh_load(game, kept, 2, 0),
+    const Seen fresh[9] = {watch_fresh_load(game, kept, 1, 1), watch_fresh_load(game, kept, 2, 0),
                            watch_fresh_load(game, kept, 3, 1), watch_fresh_load(game, kept, 4, 1),
                            watch_fresh_load(game, kept, 5, 0), watch_fresh_load(game, kept, 6, WHEEL_DOWN),
                            watch_fresh_load(game, kept, 7, 0),
-                           watch_fresh_load(game, kept, 8, 1, PASSES_AFTER_PAGE_TURN)};
+                           watch_fresh_load(game, kept, 8, 1, PASSES_AFTER_PAGE_TURN),
+                           watch_fresh_load(game, kept, 9, 0)};
     EXPECT_GT(tone_amplitude(fresh[0].sound, 0, frames_of_ms(150), frames_of_ms(400), EFFECT_SCENE_MUSIC_HZ), 0.05)
         << "slot 1's music";
     for (const Case &c : cases)
