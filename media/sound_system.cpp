@@ -439,7 +439,8 @@ void restart_script_se(int after_load)
         if (!s->in_use)
             continue;
         if ((s->loop_forever || s->wait_for_end) && !muted) {
-            int32_t pan = after_load && config_values.values[CONFIG_DISABLE_PAN] ? 0 : s->pan;
+            // Centred while panning is off, as the script's instruction plays it.
+            int32_t pan = config_values.values[CONFIG_DISABLE_PAN] ? 0 : s->pan;
             play_sound(k, s->name, 0, script_volume(s->volume, CONFIG_SE_VOLUME), s->loop_forever ? -1 : 0, 0, 0, 0,
                        pan, s->reverb_preset);
         } else if (muted && after_load) {

@@ -187,7 +187,8 @@ Levels levels_of_last_passes(const Capture &heard, int n)
 
 // The script's music (mixed 7 : 3 with its companion) and an endless sound
 // effect panned to the left at a volume the script changed sound on through
-// two new sound systems at their volumes and pan.
+// two new sound systems at their volumes and pan; with panning switched off
+// the effect stays in the middle.
 TEST(ConfigSound, TheScriptsMusicAndEndlessEffectSoundOnAtTheirVolumesAndPan)
 {
     std::string game = make_effect_scene_game("config-sounds", "    bgm 0 0 7 -1 0 \"theme\"\n"
@@ -198,50 +199,57 @@ TEST(ConfigSound, TheScriptsMusicAndEndlessEffectSoundOnAtTheirVolumesAndPan)
                                                                "    yield\n"
                                                                "    jump idle\n");
     pack_chip_archive(game, config_files());
-    enable_dialog_without_fades();
-    // Every voice and the movie at 1000, the music at 800, the effects at
-    // 900; nothing muted.
-    RegistryKey *key = open_settings_key(CONFIG_KEY_SUBPATH);
-    int32_t volumes[14], mutes[23] = {};
-    for (int32_t &v : volumes)
-        v = 1000;
-    volumes[CONFIG_BGM_VOLUME - CONFIG_VOICE_VOLUME] = 800;
-    volumes[CONFIG_SE_VOLUME - CONFIG_VOICE_VOLUME] = 900;
-    write_registry_value(key, "Volume", REGISTRY_BINARY, volumes, sizeof volumes);
-    write_registry_value(key, "Mute", REGISTRY_BINARY, mutes, sizeof mutes);
-    close_registry_key(key);
-    use_fake_fonts(1);
-    begin_audio_capture();
-    ASSERT_TRUE(start_game());
-    use_instant_text_settings();
-    config_values.values[CONFIG_DEACTIVE_PLAY] = 1;
-    Capture heard;
-    run_passes(&heard, 2);
-    ASSERT_EQ(bgm_state.playing, 1);
-    // The streams fill their rings while the clock and the mix stand still.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    run_passes(&heard, 28);
-    ASSERT_EQ(message_state.waiting, 1);
-    const Levels before = levels_of_last_passes(heard, 10);
-    ASSERT_GT(before.music[0], 0.05);
-    ASSERT_GT(before.effect[0], before.effect[1] * 1.5) << "the effect is panned to the left";
+    for (int32_t disable_pan : {0, 1}) {
+        SCOPED_TRACE(disable_pan ? "panning off" : "panning on");
+        enable_dialog_without_fades();
+        // Every voice and the movie at 1000, the music at 800, the effects at
+        // 900; nothing muted.
+        RegistryKey *key = open_settings_key(CONFIG_KEY_SUBPATH);
+        int32_t volumes[14], mutes[23] = {};
+        for (int32_t &v : volumes)
+            v = 1000;
+        volumes[CONFIG_BGM_VOLUME - CONFIG_VOICE_VOLUME] = 800;
+        volumes[CONFIG_SE_VOLUME - CONFIG_VOICE_VOLUME] = 900;
+        write_registry_value(key, "Volume", REGISTRY_BINARY, volumes, sizeof volumes);
+        write_registry_value(key, "Mute", REGISTRY_BINARY, mutes, sizeof mutes);
+        write_registry_value(key, "DisablePan", REGISTRY_BINARY, &disable_pan, sizeof disable_pan);
+        close_registry_key(key);
+        use_fake_fonts(1);
+        begin_audio_capture();
+        ASSERT_TRUE(start_game());
+        use_instant_text_settings();
+        config_values.values[CONFIG_DEACTIVE_PLAY] = 1;
+        Capture heard;
+        run_passes(&heard, 2);
+        ASSERT_EQ(bgm_state.playing, 1);
+        // The streams fill their rings while the clock and the mix stand still.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        run_passes(&heard, 28);
+        ASSERT_EQ(message_state.waiting, 1);
+        const Levels before = levels_of_last_passes(heard, 10);
+        ASSERT_GT(before.music[0], 0.05);
+        if (disable_pan)
+            ASSERT_NEAR(before.effect[0], before.effect[1], before.effect[1] * 0.1) << "the effect is in the middle";
+        else
+            ASSERT_GT(before.effect[0], before.effect[1] * 1.5) << "the effect is panned to the left";
 
-    ASSERT_TRUE(open_config_by_f1(&heard));
-    reset_audio_device_open_count();
-    click_config(&heard, 17);
-    click_config(&heard, 16);
-    EXPECT_EQ(audio_device_open_count(), 2);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    close_config_by_right_click(&heard);
-    EXPECT_FALSE(config_screen.open);
-    run_passes(&heard, 30);
-    const Levels after = levels_of_last_passes(heard, 10);
-    for (int side = 0; side < 2; side++) {
-        SCOPED_TRACE(side ? "right" : "left");
-        EXPECT_NEAR(after.music[side], before.music[side], before.music[side] * 0.1);
-        EXPECT_NEAR(after.effect[side], before.effect[side], before.effect[side] * 0.1);
+        ASSERT_TRUE(open_config_by_f1(&heard));
+        reset_audio_device_open_count();
+        click_config(&heard, 17);
+        click_config(&heard, 16);
+        EXPECT_EQ(audio_device_open_count(), 2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        close_config_by_right_click(&heard);
+        EXPECT_FALSE(config_screen.open);
+        run_passes(&heard, 30);
+        const Levels after = levels_of_last_passes(heard, 10);
+        for (int side = 0; side < 2; side++) {
+            SCOPED_TRACE(side ? "right" : "left");
+            EXPECT_NEAR(after.music[side], before.music[side], before.music[side] * 0.1);
+            EXPECT_NEAR(after.effect[side], before.effect[side], before.effect[side] * 0.1);
+        }
+        stop_game();
+        end_audio_capture();
+        forget_effect_scene_game();
     }
-    stop_game();
-    end_audio_capture();
-    forget_effect_scene_game();
 }

@@ -299,13 +299,15 @@ TEST_F(SystemTest, AfterALoadLoopingAndWaitedEffectsAndTheMusicStartAgain)
     EXPECT_EQ(main_track->volume.load(), 420);
     EXPECT_EQ(sub_track->volume.load(), 180);
 
-    // Panning switched off: a load plays the effects centred.
+    // Panning switched off: a load plays the effects centred, and so does
+    // the config screen's restart.
     config_values.values[CONFIG_DISABLE_PAN] = 1;
     restart_script_se(1);
     EXPECT_EQ(get_slot_channel(0)->pan.load(), 0);
-    // The config screen's restart keeps the slot's pan.
+    stop_script_se();
     restart_script_se(0);
-    EXPECT_EQ(get_slot_channel(0)->pan.load(), -1000);
+    ASSERT_NE(get_slot_channel(0), nullptr);
+    EXPECT_EQ(get_slot_channel(0)->pan.load(), 0);
 
     // With the effect mute on, a load ends the waits instead and plays nothing.
     stop_script_se();
