@@ -14,6 +14,7 @@
 #include <SDL2/SDL.h>
 
 #include <chrono>
+#include <mutex>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -335,6 +336,25 @@ void pack_save_load_screens(const std::string &game)
     pack_chip_archive(game, files);
 }
 
+// A fade-out on the virtual clock ends when its stream's thread next looks
+// at the clock: each pass waits (a few seconds at most) for the fades whose
+// time is over, so that a busy machine mixes no sound the play has ended.
+void wait_for_ended_fades()
+{
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (int slot = 0; slot < SOUND_SLOT_COUNT; slot++) {
+        SoundChannel *c = get_slot_channel(slot);
+        auto fade_over = [c] {
+            std::lock_guard<std::mutex> hold(c->lock);
+            int32_t state = c->state.load();
+            return state != CHANNEL_FINISHED && state != CHANNEL_FAILED && c->fade_direction.load() == -1 &&
+                   get_clock_ms() - c->fade_start >= c->fade_length;
+        };
+        while (c && fade_over() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
 // Called right after the load: the click-wait icon, which turns on a clock
 // of its own, and the random generator start alike in every play. With
 // click, the decide key is tapped half-way (WHEEL_DOWN: the wheel turned a
@@ -351,6 +371,7 @@ Seen watch_after_load(int click, int passes_after = PASSES_AT_MESSAGE)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     auto pass = [&] {
         seen.frames.push_back(frame_digest());
+        wait_for_ended_fades();
         size_t at = seen.sound.samples.size();
         seen.sound.samples.resize(at + 2 * SAMPLES_PER_PASS);
         mix_captured_audio(sound_system->manager->device, seen.sound.samples.data() + at, SAMPLES_PER_PASS);
