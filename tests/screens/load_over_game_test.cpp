@@ -523,6 +523,15 @@ void play_into(int scene, int passes)
     config_values.values[CONFIG_EFFECT_SKIP] = 2;
 }
 
+// Slot 1 loaded, then played into the scene of variable 700 for passes
+// passes of it.
+void play_from_slot_1(int scene, int passes)
+{
+    ASSERT_TRUE(load_game(1, 0));
+    run_game_frames(3);
+    play_into(scene, passes);
+}
+
 // Slot 1 loaded, then played into the scene of variable 700, whose effects
 // are shown until began() holds, and a pass more.
 void play_from_slot_1_until(int scene, int (*began)())
@@ -758,23 +767,17 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
     ASSERT_TRUE(load_game(8, 0));
     cases[18].seen = watch_after_load(1, PASSES_AFTER_PAGE_TURN);
     EXPECT_STREQ(message_state.text, "next");
-    ASSERT_TRUE(load_game(1, 0));
-    run_game_frames(3);
-    play_into(13, 5);
+    play_from_slot_1(13, 5);
     ASSERT_TRUE(is_channel_playing(VOICE_SLOT_BASE + voice_channel_table[voice_bank][0][0]) &&
                 is_channel_playing(VOICE_SLOT_BASE + voice_channel_table[voice_bank ^ 1][1][0]));
     ASSERT_TRUE(load_game(1, 0));
     cases[19].seen = watch_after_load(1);
     // Slot 9 while the message waits for its voice, which no load restarts.
-    ASSERT_TRUE(load_game(1, 0));
-    run_game_frames(3);
-    play_into(14, 5);
+    play_from_slot_1(14, 5);
     ASSERT_TRUE(is_voice_playing() && message_state.shown && !message_state.click_wait);
     ASSERT_STREQ(layers[0].name, "bg01");
     ASSERT_TRUE(save_game(9, 0));
-    ASSERT_TRUE(load_game(1, 0));
-    run_game_frames(3);
-    play_into(13, 5);
+    play_from_slot_1(13, 5);
     ASSERT_TRUE(load_game(9, 0));
     cases[20].seen = watch_after_load(0);
     ASSERT_EQ(stop_game(), 0);
