@@ -1,6 +1,7 @@
 // Temporary scaling of mask rectangles with their backups. Owns the spare
 // copy: the bytes of the last backup put back, reused by the next one that
-// fits, as the same rectangles are scaled frame after frame.
+// fits, as the same rectangles are scaled frame after frame; and the scaled
+// copy, the mask a scale into a copy last wrote, kept for the next one.
 #include "scene/mask_rect.h"
 
 #include <cstdlib>
@@ -12,11 +13,19 @@ struct SpareMaskCopy {
     size_t size;
 };
 static SpareMaskCopy spare_mask_copy;
+// The mask shaped for the last scale into it; capacity: the bytes allocated.
+struct ScaledMaskCopy {
+    MaskBuffer mask;
+    int64_t capacity;
+};
+static ScaledMaskCopy scaled_mask_copy;
 
 void forget_spare_mask_copy()
 {
     free(spare_mask_copy.bytes);
     spare_mask_copy = SpareMaskCopy{};
+    free_mask_buffer(&scaled_mask_copy.mask);
+    scaled_mask_copy = ScaledMaskCopy{};
 }
 
 // size bytes for a backup: the spare copy when it is large enough.
@@ -45,21 +54,28 @@ static void give_back_mask_copy(uint8_t *bytes, size_t capacity)
     s = SpareMaskCopy{bytes, capacity};
 }
 
+// The rectangle cut to the mask (it may come out empty).
+static Rect cut_to_mask(const Rect &rect, const MaskBuffer &mask)
+{
+    Rect r = rect;
+    if (r.left < 0)
+        r.left = 0;
+    if (r.top < 0)
+        r.top = 0;
+    if (r.right > mask.width)
+        r.right = mask.width;
+    if (r.bottom > mask.height)
+        r.bottom = mask.height;
+    return r;
+}
+
 // Saves the rectangle (cut to the mask) into a new copy; 0 when nothing can be saved.
 static int save_mask_rect(const Rect *rect, MaskRectBackup *backup, MaskBuffer *mask)
 {
     *backup = MaskRectBackup{};
     if (!rect || !mask || !mask->bytes)
         return 0;
-    Rect r = *rect;
-    if (r.left < 0)
-        r.left = 0;
-    if (r.top < 0)
-        r.top = 0;
-    if (r.right > mask->width)
-        r.right = mask->width;
-    if (r.bottom > mask->height)
-        r.bottom = mask->height;
+    Rect r = cut_to_mask(*rect, *mask);
     backup->rect = r;
     backup->stride = mask->width;
     backup->mask = mask->bytes;
@@ -74,20 +90,22 @@ static int save_mask_rect(const Rect *rect, MaskRectBackup *backup, MaskBuffer *
     return 1;
 }
 
-// count bytes times alpha (0..256), shifted down by 8, sixteen at a time:
-// the products fit in 16 bits.
-static void scale_bytes(uint8_t *p, size_t count, int alpha)
+// count bytes times alpha, shifted down by 8, from in to out (which may be
+// in); for alpha 0..256 sixteen at a time: the products fit in 16 bits.
+static void scale_bytes(uint8_t *out, const uint8_t *in, size_t count, int alpha)
 {
-    const __m128i zero = _mm_setzero_si128(), factor = _mm_set1_epi16((short)alpha);
     size_t i = 0;
-    for (; i + 16 <= count; i += 16) {
-        __m128i v = _mm_loadu_si128((const __m128i *)(p + i));
-        __m128i low = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), factor), 8);
-        __m128i high = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), factor), 8);
-        _mm_storeu_si128((__m128i *)(p + i), _mm_packus_epi16(low, high));
+    if (alpha >= 0 && alpha <= 256) {
+        const __m128i zero = _mm_setzero_si128(), factor = _mm_set1_epi16((short)alpha);
+        for (; i + 16 <= count; i += 16) {
+            __m128i v = _mm_loadu_si128((const __m128i *)(in + i));
+            __m128i low = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), factor), 8);
+            __m128i high = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), factor), 8);
+            _mm_storeu_si128((__m128i *)(out + i), _mm_packus_epi16(low, high));
+        }
     }
     for (; i < count; i++)
-        p[i] = (uint8_t)((p[i] * alpha) >> 8);
+        out[i] = (uint8_t)((in[i] * alpha) >> 8);
 }
 
 MaskRectBackup *scale_mask_rect(const Rect *rect, MaskRectBackup *backup, int alpha, MaskBuffer *mask)
@@ -96,15 +114,38 @@ MaskRectBackup *scale_mask_rect(const Rect *rect, MaskRectBackup *backup, int al
         return backup;
     const Rect &r = backup->rect;
     for (int y = r.top; y < r.bottom; y++) {
-        uint8_t *p = backup->mask + (size_t)y * backup->stride;
-        if (alpha >= 0 && alpha <= 256) {
-            scale_bytes(p + r.left, (size_t)(r.right - r.left), alpha);
-            continue;
-        }
-        for (int x = r.left; x < r.right; x++)
-            p[x] = (uint8_t)((p[x] * alpha) >> 8);
+        uint8_t *p = backup->mask + (size_t)y * backup->stride + r.left;
+        scale_bytes(p, p, (size_t)(r.right - r.left), alpha);
     }
     return backup;
+}
+
+const MaskBuffer *scale_mask_rect_into_copy(const Rect *rect, int alpha, const MaskBuffer *mask)
+{
+    if (!rect || !mask || !mask->bytes)
+        return nullptr;
+    Rect r = cut_to_mask(*rect, *mask);
+    if (r.left >= r.right || r.top >= r.bottom)
+        return nullptr;
+    // Grown to the largest asked for, so that the same draws frame after
+    // frame allocate nothing.
+    ScaledMaskCopy &s = scaled_mask_copy;
+    MaskBuffer &c = s.mask;
+    int64_t size = (int64_t)mask->width * r.bottom;
+    if (!c.bytes || s.capacity < size) {
+        free_mask_buffer(&c);
+        s.capacity = 0;
+        if (!create_mask_buffer(&c, mask->width, r.bottom))
+            return nullptr;
+        s.capacity = size;
+    }
+    c.width = mask->width;
+    c.height = r.bottom;
+    for (int y = r.top; y < r.bottom; y++) {
+        size_t at = (size_t)y * mask->width + r.left;
+        scale_bytes(c.bytes + at, mask->bytes + at, (size_t)(r.right - r.left), alpha);
+    }
+    return &c;
 }
 
 MaskRectBackup *ramp_mask_rect(const Rect *rect, MaskRectBackup *backup, int a, MaskBuffer *mask, int direction,

@@ -55,21 +55,20 @@ static const int button_frames[WINDOW_BUTTON_COUNT][WINDOW_BUTTON_STATES] = {
 };
 
 // Blends plane src over the scene at (x, y) through a mask that covers the
-// source rectangle from (sx, sy), scaled by alpha unless it is full.
-static void blend_through_mask(int src_plane, int x, int y, Rect src, MaskBuffer *mask, int alpha)
+// source rectangle from (sx, sy), scaled by alpha unless it is full. The
+// scaled bytes go to a copy, so that the mask is neither saved nor put back
+// (the buttons of a window fade are scaled on every pass).
+static void blend_through_mask(int src_plane, int x, int y, Rect src, const MaskBuffer *mask, int alpha)
 {
     if (alpha <= 0 || src.right <= src.left || src.bottom <= src.top)
         return;
-    MaskRectBackup backup = {};
-    int scaled = mask && mask->bytes && alpha < 255;
-    if (scaled)
-        scale_mask_rect(&src, &backup, alpha, mask);
     int masked = mask && mask->bytes;
+    const MaskBuffer *through = masked && alpha < 255 ? scale_mask_rect_into_copy(&src, alpha, mask) : mask;
+    if (masked && !through)
+        return;
     blend_planes(PLANE_COMPOSITION, PLANE_COMPOSITION, src_plane, {x, y}, {x, y}, {src.left, src.top},
                  {src.right - src.left, src.bottom - src.top}, masked ? 255 : (uint16_t)alpha,
-                 masked ? mask : nullptr, masked ? BLEND_MASK : BLEND_MIX);
-    if (scaled)
-        restore_mask_rect(&backup);
+                 masked ? through : nullptr, masked ? BLEND_MASK : BLEND_MIX);
 }
 
 void init_window_button(WindowButton *button, const Rect rects[4], const int32_t planes[4], MaskBuffer *const masks[4])

@@ -29,7 +29,9 @@ TEST(MaskRect, ScaleAndRestoreKeepOutsideBytesAndCutToTheMask)
 }
 
 // Every byte of odd rectangles scaled as the plain product shifted down by
-// 8 gives it, at the alphas of the ends, between and past them.
+// 8 gives it, at the alphas of the ends, between and past them; scaled into
+// the copy the same, the mask left as it was, rectangles of every size
+// after each other in the one copy.
 TEST(MaskRect, ScaledBytesAreTheProductShiftedDown)
 {
     MaskBuffer mask;
@@ -41,10 +43,20 @@ TEST(MaskRect, ScaledBytesAreTheProductShiftedDown)
         b = (uint8_t)(seed >> 16);
     }
     before[0] = 255;
-    const Rect rects[] = {{0, 0, 53, 7}, {3, 1, 40, 6}, {17, 2, 18, 3}, {1, 0, 52, 7}};
+    const Rect rects[] = {{0, 0, 53, 7}, {3, 1, 40, 6}, {17, 2, 18, 3}, {1, 0, 52, 7}, {-4, 4, 60, 9}};
     for (const Rect &r : rects)
         for (int alpha : {0, 1, 127, 204, 255, 256, 300, -3}) {
             memcpy(mask.bytes, before.data(), before.size());
+            const MaskBuffer *copy = scale_mask_rect_into_copy(&r, alpha, &mask);
+            ASSERT_NE(copy, nullptr);
+            const int bottom = r.bottom < 7 ? r.bottom : 7;
+            ASSERT_EQ(copy->width, 53);
+            ASSERT_EQ(copy->height, bottom);
+            ASSERT_EQ(memcmp(mask.bytes, before.data(), before.size()), 0) << "alpha " << alpha;
+            for (int y = r.top; y < bottom; y++)
+                for (int x = r.left < 0 ? 0 : r.left; x < r.right && x < 53; x++)
+                    ASSERT_EQ(copy->bytes[(size_t)y * 53 + x], (uint8_t)((before[(size_t)y * 53 + x] * alpha) >> 8))
+                        << "copy, alpha " << alpha << " at " << x << ", " << y;
             MaskRectBackup backup;
             scale_mask_rect(&r, &backup, alpha, &mask);
             for (int y = 0; y < 7; y++)
@@ -56,6 +68,10 @@ TEST(MaskRect, ScaledBytesAreTheProductShiftedDown)
                 }
             restore_mask_rect(&backup);
         }
+    const Rect off = {53, 0, 60, 7};
+    EXPECT_EQ(scale_mask_rect_into_copy(&off, 100, &mask), nullptr) << "nothing of it on the mask";
+    EXPECT_EQ(scale_mask_rect_into_copy(&rects[0], 100, nullptr), nullptr);
+    forget_spare_mask_copy();
     free_mask_buffer(&mask);
 }
 

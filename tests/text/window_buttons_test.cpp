@@ -3,13 +3,18 @@
 // (8 f, 20) in the window, the indicators' frames 31.. at (8 (f - 31), 0).
 #include "tests/text/text_fixture.h"
 
+#include <vector>
+
+#include "graphics/blend.h"
 #include "graphics/device.h"
 #include "graphics/planes.h"
 #include "platform/clock.h"
+#include "scene/mask_rect.h"
 #include "script/frame_timers.h"
 #include "script/mouse_dispatch.h"
 #include "text/backlog.h"
 #include "text/window_buttons.h"
+#include "tests/graphics/graphics_fixture.h"
 
 class ButtonsTest : public TextTest {
 protected:
@@ -50,6 +55,7 @@ protected:
         window_skin.frame_count = 0;
         free_window_buttons();
         free_click_wait_mask();
+        forget_spare_mask_copy();
         release_device();
         TextTest::TearDown();
     }
@@ -112,6 +118,65 @@ TEST_F(ButtonsTest, HoverCrossFadesAndReversesFromWhereItWas)
     hovered_window_part = 3;
     update_window_buttons();
     EXPECT_EQ(frame_of(2, 2).fade.active, 0);
+}
+
+// The buttons faded with the window, each state's frames with random pixels
+// and masks of a width that takes both the vector steps and the last bytes,
+// draw as the frame blended through its own mask scaled in place, at odd
+// progresses and at the whole one.
+TEST_F(ButtonsTest, ButtonsFadedWithTheWindowBlendThroughTheirScaledMasks)
+{
+    enum { SCENE = 2040, REFERENCE = 2039, W = 37, H = 13 };
+    uint32_t seed = 3;
+    for (int f = 1; f <= 40; f++) {
+        SkinFrame &frame = window_skin.frames[f];
+        if (f >= 29 && f <= 38)
+            continue;
+        free_mask_buffer(&frame.mask);
+        frame.width = W;
+        frame.height = H;
+        frame.x = (f % 10) * 80 + 3;  // apart within each state's frames
+        frame.y = 31;
+        ASSERT_EQ(create_plane(SKIN_FIRST_PLANE + f, W, H), 1);
+        fill_random_pixels(plane_surface(SKIN_FIRST_PLANE + f), (uint32_t)f);
+        ASSERT_EQ(create_mask_buffer(&frame.mask, W, H), 1);
+        for (int i = 0; i < W * H; i++) {
+            seed = seed * 1103515245u + 12345u;
+            frame.mask.bytes[i] = (uint8_t)(seed >> 16);
+        }
+    }
+    create_window_buttons();
+    ASSERT_EQ(create_plane(SCENE, 800, 600), 1);
+    ASSERT_EQ(create_plane(REFERENCE, 800, 600), 1);
+    fill_random_pixels(plane_surface(SCENE), 99);
+    Surface *frame = plane_surface(1), *reference = plane_surface(REFERENCE);
+    const Rect all = {0, 0, 800, 600};
+    for (int state = 0; state < WINDOW_BUTTON_STATES; state++)
+        for (double p : {1.0 / 7, 3.0 / 7, 0.5, 5.0 / 7, 0.9, 1.0}) {
+            for (WindowButton &b : window_buttons)
+                b.state = state;
+            blit_surface(frame, 0, 0, plane_surface(SCENE), &all, 0);
+            blit_surface(reference, 0, 0, plane_surface(SCENE), &all, 0);
+            fade_window_parts(p);
+            int alpha = (int)(255 * p);
+            for (const WindowButton &b : window_buttons) {
+                const ButtonFrame &f = b.frames[state];
+                if (f.plane < 0)
+                    continue;
+                Rect src = {0, 0, W, H};
+                MaskRectBackup backup;
+                if (alpha < 255)
+                    scale_mask_rect(&src, &backup, alpha, f.mask);
+                Point at = {f.rect.left, 400 + f.rect.top};
+                blend_planes(REFERENCE, REFERENCE, f.plane, at, at, {0, 0}, {W, H}, 255, f.mask, BLEND_MASK);
+                if (alpha < 255)
+                    restore_mask_rect(&backup);
+            }
+            for (int y = 400; y < 600; y++)
+                for (int x = 0; x < 800; x++)
+                    ASSERT_EQ(read_surface_pixel(frame, x, y), read_surface_pixel(reference, x, y))
+                        << "state " << state << ", progress " << p << " at " << x << ", " << y;
+        }
 }
 
 TEST_F(ButtonsTest, StatesFollowTheGame)
