@@ -108,15 +108,28 @@ static void scale_bytes(uint8_t *out, const uint8_t *in, size_t count, int alpha
         out[i] = (uint8_t)((in[i] * alpha) >> 8);
 }
 
+// The bytes of r (inside masks of rows of stride bytes) scaled from in to
+// out; rows as wide as the masks lie end to end and go as one run, so that
+// a small mask takes the vector steps across its short rows.
+static void scale_rect_bytes(uint8_t *out, const uint8_t *in, int stride, const Rect &r, int alpha)
+{
+    size_t width = (size_t)(r.right - r.left);
+    if ((int)width == stride) {
+        size_t at = (size_t)r.top * width;
+        scale_bytes(out + at, in + at, width * (size_t)(r.bottom - r.top), alpha);
+        return;
+    }
+    for (int y = r.top; y < r.bottom; y++) {
+        size_t at = (size_t)y * stride + r.left;
+        scale_bytes(out + at, in + at, width, alpha);
+    }
+}
+
 MaskRectBackup *scale_mask_rect(const Rect *rect, MaskRectBackup *backup, int alpha, MaskBuffer *mask)
 {
     if (!save_mask_rect(rect, backup, mask))
         return backup;
-    const Rect &r = backup->rect;
-    for (int y = r.top; y < r.bottom; y++) {
-        uint8_t *p = backup->mask + (size_t)y * backup->stride + r.left;
-        scale_bytes(p, p, (size_t)(r.right - r.left), alpha);
-    }
+    scale_rect_bytes(backup->mask, backup->mask, backup->stride, backup->rect, alpha);
     return backup;
 }
 
@@ -141,10 +154,7 @@ const MaskBuffer *scale_mask_rect_into_copy(const Rect *rect, int alpha, const M
     }
     c.width = mask->width;
     c.height = r.bottom;
-    for (int y = r.top; y < r.bottom; y++) {
-        size_t at = (size_t)y * mask->width + r.left;
-        scale_bytes(c.bytes + at, mask->bytes + at, (size_t)(r.right - r.left), alpha);
-    }
+    scale_rect_bytes(c.bytes, mask->bytes, mask->width, r, alpha);
     return &c;
 }
 
