@@ -14,6 +14,7 @@
 #include "scene/mask_rect.h"
 #include "screens/save_files.h"
 #include "screens/save_load_screen.h"
+#include "script/compose.h"
 #include "script/frame_timers.h"
 #include "script/mouse_dispatch.h"
 #include "script/transition.h"
@@ -57,7 +58,9 @@ static const int button_frames[WINDOW_BUTTON_COUNT][WINDOW_BUTTON_STATES] = {
 // Blends plane src over the scene at (x, y) through a mask that covers the
 // source rectangle from (sx, sy), scaled by alpha unless it is full. The
 // scaled bytes go to a copy, so that the mask is neither saved nor put back
-// (the buttons of a window fade are scaled on every pass).
+// (the buttons of a window fade are scaled on every pass). The scene is
+// read from where plane 1 is copied back from while nothing was drawn over
+// it there, so that last frame's button is not copied back under this one.
 static void blend_through_mask(int src_plane, int x, int y, Rect src, const MaskBuffer *mask, int alpha)
 {
     if (alpha <= 0 || src.right <= src.left || src.bottom <= src.top)
@@ -66,7 +69,8 @@ static void blend_through_mask(int src_plane, int x, int y, Rect src, const Mask
     const MaskBuffer *through = masked && alpha < 255 ? scale_mask_rect_into_copy(&src, alpha, mask) : mask;
     if (masked && !through)
         return;
-    blend_planes(PLANE_COMPOSITION, PLANE_COMPOSITION, src_plane, {x, y}, {x, y}, {src.left, src.top},
+    Rect under = {x, y, x + src.right - src.left, y + src.bottom - src.top};
+    blend_planes(PLANE_COMPOSITION, plane_of_scene_under(&under), src_plane, {x, y}, {x, y}, {src.left, src.top},
                  {src.right - src.left, src.bottom - src.top}, masked ? 255 : (uint16_t)alpha,
                  masked ? through : nullptr, masked ? BLEND_MASK : BLEND_MIX);
 }

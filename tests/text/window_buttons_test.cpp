@@ -9,7 +9,10 @@
 #include "graphics/device.h"
 #include "graphics/planes.h"
 #include "platform/clock.h"
+#include "scene/layer.h"
 #include "scene/mask_rect.h"
+#include "script/compose.h"
+#include "script/transition.h"
 #include "script/frame_timers.h"
 #include "script/mouse_dispatch.h"
 #include "text/backlog.h"
@@ -177,6 +180,57 @@ TEST_F(ButtonsTest, ButtonsFadedWithTheWindowBlendThroughTheirScaledMasks)
                     ASSERT_EQ(read_surface_pixel(frame, x, y), read_surface_pixel(reference, x, y))
                         << "state " << state << ", progress " << p << " at " << x << ", " << y;
         }
+}
+
+// Frames composed from the front plane, the buttons faded with the window
+// at a new progress on each: every button blends over the scene as the
+// front plane holds it (last frame's button does not stay under it), and
+// over what was drawn over the scene this frame where something was.
+TEST_F(ButtonsTest, FadedButtonsBlendOverWhatTheFrameHoldsUnderThem)
+{
+    memset(layers, 0, sizeof layers);
+    reset_transition_state();
+    for (int p : {(int)PLANE_SCREEN_A, (int)PLANE_SCREEN_B})
+        ASSERT_EQ(create_plane(p, 800, 600), 1);
+    enum { REFERENCE = 2039, OVER = 2038 };
+    ASSERT_EQ(create_plane(REFERENCE, 800, 600), 1);
+    ASSERT_EQ(create_plane(OVER, 800, 600), 1);
+    fill_random_pixels(plane_surface(OVER), 5);
+    for (int f = 1; f <= 28; f++) {
+        fill_random_pixels(plane_surface(SKIN_FIRST_PLANE + f), (uint32_t)f);
+        for (int i = 0; i < 64; i++)
+            window_skin.frames[f].mask.bytes[i] = (uint8_t)(i * 37 + f);
+    }
+    Surface *frame = plane_surface(1), *reference = plane_surface(REFERENCE);
+    const Rect all = {0, 0, 800, 600};
+    // Button 2's place (frame 12 at (96, 20) of the window at (0, 400)).
+    const Rect drawn_over = {96, 420, 104, 428};
+    int pass = 0;
+    for (double p : {0.1, 0.3, 0.5, 0.7, 0.9}) {
+        fill_random_pixels(plane_surface(transition_state.front_plane), 17);
+        compose_frame(15, 1000 + 15 * pass, 0);
+        blit_surface(reference, 0, 0, plane_surface(transition_state.front_plane), &all, 0);
+        if (pass % 2) {
+            blit_surface(frame, drawn_over.left, drawn_over.top, plane_surface(OVER), &drawn_over, 0);
+            blit_surface(reference, drawn_over.left, drawn_over.top, plane_surface(OVER), &drawn_over, 0);
+        }
+        fade_window_parts(p);
+        for (const WindowButton &b : window_buttons) {
+            const ButtonFrame &f = b.frames[b.state];
+            Rect src = {0, 0, 8, 8};
+            MaskRectBackup backup;
+            scale_mask_rect(&src, &backup, (int)(255 * p), f.mask);
+            Point at = {f.rect.left, 400 + f.rect.top};
+            blend_planes(REFERENCE, REFERENCE, f.plane, at, at, {0, 0}, {8, 8}, 255, f.mask, BLEND_MASK);
+            restore_mask_rect(&backup);
+        }
+        for (int y = 400; y < 600; y++)
+            for (int x = 0; x < 800; x++)
+                ASSERT_EQ(read_surface_pixel(frame, x, y), read_surface_pixel(reference, x, y))
+                    << "pass " << pass << " at " << x << ", " << y;
+        pass++;
+    }
+    reset_transition_state();
 }
 
 TEST_F(ButtonsTest, StatesFollowTheGame)
