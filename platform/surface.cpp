@@ -20,11 +20,6 @@ static uint64_t write_count;
 static void note_write(Surface *surface, const Rect *rect, int covers, int changes_follow,
                        const SurfaceWatch *unseen = nullptr);
 
-int format_bytes_per_pixel(const SurfaceFormat *format)
-{
-    return format->bits_per_pixel / 8;
-}
-
 Surface *create_surface(int width, int height, const SurfaceFormat *format)
 {
     if (!format || width < 1 || height < 1 || width > SURFACE_MAX_SIDE || height > SURFACE_MAX_SIDE)
@@ -196,15 +191,10 @@ static int cut_to_surface(const Surface *surface, const Rect *rect, Rect *out)
     return cut_rect(out, surface->width, surface->height);
 }
 
-// A write about to be made. With changes_follow the watches that learn only
-// of changes are told of them afterwards (note_changed_rect).
-static void note_write(Surface *surface, const Rect *rect, int covers, int changes_follow, const SurfaceWatch *unseen)
+// The watches of a surface told of a write about to be made.
+static void tell_watches_of_write(Surface *surface, const Rect *rect, int covers, int changes_follow,
+                                  const SurfaceWatch *unseen)
 {
-    if (!surface)
-        return;
-    surface->write_stamp = ++write_count;
-    if (!surface->watches)
-        return;
     Rect r;
     if (!cut_to_surface(surface, rect, &r))
         return;
@@ -217,6 +207,20 @@ static void note_write(Surface *surface, const Rect *rect, int covers, int chang
         if (!(changes_follow && w->changes_only))
             add_to_watch(w, r);
     }
+}
+
+// A write about to be made. With changes_follow the watches that learn only
+// of changes are told of them afterwards (note_changed_rect). Most surfaces
+// have no watch: their writes (a few hundred narrow blends a frame) only
+// take a stamp, with no call.
+static inline void note_write(Surface *surface, const Rect *rect, int covers, int changes_follow,
+                              const SurfaceWatch *unseen)
+{
+    if (!surface)
+        return;
+    surface->write_stamp = ++write_count;
+    if (surface->watches)
+        tell_watches_of_write(surface, rect, covers, changes_follow, unseen);
 }
 
 static void note_changed_rect(Surface *surface, const Rect &r, const SurfaceWatch *unseen)
@@ -253,7 +257,7 @@ static uint8_t *locked_pixels(Surface *surface, int *pitch)
 uint8_t *lock_surface_to_read(Surface *surface, int *pitch)
 {
     uint8_t *pixels = locked_pixels(surface, pitch);
-    if (pixels)
+    if (pixels && surface->watches)
         note_surface_read(surface);
     return pixels;
 }
@@ -277,10 +281,6 @@ uint8_t *lock_surface_to_cover(Surface *surface, const Rect *rect, int *pitch)
 uint8_t *lock_surface(Surface *surface, int *pitch)
 {
     return lock_surface_rect(surface, nullptr, pitch);
-}
-
-void unlock_surface(Surface *)
-{
 }
 
 int lock_surface_pair(Surface *src, Surface *dst)

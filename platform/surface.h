@@ -99,7 +99,10 @@ Surface *create_surface(int width, int height, const SurfaceFormat *format);
 void destroy_surface(Surface *surface);
 
 // Bytes per pixel of the format (2, 3 or 4).
-int format_bytes_per_pixel(const SurfaceFormat *format);
+inline int format_bytes_per_pixel(const SurfaceFormat *format)
+{
+    return format->bits_per_pixel / 8;
+}
 
 // The pixel pointer for reading and writing and its pitch, or null while the
 // surface is lost (restore it first). lock_surface may write anywhere,
@@ -107,7 +110,10 @@ int format_bytes_per_pixel(const SurfaceFormat *format);
 uint8_t *lock_surface(Surface *surface, int *pitch);
 uint8_t *lock_surface_rect(Surface *surface, const Rect *rect, int *pitch);
 uint8_t *lock_surface_to_read(Surface *surface, int *pitch);
-void unlock_surface(Surface *surface);
+// A lock holds nothing to give back: its notes were made when it was taken.
+inline void unlock_surface(Surface *)
+{
+}
 
 // As lock_surface_rect, for a write that sets every pixel of rect whatever
 // was there (the watches are told it covers rect).
