@@ -61,6 +61,11 @@ static int regions_overlap(Point a, Point b, Size s)
     return a.x < b.x + s.width && b.x < a.x + s.width && a.y < b.y + s.height && b.y < a.y + s.height;
 }
 
+static int reads_destination_elsewhere(const Surface *source, const Surface *dst, Point pos, Point dst_pos)
+{
+    return source == dst && (pos.x != dst_pos.x || pos.y != dst_pos.y);
+}
+
 // Points *source at a copy of its area when it is the destination at
 // another place that overlaps the blended one (*copy then owns the copy).
 // 0 when the copy cannot be made.
@@ -134,9 +139,13 @@ int blend_planes(int dst_plane, int src1_plane, int src2_plane, Point dst_pos, P
     }
     // A source that is the destination at another, overlapping place is read
     // from a copy, so that the result does not depend on the order of the pixels.
+    // Blending in place (the weather's cells) reads the destination where it
+    // writes, which needs no look at all.
     Surface *copies[2] = {nullptr, nullptr};
-    if ((src1 == dst && !read_overlap_from_copy(dst, dst_pos, size, &src1, &src1_pos, &copies[0])) ||
-        (src2 == dst && !read_overlap_from_copy(dst, dst_pos, size, &src2, &src2_pos, &copies[1]))) {
+    if ((reads_destination_elsewhere(src1, dst, src1_pos, dst_pos) &&
+         !read_overlap_from_copy(dst, dst_pos, size, &src1, &src1_pos, &copies[0])) ||
+        (reads_destination_elsewhere(src2, dst, src2_pos, dst_pos) &&
+         !read_overlap_from_copy(dst, dst_pos, size, &src2, &src2_pos, &copies[1]))) {
         destroy_surface(copies[0]);
         destroy_surface(copies[1]);
         return 0;
@@ -161,8 +170,10 @@ int blend_planes(int dst_plane, int src1_plane, int src2_plane, Point dst_pos, P
     job.key = src2->colour_key & job.key_bits;
     run_blend(job);
     // 6.
-    destroy_surface(copies[0]);
-    destroy_surface(copies[1]);
+    if (copies[0] || copies[1]) {
+        destroy_surface(copies[0]);
+        destroy_surface(copies[1]);
+    }
     unlock_surface(src2);
     unlock_surface(src1);
     unlock_surface(dst);
