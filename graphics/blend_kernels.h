@@ -570,17 +570,15 @@ struct QuadOffsets {
 
 // Offsets of rows 0, 1, 2, 3, or of rows 0 .. rows - 1 with the last one
 // again in the lanes past them (a last step that is not whole).
+// Written out row by row, so that the offsets stay in registers: a loop
+// over them kept the record on the stack.
 inline QuadOffsets quad_offsets(const BlendPitches &p, int rows)
 {
-    QuadOffsets o;
-    for (int i = 0; i < 4; i++) {
-        size_t k = (size_t)(i < rows ? i : rows - 1);
-        o.d[i] = k * p.d;
-        o.s1[i] = k * p.s1;
-        o.s2[i] = k * p.s2;
-        o.m[i] = k * p.m;
-    }
-    return o;
+    const size_t k1 = rows > 1 ? 1 : 0, k2 = rows > 2 ? 2 : k1, k3 = rows > 3 ? 3 : k2;
+    return QuadOffsets{{0, k1 * p.d, k2 * p.d, k3 * p.d},
+                       {0, k1 * p.s1, k2 * p.s1, k3 * p.s1},
+                       {0, k1 * p.s2, k2 * p.s2, k3 * p.s2},
+                       {0, k1 * p.m, k2 * p.m, k3 * p.m}};
 }
 
 // Four rows of four 16-bit pixels in one wide register (its quarters). All
