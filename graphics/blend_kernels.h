@@ -932,11 +932,21 @@ void blend_rows_by_mode(const BlendJob &job)
     }
 }
 
-// One kind of pixel. The job is copied into a local, so that no store
-// through a pixel pointer makes the compiler read its fields again. Rows of
-// four pixels read theirs once from the job as it stands: the copy's
-// whole-register loads of a record just written field by field would wait
-// for its stores, which costs more than such a blend's rows.
+// The job is copied into a local, so that no store through a pixel pointer
+// makes the compiler read its fields again.
+template <class Wide, class Narrow, int KIND>
+[[gnu::noinline]] void blend_rows_of_copied_job(const BlendJob &shared)
+{
+    const BlendJob job = shared;
+    blend_rows_by_mode<Wide, Narrow, KIND>(job);
+}
+
+// One kind of pixel. Rows of four pixels read their fields once from the job
+// as it stands: the copy's whole-register loads of a record just written
+// field by field would wait for its stores, which costs more than such a
+// blend's rows. The other rows' steps are a call of their own, so that the
+// four-pixel rows are chosen before any register is saved or any stack set
+// up for them.
 template <class Wide, class Narrow, int KIND>
 void blend_rows_of_pixel_kind(const BlendJob &shared)
 {
@@ -944,8 +954,7 @@ void blend_rows_of_pixel_kind(const BlendJob &shared)
         if (shared.width == 4)
             return blend_four_pixel_rows_by_mode<Wide, KIND>(shared);
     }
-    const BlendJob job = shared;
-    blend_rows_by_mode<Wide, Narrow, KIND>(job);
+    blend_rows_of_copied_job<Wide, Narrow, KIND>(shared);
 }
 
 inline void blend_rows_plain(const BlendJob &job)
