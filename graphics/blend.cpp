@@ -12,6 +12,13 @@
 #include "graphics/device.h"
 #include "graphics/planes.h"
 
+// Out of line, so that its loop and registers stay out of every other blend's call.
+[[gnu::noinline]] static void blend_rows_by_rule(const BlendJob &job)
+{
+    for (int row = 0; row < job.height; row++)
+        blend_row_plain(job, row, 0);
+}
+
 static void run_blend(const BlendJob &job)
 {
     if (graphics_device.avx2_usable)
@@ -19,16 +26,15 @@ static void run_blend(const BlendJob &job)
     else if (graphics_device.mmx_usable)
         blend_rows_sse2(job);
     else
-        for (int row = 0; row < job.height; row++)
-            blend_row_plain(job, row, 0);
+        blend_rows_by_rule(job);
 }
 
 // Cuts the area so that it lies inside every rectangle it touches: the
-// destination, both sources and, with a mask, the mask (at the second
-// source's position). Straight-line code: every blend passes here, and the
-// weather's narrow ones come a few hundred a frame.
-static int clip_blend_area(Point *dst_pos, Point *src1_pos, Point *src2_pos, const int limits[4][2], int masked,
-                           Size *size)
+// destination, the first source and the second (limits[2], which with a
+// mask is also the mask's: it lies at the second source's position).
+// Straight-line code: every blend passes here, and the weather's narrow ones
+// come a few hundred a frame.
+static int clip_blend_area(Point *dst_pos, Point *src1_pos, Point *src2_pos, const int limits[3][2], Size *size)
 {
     // In 64 bits: positions and sizes come from callers as they are. A
     // negative position anywhere moves all three by its overhang and takes
@@ -42,10 +48,6 @@ static int clip_blend_area(Point *dst_pos, Point *src1_pos, Point *src2_pos, con
                                    limits[2][0] - x2});
     int64_t h = std::min<int64_t>({(int64_t)size->height - over_y, limits[0][1] - y0, limits[1][1] - y1,
                                    limits[2][1] - y2});
-    if (masked) {
-        w = std::min<int64_t>(w, limits[3][0] - x2);
-        h = std::min<int64_t>(h, limits[3][1] - y2);
-    }
     if (w <= 0 || h <= 0)
         return 0;
     // Everything now lies inside surfaces of at most 16384 pixels a side.
@@ -110,11 +112,12 @@ int blend_planes(int dst_plane, int src1_plane, int src2_plane, Point dst_pos, P
         src2->format.bits_per_pixel != dst->format.bits_per_pixel)
         return 0;
     // 2. Clip against every plane and the mask.
-    const int limits[4][2] = {{dst->width, dst->height},
+    const int masked = mode & BLEND_MASK;
+    const int limits[3][2] = {{dst->width, dst->height},
                               {src1->width, src1->height},
-                              {src2->width, src2->height},
-                              {mask ? mask->width : 0, mask ? mask->height : 0}};
-    if (!clip_blend_area(&dst_pos, &src1_pos, &src2_pos, limits, mode & BLEND_MASK, &size))
+                              {masked ? std::min(src2->width, mask->width) : src2->width,
+                               masked ? std::min(src2->height, mask->height) : src2->height}};
+    if (!clip_blend_area(&dst_pos, &src1_pos, &src2_pos, limits, &size))
         return 1;
     // 4. Lock the three (a surface that serves two roles is one lock); only
     //    the blended area of the destination is written, and every pixel of
