@@ -31,13 +31,6 @@ static void copy_name(char *dst, const char *src)
     dst[n] = 0;
 }
 
-Surface *plane_surface(int plane)
-{
-    if (plane == PLANE_BACK_BUFFER)
-        return graphics_device.back_buffer;
-    return valid_plane(plane) ? graphics_device.planes[plane] : nullptr;
-}
-
 // A CPU write to the back buffer replaces the frame the renderer holds.
 static void note_plane_written(int plane)
 {

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "graphics/device.h"
 #include "platform/surface.h"
 
 enum {
@@ -57,8 +58,14 @@ enum {
     BLT_STRETCH_KEYED = 0x2000,
 };
 
-// The surface of a plane number (-1 the back buffer), or null.
-Surface *plane_surface(int plane);
+// The surface of a plane number (-1 the back buffer), or null. Inline: the
+// blends and copies that draw a frame look up a few hundred planes.
+inline Surface *plane_surface(int plane)
+{
+    if (plane == PLANE_BACK_BUFFER)
+        return graphics_device.back_buffer;
+    return plane >= 0 && plane < PLANE_COUNT ? graphics_device.planes[plane] : nullptr;
+}
 
 // Creates plane (1..2047, or 0 the frame texture) at width x height; an existing
 // plane of the same size stays untouched, another size is released first.

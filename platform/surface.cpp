@@ -235,13 +235,18 @@ void note_surface_write(Surface *surface, const Rect *rect)
     note_write(surface, rect, 0, 0);
 }
 
-void note_surface_read(const Surface *surface)
+// A call of its own, so that a lock of a surface with no watch saves no register.
+[[gnu::noinline]] static void tell_watches_of_read(const Surface *surface)
 {
-    if (!surface)
-        return;
     for (SurfaceWatch *w = surface->watches; w; w = w->next)
         if (w->before_read)
             w->before_read(w);
+}
+
+void note_surface_read(const Surface *surface)
+{
+    if (surface && surface->watches)
+        tell_watches_of_read(surface);
 }
 
 // The pointer for reading or writing, told to no watch.
@@ -257,7 +262,7 @@ static uint8_t *locked_pixels(Surface *surface, int *pitch)
 uint8_t *lock_surface_to_read(Surface *surface, int *pitch)
 {
     uint8_t *pixels = locked_pixels(surface, pitch);
-    if (pixels && surface->watches)
+    if (pixels)
         note_surface_read(surface);
     return pixels;
 }
