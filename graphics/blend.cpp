@@ -38,12 +38,19 @@ static int clip_blend_area(Point *dst_pos, Point *src1_pos, Point *src2_pos, con
 {
     // In 64 bits: positions and sizes come from callers as they are. A
     // negative position anywhere moves all three by its overhang and takes
-    // it from the size; the largest overhang covers the others.
+    // it from the size; the largest overhang covers the others. Most blends
+    // start inside every plane, with no overhang to find.
     int64_t x0 = dst_pos->x, x1 = src1_pos->x, x2 = src2_pos->x;
     int64_t y0 = dst_pos->y, y1 = src1_pos->y, y2 = src2_pos->y;
-    const int64_t over_x = std::max<int64_t>({0, -x0, -x1, -x2}), over_y = std::max<int64_t>({0, -y0, -y1, -y2});
-    x0 += over_x, x1 += over_x, x2 += over_x;
-    y0 += over_y, y1 += over_y, y2 += over_y;
+    int64_t over_x = 0, over_y = 0;
+    if ((dst_pos->x | src1_pos->x | src2_pos->x) < 0) {
+        over_x = std::max<int64_t>({0, -x0, -x1, -x2});
+        x0 += over_x, x1 += over_x, x2 += over_x;
+    }
+    if ((dst_pos->y | src1_pos->y | src2_pos->y) < 0) {
+        over_y = std::max<int64_t>({0, -y0, -y1, -y2});
+        y0 += over_y, y1 += over_y, y2 += over_y;
+    }
     int64_t w = std::min<int64_t>({(int64_t)size->width - over_x, limits[0][0] - x0, limits[1][0] - x1,
                                    limits[2][0] - x2});
     int64_t h = std::min<int64_t>({(int64_t)size->height - over_y, limits[0][1] - y0, limits[1][1] - y1,
@@ -88,6 +95,11 @@ static int read_overlap_from_copy(Surface *dst, Point dst_pos, Size size, Surfac
     return 1;
 }
 
+static uint8_t *pixel_at(const Surface *s, Point p, int bytes)
+{
+    return s->pixels + (size_t)p.y * s->pitch + (size_t)p.x * bytes;
+}
+
 static BlendChannel channel_of_mask(uint32_t mask)
 {
     int shift = __builtin_ctz(mask);
@@ -119,6 +131,32 @@ int blend_planes(int dst_plane, int src1_plane, int src2_plane, Point dst_pos, P
                                masked ? std::min(src2->height, mask->height) : src2->height}};
     if (!clip_blend_area(&dst_pos, &src1_pos, &src2_pos, limits, &size))
         return 1;
+    // 3., 5. The job in the screen format. A surface keeps its pixels and
+    //    pitch as long as it lives, so the job is made before the locks and
+    //    waits over their calls in memory rather than in saved registers.
+    //    Every field is set, none zeroed first: clearing the record took a
+    //    string store, slow to start, on every call.
+    BlendJob job;
+    const SurfaceFormat &f = dst->format;
+    job.bytes = format_bytes_per_pixel(&f);
+    job.channels[0] = channel_of_mask(f.red_mask);
+    job.channels[1] = channel_of_mask(f.green_mask);
+    job.channels[2] = channel_of_mask(f.blue_mask);
+    job.dst = pixel_at(dst, dst_pos, job.bytes);
+    job.src1 = pixel_at(src1, src1_pos, job.bytes);
+    job.src2 = pixel_at(src2, src2_pos, job.bytes);
+    job.dst_pitch = dst->pitch;
+    job.src1_pitch = src1->pitch;
+    job.src2_pitch = src2->pitch;
+    // The mask is addressed at the second source's place in its own plane.
+    job.mask = masked ? mask->bytes + (size_t)src2_pos.y * mask->width + src2_pos.x : nullptr;
+    job.mask_pitch = masked ? mask->width : 0;
+    job.width = size.width;
+    job.height = size.height;
+    job.alpha = alpha;
+    job.mode = mode;
+    job.key_bits = job.bytes == 2 ? 0xFFFFu : 0xFFFFFFu;
+    job.key = src2->colour_key & job.key_bits;
     // 4. Lock the three (a surface that serves two roles is one lock); only
     //    the blended area of the destination is written, and every pixel of
     //    it when the destination is neither source (no mode keeps a pixel
@@ -130,20 +168,10 @@ int blend_planes(int dst_plane, int src1_plane, int src2_plane, Point dst_pos, P
     if (!written || !lock_surface_to_read(src1, &pitch) ||
         !lock_surface_to_read(src2, &pitch))
         return 0;
-    // The mask is addressed at the second source's place in its own plane.
-    // Every field of the job is set below, none zeroed first: clearing the
-    // record took a string store, slow to start, on every call.
-    BlendJob job;
-    job.mask = nullptr;
-    job.mask_pitch = 0;
-    if (mode & BLEND_MASK) {
-        job.mask = mask->bytes + (size_t)src2_pos.y * mask->width + src2_pos.x;
-        job.mask_pitch = mask->width;
-    }
     // A source that is the destination at another, overlapping place is read
-    // from a copy, so that the result does not depend on the order of the pixels.
-    // Blending in place (the weather's cells) reads the destination where it
-    // writes, which needs no look at all.
+    // from a copy (which keeps its colour key), so that the result does not
+    // depend on the order of the pixels. Blending in place (the weather's
+    // cells) reads the destination where it writes, which needs no look at all.
     Surface *copies[2] = {nullptr, nullptr};
     if ((reads_destination_elsewhere(src1, dst, src1_pos, dst_pos) &&
          !read_overlap_from_copy(dst, dst_pos, size, &src1, &src1_pos, &copies[0])) ||
@@ -153,24 +181,12 @@ int blend_planes(int dst_plane, int src1_plane, int src2_plane, Point dst_pos, P
         destroy_surface(copies[1]);
         return 0;
     }
-    // 3., 5. The job in the screen format.
-    const SurfaceFormat &f = dst->format;
-    job.bytes = format_bytes_per_pixel(&f);
-    job.channels[0] = channel_of_mask(f.red_mask);
-    job.channels[1] = channel_of_mask(f.green_mask);
-    job.channels[2] = channel_of_mask(f.blue_mask);
-    job.dst = dst->pixels + (size_t)dst_pos.y * dst->pitch + (size_t)dst_pos.x * job.bytes;
-    job.src1 = src1->pixels + (size_t)src1_pos.y * src1->pitch + (size_t)src1_pos.x * job.bytes;
-    job.src2 = src2->pixels + (size_t)src2_pos.y * src2->pitch + (size_t)src2_pos.x * job.bytes;
-    job.dst_pitch = dst->pitch;
-    job.src1_pitch = src1->pitch;
-    job.src2_pitch = src2->pitch;
-    job.width = size.width;
-    job.height = size.height;
-    job.alpha = alpha;
-    job.mode = mode;
-    job.key_bits = job.bytes == 2 ? 0xFFFFu : 0xFFFFFFu;
-    job.key = src2->colour_key & job.key_bits;
+    if (copies[0] || copies[1]) {
+        job.src1 = pixel_at(src1, src1_pos, job.bytes);
+        job.src2 = pixel_at(src2, src2_pos, job.bytes);
+        job.src1_pitch = src1->pitch;
+        job.src2_pitch = src2->pitch;
+    }
     run_blend(job);
     // 6.
     if (copies[0] || copies[1]) {
