@@ -30,11 +30,13 @@ static void run_blend(const BlendJob &job)
 }
 
 // Cuts the area so that it lies inside every rectangle it touches: the
-// destination, the first source and the second (limits[2], which with a
-// mask is also the mask's: it lies at the second source's position).
+// destination, the first source and the second, within src2_limit (with a
+// mask also the mask's: it lies at the second source's position).
 // Straight-line code: every blend passes here, and the weather's narrow ones
-// come a few hundred a frame.
-static int clip_blend_area(Point *dst_pos, Point *src1_pos, Point *src2_pos, const int limits[3][2], Size *size)
+// come a few hundred a frame. The sizes are read here, not gathered into a
+// table first, which took a store and a load each.
+static int clip_blend_area(Point *dst_pos, Point *src1_pos, Point *src2_pos, const Surface *dst, const Surface *src1,
+                           Size src2_limit, Size *size)
 {
     // In 64 bits: positions and sizes come from callers as they are. A
     // negative position anywhere moves all three by its overhang and takes
@@ -51,10 +53,10 @@ static int clip_blend_area(Point *dst_pos, Point *src1_pos, Point *src2_pos, con
         over_y = std::max<int64_t>({0, -y0, -y1, -y2});
         y0 += over_y, y1 += over_y, y2 += over_y;
     }
-    int64_t w = std::min<int64_t>({(int64_t)size->width - over_x, limits[0][0] - x0, limits[1][0] - x1,
-                                   limits[2][0] - x2});
-    int64_t h = std::min<int64_t>({(int64_t)size->height - over_y, limits[0][1] - y0, limits[1][1] - y1,
-                                   limits[2][1] - y2});
+    int64_t w = std::min<int64_t>({(int64_t)size->width - over_x, dst->width - x0, src1->width - x1,
+                                   src2_limit.width - x2});
+    int64_t h = std::min<int64_t>({(int64_t)size->height - over_y, dst->height - y0, src1->height - y1,
+                                   src2_limit.height - y2});
     if (w <= 0 || h <= 0)
         return 0;
     // Everything now lies inside surfaces of at most 16384 pixels a side.
@@ -125,11 +127,9 @@ int blend_planes(int dst_plane, int src1_plane, int src2_plane, Point dst_pos, P
         return 0;
     // 2. Clip against every plane and the mask.
     const int masked = mode & BLEND_MASK;
-    const int limits[3][2] = {{dst->width, dst->height},
-                              {src1->width, src1->height},
-                              {masked ? std::min(src2->width, mask->width) : src2->width,
-                               masked ? std::min(src2->height, mask->height) : src2->height}};
-    if (!clip_blend_area(&dst_pos, &src1_pos, &src2_pos, limits, &size))
+    const Size src2_limit = {masked ? std::min(src2->width, mask->width) : src2->width,
+                             masked ? std::min(src2->height, mask->height) : src2->height};
+    if (!clip_blend_area(&dst_pos, &src1_pos, &src2_pos, dst, src1, src2_limit, &size))
         return 1;
     // 3., 5. The job in the screen format. A surface keeps its pixels and
     //    pitch as long as it lives, so the job is made before the locks and
