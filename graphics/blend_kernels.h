@@ -155,7 +155,9 @@ struct BlendConstants {
     V alpha, inverse, one, full, max8;
     V low_bytes, green, colour, key32, key16;
     V key_bytes[3] = {};  // 24 bits: the key's bytes at each register's pixel byte phase
-    BlendConstants(const BlendJob &job, const __m128i key_phases[3] = nullptr)
+    // Always inline: a call left the constants in memory, which a file's
+    // other inlining could decide either way.
+    [[gnu::always_inline]] BlendConstants(const BlendJob &job, const __m128i key_phases[3] = nullptr)
         : alpha(T::set16((short)job.alpha)), inverse(T::set16((short)(256 - job.alpha))), one(T::set16(1)),
           full(T::set16(256)), max8(T::set16(255)), low_bytes(T::set32(0x00FF00FF)), green(T::set32(0x0000FF00)),
           colour(T::set32(0x00FFFFFF)), key32(T::set32((int)job.key)), key16(T::set16((short)job.key))
