@@ -61,7 +61,7 @@ InstructionResult run_bgm(const Instruction *ins)
     const uint32_t fade_ms = (uint32_t)ins->args[1];
     const int32_t mix = ins->args[2], loops = ins->args[3];
     const uint32_t delay_ms = (uint32_t)ins->args[4];
-    char name[BGM_NAME_BYTES];
+    char name[BGM_NAME_BYTES] = {}; // kept whole in bgm_state, which slots save
     int fits = form_sound_file_name(ins->strings[5], name, sizeof name);
     // 1.
     bgm_state.mix = mix;
