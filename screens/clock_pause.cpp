@@ -57,6 +57,10 @@ void shift_game_timers(uint32_t interval, uint32_t extra)
     // 1. The script timer while it is armed and has not elapsed.
     if (vm_timer.armed && !vm_timer.expired)
         vm_timer.deadline_ms += shift;
+    // The script's timed wait stands still with it: a wait ended by the
+    // time a screen was up went on at once after the screen closed.
+    if (script_wait.active && script_wait.duration_ms > 0)
+        script_wait.start_ms += shift;
     // 2. The running tracks of every visible layer's animation.
     shift_layer_animation_timers(shift);
     // 3. The two motion slots.

@@ -394,30 +394,6 @@ Seen watch_after_load(int click, int passes_after = PASSES_AT_MESSAGE)
     return seen;
 }
 
-// The fields of a slot file (saved without a thumbnail) that hold clock
-// times: the save stamp, the play time and the start time of every layer
-// animation track, which a new start's younger clock makes smaller.
-enum : size_t {
-    SLOT_PLAY_TIME_AT = 2030930,
-    SLOT_LAYERS_AT = 21205,
-    SLOT_LAYER_BYTES = 127168,
-    SLOT_TRACK_STATES_AT = 336 + 122832, // in a layer's records
-    SLOT_TRACK_STATE_BYTES = 40,
-    SLOT_TRACK_START_AT = 36,            // in a track's state
-};
-
-int clock_bound(size_t at)
-{
-    if (at < 4 || (at >= SLOT_PLAY_TIME_AT && at < SLOT_PLAY_TIME_AT + 4))
-        return 1;
-    if (at < SLOT_LAYERS_AT || at >= SLOT_LAYERS_AT + 7 * SLOT_LAYER_BYTES)
-        return 0;
-    size_t in_layer = (at - SLOT_LAYERS_AT) % SLOT_LAYER_BYTES;
-    if (in_layer < SLOT_TRACK_STATES_AT)
-        return 0;
-    return (in_layer - SLOT_TRACK_STATES_AT) % SLOT_TRACK_STATE_BYTES >= SLOT_TRACK_START_AT;
-}
-
 // With slots, the slots saved afterwards too (a load marks its message read,
 // so only two loads save the same).
 void expect_same(const Seen &loaded, const Seen &fresh, const char *what, int slots = 1)
@@ -425,7 +401,7 @@ void expect_same(const Seen &loaded, const Seen &fresh, const char *what, int sl
     SCOPED_TRACE(what);
     ASSERT_EQ(loaded.slot.size(), fresh.slot.size());
     for (size_t i = 0; slots && i < fresh.slot.size(); i++)
-        if (loaded.slot[i] != fresh.slot[i] && !clock_bound(i)) {
+        if (loaded.slot[i] != fresh.slot[i] && !slot_byte_holds_clock(i)) {
             ADD_FAILURE() << "the slot saved afterwards differs first at byte " << i;
             break;
         }

@@ -324,3 +324,25 @@ void ScreenTest::end_transition()
     transition_state.type = 0;
     transition_step();
 }
+
+// The slot file's clock fields.
+enum : size_t {
+    SLOT_PLAY_TIME_AT = 2030930,
+    SLOT_LAYERS_AT = 21205,
+    SLOT_LAYER_BYTES = 127168,
+    SLOT_TRACK_STATES_AT = 336 + 122832, // in a layer's records
+    SLOT_TRACK_STATE_BYTES = 40,
+    SLOT_TRACK_START_AT = 36,            // in a track's state
+};
+
+int slot_byte_holds_clock(size_t at)
+{
+    if (at < 4 || (at >= SLOT_PLAY_TIME_AT && at < SLOT_PLAY_TIME_AT + 4))
+        return 1;
+    if (at < SLOT_LAYERS_AT || at >= SLOT_LAYERS_AT + 7 * SLOT_LAYER_BYTES)
+        return 0;
+    size_t in_layer = (at - SLOT_LAYERS_AT) % SLOT_LAYER_BYTES;
+    if (in_layer < SLOT_TRACK_STATES_AT)
+        return 0;
+    return (in_layer - SLOT_TRACK_STATES_AT) % SLOT_TRACK_STATE_BYTES >= SLOT_TRACK_START_AT;
+}

@@ -57,6 +57,12 @@ void write_script_file(const std::string &dir, const std::string &name, const st
 // The native path of a slot file in the save folder.
 std::string slot_file_path(int slot, int is_auto);
 
+// 1 when byte at of a slot file (saved without a thumbnail) belongs to a
+// field that holds a clock time: the save stamp, the play time and the start
+// time of every layer animation track, which differ between plays whose
+// clocks differ.
+int slot_byte_holds_clock(size_t at);
+
 // The save/load screen's files for both modes ("save.gux", "load.gux", their
 // masks and hit maps): the base 800 x 600, the slot sheets at (30, 100) (item
 // j's 360 x 82 cell at (j < 5 ? 0 : 376, 88 (j % 5)) of the sheet), the tab

@@ -1,0 +1,337 @@
+// End to end: a system screen opened over the play and closed again without
+// a change leaves the play as if it had never been opened. Each scene is
+// played twice from a new start on the virtual clock: once straight on, once
+// with a screen opened at the same state and closed. The game's clock stands
+// still while the screen is up, so the frames after its closing fade are
+// those of the straight play at the same game time, the mixed sound holds
+// the same tones, and a slot saved then keeps the same game.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/config_record.h"
+#include "media/sound_system.h"
+#include "platform/audio.h"
+#include "platform/clock.h"
+#include "platform/random.h"
+#include "platform/registry.h"
+#include "screens/clock_pause.h"
+#include "screens/config_screen.h"
+#include "screens/save_files.h"
+#include "screens/save_load_screen.h"
+#include "screens/shortcut_menu.h"
+#include "screens/yesno_dialog.h"
+#include "script/compose.h"
+#include "script/frame_timers.h"
+#include "script/transition.h"
+#include "shell/config.h"
+#include "tests/screens/screen_fixture.h"
+#include "tests/support/audio_capture.h"
+#include "tests/support/effect_scene.h"
+#include "tests/support/engine_reset.h"
+#include "tests/support/game_driver.h"
+#include "tests/support/test_support.h"
+#include "text/backlog.h"
+#include "text/choice_state.h"
+#include "text/message_state.h"
+#include "text/message_window.h"
+
+namespace {
+
+enum { SAMPLES_PER_PASS = 662, PASS_MS = 15, PASSES_WATCHED = 40 };
+// The message's request to draw its window afresh in a slot file: the scene
+// composed again as a screen closes asks it, and the next message takes it.
+enum : size_t { SLOT_FULL_REDRAW_AT = 4 + 17 + 4 + 228 + 4 + 12 * 4 };
+
+// One pass, noting when the game's clock is given back.
+struct ScreenRun {
+    uint32_t paused_at = 0, resumed_at = 0;
+};
+ScreenRun screen_run;
+
+void run_passes(int n)
+{
+    for (int i = 0; i < n; i++) {
+        int was_paused = clock_pause.paused;
+        uint32_t pass_start = get_clock_ms();
+        run_game_frames(1);
+        if (!was_paused && clock_pause.paused && !screen_run.paused_at)
+            screen_run.paused_at = clock_pause.paused_at;
+        if (was_paused && !clock_pause.paused)
+            screen_run.resumed_at = pass_start;
+    }
+}
+
+// Where the cursor rests in both plays: over nothing of the scene or of a
+// screen.
+enum { REST_X = 4, REST_Y = 4 };
+
+// A key tapped, and the screen it opened shown.
+void tap_key(int scancode)
+{
+    press_key(scancode);
+    run_passes(1);
+    release_key(scancode);
+    run_passes(40);
+}
+
+// A right click, and the passes until the screen's closing fade is over and
+// the game's clock runs again.
+void right_click()
+{
+    move_mouse(REST_X, REST_Y);
+    run_passes(2);
+    press_mouse_button(3, REST_X, REST_Y);
+    run_passes(1);
+    release_mouse_button(3, REST_X, REST_Y);
+    for (int n = 0; n < 60 && (clock_pause.paused || transition_state.active || yesno_visible() || menu_closing); n++)
+        run_passes(1);
+}
+
+// The screens, each opened by its key and left by a right click.
+void open_and_close(int key, int *open)
+{
+    tap_key(key);
+    EXPECT_TRUE(*open) << "the screen opens";
+    right_click();
+    EXPECT_FALSE(*open) << "the screen closes";
+}
+void config_screen_opened() { open_and_close(SDL_SCANCODE_F1, &config_screen.open); }
+void shortcut_menu_opened() { open_and_close(SDL_SCANCODE_F12, &shortcut_menu_open); }
+void save_screen_opened() { open_and_close(SDL_SCANCODE_F2, &save_screen_open); }
+void load_screen_opened() { open_and_close(SDL_SCANCODE_F3, &load_screen_open); }
+// The window's close asks whether to quit, whatever the play does.
+void quit_question_asked()
+{
+    request_window_close();
+    run_passes(40);
+    EXPECT_TRUE(yesno_dialog.open) << "the question is asked";
+    right_click();
+    EXPECT_FALSE(yesno_dialog.open) << "the question is answered";
+}
+
+#define SEAM_START "    bgm 0 0 10 -1 0 \"theme\"\n    bg 0 0 0 0 \"bg01\"\n    sprite 0 300 200 0 0 0 \"chr01\"\n"
+#define SEAM_IDLE "idle:\n    yield\n    jump idle\n"
+
+struct Seam {
+    const char *what;
+    const char *script;
+    void (*before)();   // the player's steps into the scene
+    int (*reached)();   // the state the screen opens over
+    void (*screen)();
+};
+
+// Since the scene began, in ms of the game's clock.
+uint32_t scene_ms()
+{
+    return get_clock_ms() - 1000;
+}
+
+const Seam SEAMS[] = {
+    {"the script's timed wait, the quit question",
+     SEAM_START "    transition 0 0 0\n"
+                "    wait_ms 1200\n"
+                "    bg 0 0 0 0 \"top1\"\n"
+                "    transition 0 0 0\n" SEAM_IDLE,
+     [] {}, [] { return (int)(script_wait.active && scene_ms() >= 300); }, quit_question_asked},
+    {"the message window fading in, the quit question",
+     SEAM_START "    transition 0 0 0\n"
+                "    message 1 0 15 \"hello%K\"\n" SEAM_IDLE,
+     [] {}, [] { return (int)message_window_state.fading; }, quit_question_asked},
+    {"a choice fading in, the quit question",
+     SEAM_START "    transition 0 0 0\n"
+                "    choice 2\n"
+                "        item 10 \"also\" 0 1 6 idle\n"
+                "        item 11 \"hello\" 0 1 6 idle\n"
+                "    end\n" SEAM_IDLE,
+     [] {}, [] { return (int)choice_fade.running; }, quit_question_asked},
+    {"a message waiting, the save screen",
+     SEAM_START "    transition 0 0 0\n"
+                "    message 1 0 15 \"hello%K\"\n" SEAM_IDLE,
+     [] {}, [] { return (int)(message_state.waiting && scene_ms() >= 600); }, save_screen_opened},
+    {"a message waiting, the load screen",
+     SEAM_START "    transition 0 0 0\n"
+                "    message 1 0 15 \"hello%K\"\n" SEAM_IDLE,
+     [] {}, [] { return (int)(message_state.waiting && scene_ms() >= 600); }, load_screen_opened},
+    {"the scene's effects, the config screen",
+     SEAM_START "    transition 0 0 0\n"
+                "    tint_pulse 10 200 0 0x000000FF\n"
+                "    screen_effect 6 -1 0 0 0 0 0\n"
+                "    fog 255 0 0 128 128 0 0 0 0 0\n"
+                "    fairy 2 1000 250\n"
+                "    chapter_title \"Chapter\"\n"
+                "    chapter_show\n"
+                "    clock 13 5\n"
+                "    ticker 0 560 12 24 15 2 0 800 \"TICKER\"\n"
+                "    mat_load 0 \"spark\"\n"
+                "    mat_start 0 0 600 400 0 0\n"
+                "    movie 2 \"bg.mpg\"\n"
+                "    layer_move 1 200 0 5000 0 0 0\n"
+                "    motion_a 1 0 0 0\n"
+                "    message 1 0 15 \"hello%K\"\n" SEAM_IDLE,
+     [] {}, [] { return (int)(message_state.waiting && scene_ms() >= 900); }, config_screen_opened},
+    {"the script's timer, the quit question",
+     SEAM_START "    transition 0 0 0\n"
+                "    set_timer 150\n"
+                "    wait_timer 0\n"
+                "    bg 0 0 0 0 \"top1\"\n"
+                "    transition 0 0 0\n" SEAM_IDLE,
+     [] {}, [] { return (int)(vm_timer.armed && scene_ms() >= 300); }, quit_question_asked},
+    {"auto mode counting down, the shortcut menu",
+     SEAM_START "    transition 0 0 0\n"
+                "    message 1 0 15 \"hello%K\"\n"
+                "    message 2 0 15 \"two%K\"\n"
+                "    message 3 0 15 \"also%K\"\n" SEAM_IDLE,
+     [] {
+         run_game_frames(30);
+         press_key(SDL_SCANCODE_F6);
+         run_game_frames(1);
+         release_key(SDL_SCANCODE_F6);
+     },
+     [] { return (int)(auto_mode.on && auto_mode.timing && message_state.waiting && scene_ms() >= 1500); },
+     shortcut_menu_opened},
+};
+
+// What the play shows from a game time on: the frames by their game time,
+// the sound mixed meanwhile and the slot saved at the end.
+struct Seen {
+    std::map<uint32_t, std::vector<uint32_t>> frames;
+    Capture sound;
+    std::string slot;
+};
+
+// Every volume full, nothing muted, the window at the bottom, the quit
+// question on.
+void write_seam_settings()
+{
+    RegistryKey *key = open_settings_key(CONFIG_KEY_SUBPATH);
+    uint8_t volumes[14 * 4] = {}, mutes[92] = {};
+    for (int i = 0; i < 14; i++)
+        memcpy(volumes + 4 * i, "\xE8\x03\0\0", 4); // 1000, little-endian
+    write_registry_value(key, "Volume", REGISTRY_BINARY, volumes, sizeof volumes);
+    write_registry_value(key, "Mute", REGISTRY_BINARY, mutes, sizeof mutes);
+    uint32_t one = 1; // the window's close asks first
+    write_registry_value(key, "Dialog", REGISTRY_BINARY, &one, 4);
+    int32_t position[2] = {0, 400};
+    write_registry_value(key, "MsgPos", REGISTRY_BINARY, position, sizeof position);
+    close_registry_key(key);
+}
+
+// With wanted, the play is watched from the first game time wanted shows.
+Seen play(const std::string &game, const Seam &c, int with_screen, const Seen *wanted = nullptr)
+{
+    Seen seen;
+    end_audio_capture();
+    reset_engine_state();
+    install_test_game(game);
+    write_seam_settings();
+    begin_audio_capture();
+    screen_run = ScreenRun{};
+    if (!start_game({}, 1000)) {
+        ADD_FAILURE() << "the game starts";
+        return seen;
+    }
+    use_instant_text_settings();
+    config_values.values[CONFIG_EFFECT_SKIP] = 0;
+    seed_random(4242);
+    move_mouse(REST_X, REST_Y);
+    c.before();
+    for (int n = 0; n < 200 && !c.reached(); n++)
+        run_game_frames(1);
+    if (!c.reached()) {
+        ADD_FAILURE() << "the scene reaches its state; at " << scene_ms() << " ms waiting " << message_state.waiting
+                      << " transition " << transition_state.active;
+        return seen;
+    }
+    uint32_t away = 0;
+    if (with_screen) {
+        c.screen();
+        EXPECT_FALSE(clock_pause.paused);
+        away = screen_run.resumed_at - screen_run.paused_at;
+        EXPECT_EQ(away % PASS_MS, 0u);
+    }
+    // The straight play goes on to the game time the other was watched from.
+    while (wanted && !wanted->frames.empty() && get_clock_ms() + PASS_MS < wanted->frames.begin()->first &&
+           run_game_frames(1) == 1) {
+    }
+    // The sounds fill their rings while the clock stands still.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int i = 0; i < PASSES_WATCHED && run_game_frames(1) == 1; i++) {
+        int w = 0, h = 0;
+        EXPECT_EQ(read_game_frame(&seen.frames[get_clock_ms() - away], &w, &h), 1);
+        size_t end = seen.sound.samples.size();
+        seen.sound.samples.resize(end + 2 * SAMPLES_PER_PASS);
+        mix_captured_audio(sound_system->manager->device, seen.sound.samples.data() + end, SAMPLES_PER_PASS);
+    }
+    EXPECT_TRUE(save_game(90, 0));
+    seen.slot = read_test_file(slot_file_path(90, 0));
+    EXPECT_EQ(stop_game(), 0);
+    return seen;
+}
+
+} // namespace
+
+class ScreenSeam : public testing::Test {
+  protected:
+    void TearDown() override
+    {
+        forget_effect_scene_game();
+        end_audio_capture();
+    }
+};
+
+TEST_F(ScreenSeam, AScreenOpenedAndClosedLeavesThePlayAsItWas)
+{
+    std::string game = make_effect_scene_game("screen-seam", "");
+    std::vector<std::pair<std::string, std::string>> files = config_files();
+    for (auto &set : {save_load_files(), yesno_files(), shortcut_files()})
+        files.insert(files.end(), set.begin(), set.end());
+    // The tint that dims the scene under a question.
+    files.push_back({"tdfilt.gux", make_container(24, {colour_image(800, 600, 0, 0, 0x00302010)})});
+    files.push_back({"tdfilt.msk", make_container(8, {mask_image(800, 600, 128)})});
+    pack_chip_archive(game, files);
+    for (const Seam &c : SEAMS) {
+        SCOPED_TRACE(c.what);
+        write_script_file(game, "START", c.script);
+        const Seen opened = play(game, c, 1), straight = play(game, c, 0, &opened);
+        for (auto &[at, frame] : opened.frames) {
+            auto same_time = straight.frames.find(at);
+            ASSERT_NE(same_time, straight.frames.end()) << "the straight play shows game time " << at;
+            const std::vector<uint32_t> &want = same_time->second;
+            ASSERT_EQ(frame.size(), want.size());
+            int left = 800, top = 600, right = -1, bottom = -1;
+            for (size_t i = 0; i < frame.size(); i++)
+                if ((frame[i] ^ want[i]) & 0xFFFFFF) {
+                    int x = (int)(i % 800), y = (int)(i / 800);
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+            if (right >= 0) {
+                ADD_FAILURE() << "the frame " << (at - opened.frames.begin()->first) / PASS_MS
+                              << " passes after the close differs in (" << left << ", " << top << ")-(" << right
+                              << ", " << bottom << ")";
+                break;
+            }
+        }
+        ASSERT_EQ(opened.slot.size(), straight.slot.size());
+        for (size_t i = 0; i < opened.slot.size(); i++)
+            if (opened.slot[i] != straight.slot[i] && !slot_byte_holds_clock(i) && i != SLOT_FULL_REDRAW_AT) {
+                ADD_FAILURE() << "the slot saved afterwards differs first at byte " << i;
+                break;
+            }
+        size_t count = opened.sound.frames();
+        EXPECT_GT(tone_amplitude(straight.sound, 0, 0, count, EFFECT_SCENE_MUSIC_HZ), 0.05) << "the scene's music";
+        for (double hz : {(double)EFFECT_SCENE_MUSIC_HZ, (double)EFFECT_SCENE_SE_HZ, (double)EFFECT_SCENE_VOICE_HZ}) {
+            double want = tone_amplitude(straight.sound, 0, 0, count, hz);
+            EXPECT_NEAR(tone_amplitude(opened.sound, 0, 0, count, hz), want, 0.1 * want + 0.01) << hz << " Hz";
+        }
+    }
+}
