@@ -26,6 +26,7 @@
 #include "scene/layer_animation.h"
 #include "scene/screen_frame.h"
 #include "scene/weather.h"
+#include "screens/clock_pause.h"
 #include "screens/save_files.h"
 #include "script/script_file.h"
 #include "script/vm.h"
@@ -501,8 +502,12 @@ static void redraw_sprite_over(int layer, int target)
 // Steps 7 and 8.
 static void redraw_animated_sprites()
 {
-    // 7. The sprites' animations advance (the background stays as it went in).
-    tick_layer_animations(1);
+    // 7. The sprites' animations advance (the background stays as it went in),
+    //    not while a screen's fade runs over the stopped game clock: a track
+    //    that wrapped then began its pass at the real time, which the resume
+    //    moved on again by the whole pause.
+    if (!clock_pause.paused)
+        tick_layer_animations(1);
     if (!parts_image_flags[0])
         return;
     int target = transition_state.active ? PLANE_COMPOSITION : transition_state.front_plane;

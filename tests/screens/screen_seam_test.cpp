@@ -163,6 +163,15 @@ const Seam SEAMS[] = {
      [] {}, [] { return (int)(message_state.waiting && scene_ms() >= 600); }, load_screen_opened},
     {"the scene's effects, the config screen",
      SEAM_START "    transition 0 0 0\n"
+                "    layer_anim 2 100 50 0 \"achr\"\n"
+                "    track_start 2 0 0\n"
+                "    sprite_zoom 0 150 150 0\n"
+                "    top_image 0 600 500 \"top1\"\n"
+                "    top_move 100 80 5000\n"
+                "    inset 100 100 0 0 \"inset1\"\n"
+                "    inset_rect 0 0 200 150\n"
+                "    crosshair 0 200 150\n"
+                "    transition 0 0 0\n"
                 "    tint_pulse 10 200 0 0x000000FF\n"
                 "    screen_effect 6 -1 0 0 0 0 0\n"
                 "    fog 255 0 0 128 128 0 0 0 0 0\n"
