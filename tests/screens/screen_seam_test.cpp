@@ -38,11 +38,15 @@
 #include "tests/support/effect_scene.h"
 #include "tests/support/engine_reset.h"
 #include "tests/support/game_driver.h"
+#include "tests/support/screen_pictures.h"
 #include "tests/support/test_support.h"
 #include "text/backlog.h"
 #include "text/choice_state.h"
+#include "text/keyword_windows.h"
+#include "text/link_hotspots.h"
 #include "text/message_state.h"
 #include "text/message_window.h"
+#include "text/window_buttons.h"
 
 namespace {
 
@@ -105,6 +109,27 @@ void open_and_close(int key, int *open)
     EXPECT_FALSE(*open) << "the screen closes";
 }
 void config_screen_opened() { open_and_close(SDL_SCANCODE_F1, &config_screen.open); }
+void backlog_opened() { open_and_close(SDL_SCANCODE_PAGEUP, &backlog.open); }
+// The backlog's link leads into the glossary's detail; a right click goes
+// back to the glossary's list, another back to the play.
+void glossary_opened()
+{
+    tap_key(SDL_SCANCODE_PAGEUP);
+    ASSERT_TRUE(backlog.open);
+    ASSERT_EQ(link_hotspots.count, 1);
+    const Rect r = link_hotspots.items[0].rect;
+    move_mouse(r.left + 3, r.top + 3);
+    run_passes(2);
+    press_mouse_button(1, r.left + 3, r.top + 3);
+    run_passes(1);
+    release_mouse_button(1, r.left + 3, r.top + 3);
+    run_passes(40);
+    ASSERT_TRUE(keyword_detail_open);
+    right_click();
+    ASSERT_TRUE(keyword_list_open);
+    right_click();
+    EXPECT_FALSE(keyword_list_open || keyword_detail_open || backlog.open);
+}
 void shortcut_menu_opened() { open_and_close(SDL_SCANCODE_F12, &shortcut_menu_open); }
 void save_screen_opened() { open_and_close(SDL_SCANCODE_F2, &save_screen_open); }
 void load_screen_opened() { open_and_close(SDL_SCANCODE_F3, &load_screen_open); }
@@ -133,6 +158,15 @@ struct Seam {
 uint32_t scene_ms()
 {
     return get_clock_ms() - 1000;
+}
+
+// The first message read on after a second.
+void tap_return_later()
+{
+    run_game_frames(60);
+    press_key(SDL_SCANCODE_RETURN);
+    run_game_frames(1);
+    release_key(SDL_SCANCODE_RETURN);
 }
 
 const Seam SEAMS[] = {
@@ -187,6 +221,21 @@ const Seam SEAMS[] = {
                 "    motion_a 1 0 0 0\n"
                 "    message 1 0 15 \"hello%K\"\n" SEAM_IDLE,
      [] {}, [] { return (int)(message_state.waiting && scene_ms() >= 900); }, config_screen_opened},
+    {"the backlog at a choice",
+     SEAM_START "    transition 0 0 0\n"
+                "    message 1 0 15 \"hello%K\"\n"
+                "    choice 2\n"
+                "        item 10 \"also\" 0 1 6 idle\n"
+                "        item 11 \"hello\" 0 1 6 idle\n"
+                "    end\n" SEAM_IDLE,
+     tap_return_later, [] { return (int)(choice_state.shown && !choice_fade.running && scene_ms() >= 1500); },
+     backlog_opened},
+    {"the glossary reached from the backlog",
+     SEAM_START "    transition 0 0 0\n"
+                "    message 1 0 15 \"see %TS004lake%TE%K\"\n"
+                "    message 2 0 15 \"hello%K\"\n" SEAM_IDLE,
+     tap_return_later, [] { return (int)(message_state.waiting && message_state.text[0] == 'h' && scene_ms() >= 1500); },
+     glossary_opened},
     {"the script's timer, the quit question",
      SEAM_START "    transition 0 0 0\n"
                 "    set_timer 150\n"
@@ -208,6 +257,14 @@ const Seam SEAMS[] = {
      [] { return (int)(auto_mode.on && auto_mode.timing && message_state.waiting && scene_ms() >= 1500); },
      shortcut_menu_opened},
 };
+
+// The click-wait icon turns on a clock of its own, which runs on under a
+// screen: the frames are compared without its cell (the window at y 400).
+int in_click_wait_icon(size_t i)
+{
+    int x = (int)(i % 800), y = (int)(i / 800);
+    return x >= 650 && x < 650 + CLICK_WAIT_CELL_WIDTH && y >= 549 && y < 549 + CLICK_WAIT_CELL_HEIGHT;
+}
 
 // What the play shows from a game time on: the frames by their game time,
 // the sound mixed meanwhile and the slot saved at the end.
@@ -306,7 +363,11 @@ TEST_F(ScreenSeam, AScreenOpenedAndClosedLeavesThePlayAsItWas)
     // The tint that dims the scene under a question.
     files.push_back({"tdfilt.gux", make_container(24, {colour_image(800, 600, 0, 0, 0x00302010)})});
     files.push_back({"tdfilt.msk", make_container(8, {mask_image(800, 600, 128)})});
+    write_text_screen_pictures(game + "/chip");
     pack_chip_archive(game, files);
+    write_test_file(game + "/tips.txt", "keyword 4 lake\npage the lake\nlist 2 4\n");
+    std::string err;
+    ASSERT_EQ(run_command({tool_path("tips"), "pack", game + "/tips.txt", game + "/tips.dat"}, nullptr, &err), 0) << err;
     for (const Seam &c : SEAMS) {
         SCOPED_TRACE(c.what);
         write_script_file(game, "START", c.script);
@@ -318,7 +379,7 @@ TEST_F(ScreenSeam, AScreenOpenedAndClosedLeavesThePlayAsItWas)
             ASSERT_EQ(frame.size(), want.size());
             int left = 800, top = 600, right = -1, bottom = -1;
             for (size_t i = 0; i < frame.size(); i++)
-                if ((frame[i] ^ want[i]) & 0xFFFFFF) {
+                if ((frame[i] ^ want[i]) & 0xFFFFFF && !in_click_wait_icon(i)) {
                     int x = (int)(i % 800), y = (int)(i / 800);
                     left = std::min(left, x), right = std::max(right, x);
                     top = std::min(top, y), bottom = std::max(bottom, y);

@@ -22,7 +22,7 @@
 #include "tests/support/engine_reset.h"
 #include "tests/support/game_driver.h"
 #include "tests/support/test_support.h"
-#include "tests/text/screen_pictures.h"
+#include "tests/support/screen_pictures.h"
 #include "media/sound_system.h"
 #include "media/voice.h"
 #include "text/backlog.h"

@@ -1,5 +1,5 @@
 // The backlog's and the glossary windows' test pictures.
-#include "tests/text/screen_pictures.h"
+#include "tests/support/screen_pictures.h"
 
 #include <vector>
 
