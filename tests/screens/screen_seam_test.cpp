@@ -169,7 +169,30 @@ void tap_return_later()
     release_key(SDL_SCANCODE_RETURN);
 }
 
+// Text shown character by character, each fading in.
+void slow_text()
+{
+    config_values.values[CONFIG_MSG_SPEED] = 1;
+}
+
 const Seam SEAMS[] = {
+    {"page mode turning its page, the quit question",
+     SEAM_START "    page_mode 1\n"
+                "    transition 0 0 0\n"
+                "    message 1 0 15 \"full%O%K\"\n"
+                "    message 2 0 15 \"hello%K\"\n" SEAM_IDLE,
+     tap_return_later, [] { return (int)(message_state.page_fade_running && scene_ms() >= 900); }, quit_question_asked},
+    {"a voice speaking and a sound effect looping, the shortcut menu",
+     SEAM_START "    se 0 -1 0 0 0 10 0 0 0 \"beep\"\n"
+                "    transition 0 0 0\n"
+                "    voice 0 -1 0 0 0 0 \"talk\"\n"
+                "    message 1 0 15 \"hello%K\"\n" SEAM_IDLE,
+     [] {}, [] { return (int)(message_state.waiting && scene_ms() >= 900); }, shortcut_menu_opened},
+    {"a message revealing with its glyphs fading in, the quit question",
+     SEAM_START "    transition 0 0 0\n"
+                "    message 1 0 15 \"hello hello hello hello hello hello hello%K\"\n" SEAM_IDLE,
+     slow_text, [] { return (int)(message_state.shown && !message_state.complete && scene_ms() >= 600); },
+     quit_question_asked},
     {"the script's timed wait, the quit question",
      SEAM_START "    transition 0 0 0\n"
                 "    wait_ms 1200\n"
