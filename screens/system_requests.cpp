@@ -168,7 +168,9 @@ static void ask_before_closing()
         return;
     // Nor may the Direct3D transition effect run.
     int full_screen_movie = movie_mode == MOVIE_MODE_FULL_SCREEN || movie_mode == MOVIE_MODE_SKIPPABLE;
-    if (!any_screen_open() && !full_screen_movie && !effect_running() && config_values.values[CONFIG_DIALOG]) {
+    int from_story =
+        !any_screen_open() && !full_screen_movie && !effect_running() && config_values.values[CONFIG_DIALOG];
+    if (from_story) {
         redraw_message_text(1);
         message_state.full_redraw = 1;
         pause_game_clock();
@@ -179,7 +181,9 @@ static void ask_before_closing()
     message_state.skip_mode = 0;
     message_state.read_skip = 0;
     system_requests.quit = 1;
-    if (!open_yesno(YESNO_NONE, YESNO_QUIT) && !yesno_dialog.finished) {
+    if (open_yesno(YESNO_NONE, YESNO_QUIT)) {
+        yesno_dialog.paused_clock = from_story;
+    } else if (!yesno_dialog.finished) {
         close_allowed = 1;
         post_window_message(WINDOW_MESSAGE_CLOSE, 0);
     }
@@ -195,6 +199,7 @@ int ask_quick_load(int32_t by_key)
     system_requests.load_slot = slot;
     if (ask_yesno(YESNO_LOAD, by_key, 1)) {
         pause_game_clock();
+        yesno_dialog.paused_clock = 1;
         menu_snapshot_taken = 0;
         snapshot_menu_background();
         start_screen_transition(TRANSITION_FADE, 200);

@@ -226,12 +226,14 @@ void decide_yesno()
     // 4.
     d.finished = 1;
     d.open = 0;
-    // 5. A dialog opened from the story gives the clock back.
-    if (!screen_keeps_clock_paused() && menu_snapshot_taken) {
+    // 5. A dialog opened from the story gives the clock back, also when the
+    //    menus' tint is missing and no background was taken for it.
+    if (!screen_keeps_clock_paused() && (menu_snapshot_taken || d.paused_clock)) {
         resume_game_clock(0);
         menu_snapshot_taken = 0;
         redraw_scene(0, 0);
     }
+    d.paused_clock = 0;
 }
 
 void hover_yesno(int32_t x, int32_t y)

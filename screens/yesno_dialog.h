@@ -49,6 +49,7 @@ struct YesNoDialog {
     int32_t fade_direction; // 1 in, 0 out
     int32_t fade_active;
     int32_t sounds_held; // the sounds paused under the input lock, until the decision
+    int32_t paused_clock; // the question paused the game clock from the story, until the decision
 };
 
 extern YesNoDialog yesno_dialog;

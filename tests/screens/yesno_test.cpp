@@ -279,6 +279,24 @@ TEST_F(YesNo, DecisionGivesBackTheClockPausedFromTheStory)
     EXPECT_EQ(menu_snapshot_taken, 0);
 }
 
+// A game without the menus' tint mask takes no background for the question;
+// its answer still gives the clock back, or the game stood still for good.
+TEST_F(YesNo, TheWindowCloseQuestionGivesTheClockBackWithoutTheMenusTint)
+{
+    ASSERT_EQ(menu_tint_mask.bytes, nullptr);
+    close_requested = 1;
+    run_confirmed_actions(nullptr);
+    ASSERT_TRUE(yesno_dialog.open);
+    EXPECT_TRUE(clock_pause.paused);
+    EXPECT_EQ(menu_snapshot_taken, 0);
+    end_transition();
+    hover_yesno(500, 370);
+    ASSERT_EQ(yesno_dialog.selection, YESNO_NO);
+    decide_yesno();
+    EXPECT_FALSE(clock_pause.paused);
+    EXPECT_EQ(yesno_dialog.paused_clock, 0);
+}
+
 TEST_F(YesNo, QuestionFromTheStoryStandsOverTheTintedScene)
 {
     // The tint picture white through a half mask, over a black scene.
