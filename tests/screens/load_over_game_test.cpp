@@ -512,9 +512,7 @@ void play_from_slot_1(int scene, int passes)
 // are shown until began() holds, and a pass more.
 void play_from_slot_1_until(int scene, int (*began)())
 {
-    ASSERT_TRUE(load_game(1, 0));
-    run_game_frames(3);
-    play_into(scene, 0);
+    ASSERT_NO_FATAL_FAILURE(play_from_slot_1(scene, 0));
     config_values.values[CONFIG_EFFECT_SKIP] = 0;
     for (int n = 0; n < 30 && !began(); n++)
         run_game_frames(1);
@@ -622,9 +620,7 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
     ASSERT_TRUE(script_wait.active);
     ASSERT_TRUE(load_game(2, 0));
     cases[4].seen = watch_after_load(0);
-    ASSERT_TRUE(load_game(1, 0));
-    run_game_frames(3);
-    play_into(0, 60);
+    ASSERT_NO_FATAL_FAILURE(play_from_slot_1(0, 60));
     ASSERT_EQ(reset_to_title(0), 1);
     run_game_frames(40);
     ASSERT_STREQ(script_file.name, "title");
@@ -643,14 +639,10 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
     play_into(0, 90);
     ASSERT_TRUE(load_game(3, 0));
     cases[8].seen = watch_after_load(1);
-    ASSERT_TRUE(load_game(1, 0));
-    run_game_frames(3);
-    play_into(3, 0);
+    ASSERT_NO_FATAL_FAILURE(play_from_slot_1(3, 0));
     ASSERT_STREQ(script_file.name, "START");
     cases[9].seen = watch_after_load(1);
-    ASSERT_TRUE(load_game(1, 0));
-    run_game_frames(3);
-    play_into(4, 40);
+    ASSERT_NO_FATAL_FAILURE(play_from_slot_1(4, 40));
     ASSERT_TRUE(page_record.page_mode && message_state.waiting);
     ASSERT_TRUE(save_game(4, 0));
     ASSERT_TRUE(load_game(1, 0));
@@ -658,21 +650,15 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
     play_into(0, 60);
     ASSERT_TRUE(load_game(4, 0));
     cases[11].seen = watch_after_load(1);
-    ASSERT_TRUE(load_game(1, 0));
-    run_game_frames(3);
-    play_into(5, 5);
+    ASSERT_NO_FATAL_FAILURE(play_from_slot_1(5, 5));
     ASSERT_FALSE(bgm_state.playing);
     ASSERT_TRUE(save_game(5, 0));
-    ASSERT_TRUE(load_game(1, 0));
-    run_game_frames(3);
-    play_into(5, 5);
+    ASSERT_NO_FATAL_FAILURE(play_from_slot_1(5, 5));
     ASSERT_TRUE(load_game(5, 0));
     cases[12].seen = watch_after_load(0);
     // The shortcut menu's load item (its fifth row) opens the load screen
     // with the clock still stopped; the load gives it back.
-    ASSERT_TRUE(load_game(1, 0));
-    run_game_frames(3);
-    play_into(0, 60);
+    ASSERT_NO_FATAL_FAILURE(play_from_slot_1(0, 60));
     tap_key(SDL_SCANCODE_F12);
     ASSERT_TRUE(shortcut_menu_open);
     click_at(1, 350, 80 + 50 * 4);
@@ -693,9 +679,7 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
     cases[14].seen = watch_after_load(1);
     // Slot 6 at the tall background's message, saved by a game that does
     // not pan; then loaded by one that does, the wheel turned over it.
-    ASSERT_TRUE(load_game(1, 0));
-    run_game_frames(3);
-    play_into(7, 5);
+    ASSERT_NO_FATAL_FAILURE(play_from_slot_1(7, 5));
     ASSERT_TRUE(message_state.waiting);
     ASSERT_TRUE(save_game(6, 0));
     // The next message is read once here, as the fresh load's system file
@@ -704,17 +688,13 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
     turn_mouse_wheel(-1);
     run_game_frames(3);
     ASSERT_STREQ(message_state.text, "on");
-    ASSERT_TRUE(load_game(1, 0));
-    run_game_frames(3);
-    play_into(8, 5);
+    ASSERT_NO_FATAL_FAILURE(play_from_slot_1(8, 5));
     ASSERT_TRUE(stick_pan_enabled);
     ASSERT_TRUE(load_game(6, 0));
     cases[15].seen = watch_after_load(WHEEL_DOWN);
     // Slot 7 at the choice; loaded while the window fades out before a
     // transition.
-    ASSERT_TRUE(load_game(1, 0));
-    run_game_frames(3);
-    play_into(2, 30);
+    ASSERT_NO_FATAL_FAILURE(play_from_slot_1(2, 30));
     ASSERT_TRUE(choice_state.shown);
     ASSERT_TRUE(save_game(7, 0));
     play_from_slot_1_until(9, [] { return (int)message_window_state.fading; });
@@ -728,32 +708,28 @@ TEST_F(LoadOverGame, TheSlotGoesOnAsInAFreshStartWhateverTheGameRan)
     // Slot 8 at a page's message that asks for a new page; loaded over a
     // message of the kind after which no page begins afresh. The next
     // message is read once here, as the fresh load's system file has it.
-    ASSERT_TRUE(load_game(1, 0));
-    run_game_frames(3);
-    play_into(11, 40);
+    ASSERT_NO_FATAL_FAILURE(play_from_slot_1(11, 40));
     ASSERT_TRUE(page_record.page_mode && message_state.waiting && message_state.page_break_pending);
     ASSERT_TRUE(save_game(8, 0));
     tap_return();
     run_game_frames(PASSES_AFTER_PAGE_TURN);
     ASSERT_STREQ(message_state.text, "next");
-    ASSERT_TRUE(load_game(1, 0));
-    run_game_frames(3);
-    play_into(12, 5);
+    ASSERT_NO_FATAL_FAILURE(play_from_slot_1(12, 5));
     ASSERT_TRUE(message_state.waiting && message_state.mode == 3);
     ASSERT_TRUE(load_game(8, 0));
     cases[18].seen = watch_after_load(1, PASSES_AFTER_PAGE_TURN);
     EXPECT_STREQ(message_state.text, "next");
-    play_from_slot_1(13, 5);
+    ASSERT_NO_FATAL_FAILURE(play_from_slot_1(13, 5));
     ASSERT_TRUE(is_channel_playing(VOICE_SLOT_BASE + voice_channel_table[voice_bank][0][0]) &&
                 is_channel_playing(VOICE_SLOT_BASE + voice_channel_table[voice_bank ^ 1][1][0]));
     ASSERT_TRUE(load_game(1, 0));
     cases[19].seen = watch_after_load(1);
     // Slot 9 while the message waits for its voice, which no load restarts.
-    play_from_slot_1(14, 5);
+    ASSERT_NO_FATAL_FAILURE(play_from_slot_1(14, 5));
     ASSERT_TRUE(is_voice_playing() && message_state.shown && !message_state.click_wait);
     ASSERT_STREQ(layers[0].name, "bg01");
     ASSERT_TRUE(save_game(9, 0));
-    play_from_slot_1(13, 5);
+    ASSERT_NO_FATAL_FAILURE(play_from_slot_1(13, 5));
     ASSERT_TRUE(load_game(9, 0));
     cases[20].seen = watch_after_load(0);
     ASSERT_EQ(stop_game(), 0);
