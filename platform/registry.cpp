@@ -118,6 +118,9 @@ static int decode_value(RegistryValue *v)
                 utf8.push_back(t[i]);
             }
         }
+        // The text ends at its terminator, as a written string is stored and
+        // as the rewrite keeps it: an escaped NUL ends it here too.
+        utf8.resize(strnlen(utf8.c_str(), utf8.size()));
         v->type = REGISTRY_SZ;
         v->bytes = utf8_to_big5(utf8.c_str(), utf8.size());
         v->bytes.push_back('\0');

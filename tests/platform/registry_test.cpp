@@ -128,6 +128,31 @@ TEST(Registry, LineWithoutANameIsNoValueAndTheRewriteKeepsTheOthers)
     close_registry_key(key);
 }
 
+// A string value is its text up to the terminator, as the game writes it:
+// a hand edit that escapes a NUL into it reads the same before and after the
+// key is written back, which keeps only that text.
+TEST(Registry, AStringReadsUpToItsTerminatorBeforeAndAfterTheRewrite)
+{
+    const char *path = "software\\Test\\terminated";
+    std::string file = get_registry_key_file(path);
+    std::string folder = file.substr(0, file.rfind('/'));
+    make_test_folder(folder.substr(test_root().size() + 1));
+    write_test_file(file, "InstallDir = sz:/games/a%00" + std::string(300, 'x') + "\nAutoSkip = dword:1\n");
+    for (int rewritten = 0; rewritten < 2; rewritten++) {
+        SCOPED_TRACE(rewritten ? "after the rewrite" : "as written by hand");
+        RegistryKey *key = open_registry_key(path, 0);
+        ASSERT_NE(key, nullptr);
+        char dir[260] = {};
+        uint32_t size = 0;
+        EXPECT_EQ(read_registry_value(key, "InstallDir", nullptr, dir, sizeof dir, &size), REGISTRY_READ);
+        EXPECT_STREQ(dir, "/games/a");
+        EXPECT_EQ(size, 9u);
+        int32_t v = 2;
+        ASSERT_TRUE(write_registry_value(key, "AutoSkip", REGISTRY_DWORD, &v, 4));
+        ASSERT_TRUE(close_registry_key(key));
+    }
+}
+
 // A key file whose reads fail is no key, not an empty one: it is not opened,
 // even to be created, so nothing is written over it.
 TEST(Registry, AKeyFileThatCannotBeReadIsRefused)
