@@ -18,7 +18,9 @@
 #include "platform/window.h"
 #include "shell/config.h"
 #include "shell/game_window.h"
+#include "tests/support/effect_scene.h"
 #include "tests/support/game_driver.h"
+#include "tests/support/screen_pictures.h"
 #include "screens/clock_pause.h"
 #include "screens/save_files.h"
 #include "screens/screen_helpers.h"
@@ -345,4 +347,21 @@ int slot_byte_holds_clock(size_t at)
     if (in_layer < SLOT_TRACK_STATES_AT)
         return 0;
     return (in_layer - SLOT_TRACK_STATES_AT) % SLOT_TRACK_STATE_BYTES >= SLOT_TRACK_START_AT;
+}
+
+std::string make_seam_game(const std::string &name)
+{
+    std::string game = make_effect_scene_game(name, "");
+    std::vector<std::pair<std::string, std::string>> files = config_files();
+    for (auto &set : {save_load_files(), yesno_files(), shortcut_files()})
+        files.insert(files.end(), set.begin(), set.end());
+    files.push_back({"tdfilt.gux", make_container(24, {colour_image(800, 600, 0, 0, 0x00302010)})});
+    files.push_back({"tdfilt.msk", make_container(8, {mask_image(800, 600, 128)})});
+    write_text_screen_pictures(game + "/chip");
+    pack_chip_archive(game, files);
+    write_test_file(game + "/tips.txt", "keyword 4 lake\npage the lake\nlist 2 4\n");
+    std::string err;
+    if (run_command({tool_path("tips"), "pack", game + "/tips.txt", game + "/tips.dat"}, nullptr, &err) != 0)
+        throw std::runtime_error("tips: " + err);
+    return game;
 }

@@ -96,6 +96,11 @@ std::vector<std::pair<std::string, std::string>> config_files();
 enum : uint32_t { CFG_EMPTY = 0x00000090, CFG_FILLED = 0x00009000 };
 void config_id_point(int id, int *x, int *y);
 
+// The seam tests' game: the effect scene's game (tests/support/effect_scene.h)
+// with every screen's pictures, the tint that dims the scene under a
+// question, and a glossary whose keyword 4 "lake" the list shows.
+std::string make_seam_game(const std::string &name);
+
 // For the end-to-end tests: the Dialog setting on and EffectSkip 2 (no
 // fades, transitions at once) in the configuration key; a colour 0x00BBGGRR
 // as XRGB (presented_pixel of tests/support/game_driver.h reads the frame).

@@ -10,11 +10,9 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <map>
+#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/config_record.h"
@@ -39,6 +37,7 @@
 #include "tests/support/engine_reset.h"
 #include "tests/support/game_driver.h"
 #include "tests/support/screen_pictures.h"
+#include "tests/support/seam_play.h"
 #include "tests/support/test_support.h"
 #include "text/backlog.h"
 #include "text/choice_state.h"
@@ -50,7 +49,6 @@
 
 namespace {
 
-enum { SAMPLES_PER_PASS = 662, PASS_MS = 15, PASSES_WATCHED = 40 };
 // The message's request to draw its window afresh in a slot file: the scene
 // composed again as a screen closes asks it, and the next message takes it.
 enum : size_t { SLOT_FULL_REDRAW_AT = 4 + 17 + 4 + 228 + 4 + 12 * 4 };
@@ -157,7 +155,7 @@ struct Seam {
 // Since the scene began, in ms of the game's clock.
 uint32_t scene_ms()
 {
-    return get_clock_ms() - 1000;
+    return seam_scene_ms();
 }
 
 // The first message read on after a second.
@@ -289,81 +287,27 @@ int in_click_wait_icon(size_t i)
     return x >= 650 && x < 650 + CLICK_WAIT_CELL_WIDTH && y >= 549 && y < 549 + CLICK_WAIT_CELL_HEIGHT;
 }
 
-// What the play shows from a game time on: the frames by their game time,
-// the sound mixed meanwhile and the slot saved at the end.
-struct Seen {
-    std::map<uint32_t, std::vector<uint32_t>> frames;
-    Capture sound;
-    std::string slot;
-};
-
-// Every volume full, nothing muted, the window at the bottom, the quit
-// question on.
-void write_seam_settings()
+// A slot's byte that may differ between the plays: a clock time, or the
+// message's request for a fresh window.
+int slot_byte_ignored(size_t at)
 {
-    RegistryKey *key = open_settings_key(CONFIG_KEY_SUBPATH);
-    uint8_t volumes[14 * 4] = {}, mutes[92] = {};
-    for (int i = 0; i < 14; i++)
-        memcpy(volumes + 4 * i, "\xE8\x03\0\0", 4); // 1000, little-endian
-    write_registry_value(key, "Volume", REGISTRY_BINARY, volumes, sizeof volumes);
-    write_registry_value(key, "Mute", REGISTRY_BINARY, mutes, sizeof mutes);
-    uint32_t one = 1; // the window's close asks first
-    write_registry_value(key, "Dialog", REGISTRY_BINARY, &one, 4);
-    int32_t position[2] = {0, 400};
-    write_registry_value(key, "MsgPos", REGISTRY_BINARY, position, sizeof position);
-    close_registry_key(key);
+    return slot_byte_holds_clock(at) || at == SLOT_FULL_REDRAW_AT;
 }
 
 // With wanted, the play is watched from the first game time wanted shows.
 Seen play(const std::string &game, const Seam &c, int with_screen, const Seen *wanted = nullptr)
 {
-    Seen seen;
-    end_audio_capture();
-    reset_engine_state();
-    install_test_game(game);
-    write_seam_settings();
-    begin_audio_capture();
     screen_run = ScreenRun{};
-    if (!start_game({}, 1000)) {
-        ADD_FAILURE() << "the game starts";
-        return seen;
-    }
-    use_instant_text_settings();
-    config_values.values[CONFIG_EFFECT_SKIP] = 0;
-    seed_random(4242);
-    move_mouse(REST_X, REST_Y);
-    c.before();
-    for (int n = 0; n < 200 && !c.reached(); n++)
-        run_game_frames(1);
-    if (!c.reached()) {
-        ADD_FAILURE() << "the scene reaches its state; at " << scene_ms() << " ms waiting " << message_state.waiting
-                      << " transition " << transition_state.active;
-        return seen;
-    }
-    uint32_t away = 0;
-    if (with_screen) {
-        c.screen();
-        EXPECT_FALSE(clock_pause.paused);
-        away = screen_run.resumed_at - screen_run.paused_at;
-        EXPECT_EQ(away % PASS_MS, 0u);
-    }
-    // The straight play goes on to the game time the other was watched from.
-    while (wanted && !wanted->frames.empty() && get_clock_ms() + PASS_MS < wanted->frames.begin()->first &&
-           run_game_frames(1) == 1) {
-    }
-    // The sounds fill their rings while the clock stands still.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    for (int i = 0; i < PASSES_WATCHED && run_game_frames(1) == 1; i++) {
-        int w = 0, h = 0;
-        EXPECT_EQ(read_game_frame(&seen.frames[get_clock_ms() - away], &w, &h), 1);
-        size_t end = seen.sound.samples.size();
-        seen.sound.samples.resize(end + 2 * SAMPLES_PER_PASS);
-        mix_captured_audio(sound_system->manager->device, seen.sound.samples.data() + end, SAMPLES_PER_PASS);
-    }
-    EXPECT_TRUE(save_game(90, 0));
-    seen.slot = read_test_file(slot_file_path(90, 0));
-    EXPECT_EQ(stop_game(), 0);
-    return seen;
+    std::function<uint32_t()> screen;
+    if (with_screen)
+        screen = [&c] {
+            c.screen();
+            EXPECT_FALSE(clock_pause.paused);
+            uint32_t away = screen_run.resumed_at - screen_run.paused_at;
+            EXPECT_EQ(away % SEAM_PASS_MS, 0u);
+            return away;
+        };
+    return play_seam(game, c.before, c.reached, screen, wanted);
 }
 
 } // namespace
@@ -379,52 +323,11 @@ class ScreenSeam : public testing::Test {
 
 TEST_F(ScreenSeam, AScreenOpenedAndClosedLeavesThePlayAsItWas)
 {
-    std::string game = make_effect_scene_game("screen-seam", "");
-    std::vector<std::pair<std::string, std::string>> files = config_files();
-    for (auto &set : {save_load_files(), yesno_files(), shortcut_files()})
-        files.insert(files.end(), set.begin(), set.end());
-    // The tint that dims the scene under a question.
-    files.push_back({"tdfilt.gux", make_container(24, {colour_image(800, 600, 0, 0, 0x00302010)})});
-    files.push_back({"tdfilt.msk", make_container(8, {mask_image(800, 600, 128)})});
-    write_text_screen_pictures(game + "/chip");
-    pack_chip_archive(game, files);
-    write_test_file(game + "/tips.txt", "keyword 4 lake\npage the lake\nlist 2 4\n");
-    std::string err;
-    ASSERT_EQ(run_command({tool_path("tips"), "pack", game + "/tips.txt", game + "/tips.dat"}, nullptr, &err), 0) << err;
+    std::string game = make_seam_game("screen-seam");
     for (const Seam &c : SEAMS) {
         SCOPED_TRACE(c.what);
         write_script_file(game, "START", c.script);
         const Seen opened = play(game, c, 1), straight = play(game, c, 0, &opened);
-        for (auto &[at, frame] : opened.frames) {
-            auto same_time = straight.frames.find(at);
-            ASSERT_NE(same_time, straight.frames.end()) << "the straight play shows game time " << at;
-            const std::vector<uint32_t> &want = same_time->second;
-            ASSERT_EQ(frame.size(), want.size());
-            int left = 800, top = 600, right = -1, bottom = -1;
-            for (size_t i = 0; i < frame.size(); i++)
-                if ((frame[i] ^ want[i]) & 0xFFFFFF && !in_click_wait_icon(i)) {
-                    int x = (int)(i % 800), y = (int)(i / 800);
-                    left = std::min(left, x), right = std::max(right, x);
-                    top = std::min(top, y), bottom = std::max(bottom, y);
-                }
-            if (right >= 0) {
-                ADD_FAILURE() << "the frame " << (at - opened.frames.begin()->first) / PASS_MS
-                              << " passes after the close differs in (" << left << ", " << top << ")-(" << right
-                              << ", " << bottom << ")";
-                break;
-            }
-        }
-        ASSERT_EQ(opened.slot.size(), straight.slot.size());
-        for (size_t i = 0; i < opened.slot.size(); i++)
-            if (opened.slot[i] != straight.slot[i] && !slot_byte_holds_clock(i) && i != SLOT_FULL_REDRAW_AT) {
-                ADD_FAILURE() << "the slot saved afterwards differs first at byte " << i;
-                break;
-            }
-        size_t count = opened.sound.frames();
-        EXPECT_GT(tone_amplitude(straight.sound, 0, 0, count, EFFECT_SCENE_MUSIC_HZ), 0.05) << "the scene's music";
-        for (double hz : {(double)EFFECT_SCENE_MUSIC_HZ, (double)EFFECT_SCENE_SE_HZ, (double)EFFECT_SCENE_VOICE_HZ}) {
-            double want = tone_amplitude(straight.sound, 0, 0, count, hz);
-            EXPECT_NEAR(tone_amplitude(opened.sound, 0, 0, count, hz), want, 0.1 * want + 0.01) << hz << " Hz";
-        }
+        expect_same_play(opened, straight, in_click_wait_icon, slot_byte_ignored);
     }
 }
