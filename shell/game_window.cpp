@@ -407,7 +407,9 @@ static void apply_activation(const ActivationOutcome *out)
         window_to_logical(&cursor_state.logical_x, &cursor_state.logical_y);
         warp_cursor(main_window, client_width / 2, client_height / 2);
     }
-    if (out->timers_shifted)
+    // Under a screen the game's clock is paused already, and its resume moves
+    // the timers on by the whole time since, the time away included.
+    if (out->timers_shifted && !clock_pause.paused)
         shift_game_timers(out->timer_shift, 0);
     // A reveal paced by its voice stood still with the paused voice.
     if (out->timers_shifted && out->sounds_resumed && message_state.voice_reveal)

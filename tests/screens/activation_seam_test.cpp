@@ -213,6 +213,13 @@ const FocusSeam SEAMS[] = {
                 "    wait_ms 300\n"
                 "    bgm_stop 1 6000\n" SEAM_IDLE,
      [] {}, [] { return (int)(scene_ms() >= 600); }, look_away},
+    {"the quit question asked",
+     SEAM_START "    se 0 -1 0 0 0 10 0 0 0 \"beep\"\n"
+                "    layer_anim 2 100 50 0 \"achr\"\n"
+                "    track_start 2 0 0\n"
+                "    transition 0 0 0\n"
+                "    message 1 0 15 \"hello%K\"\n" SEAM_IDLE,
+     [] {}, [] { return (int)(message_state.waiting && scene_ms() >= 600); }, look_away_from_the_question},
     {"the quit question asked over a background movie",
      SEAM_START "    movie 2 \"bg.mpg\"\n"
                 "    transition 0 0 0\n" SEAM_IDLE,
