@@ -16,6 +16,7 @@
 #include "screens/yesno_dialog.h"
 #include "script/script_file.h"
 #include "script/sound_instructions.h"
+#include "script/transition.h"
 #include "script/vm.h"
 #include "shell/cursor.h"
 #include "shell/display_scaler.h"
@@ -408,9 +409,13 @@ static void apply_activation(const ActivationOutcome *out)
         warp_cursor(main_window, client_width / 2, client_height / 2);
     }
     // Under a screen the game's clock is paused already, and its resume moves
-    // the timers on by the whole time since, the time away included.
+    // the game's timers on by the whole time since, the time away included:
+    // only the screen's own fade, which runs on the clock, stood still with
+    // the window.
     if (out->timers_shifted && !clock_pause.paused)
         shift_game_timers(out->timer_shift, 0);
+    else if (out->timers_shifted && transition_state.active)
+        transition_state.start_ms += out->timer_shift;
     // A reveal paced by its voice stood still with the paused voice.
     if (out->timers_shifted && out->sounds_resumed && message_state.voice_reveal)
         message_state.voice_reveal_start = (int32_t)((uint32_t)message_state.voice_reveal_start + out->timer_shift);

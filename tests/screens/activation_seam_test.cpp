@@ -10,13 +10,16 @@
 
 #include <SDL2/SDL.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "common/config_record.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "screens/clock_pause.h"
+#include "screens/shortcut_menu.h"
 #include "screens/yesno_dialog.h"
 #include "script/frame_timers.h"
 #include "script/transition.h"
@@ -125,6 +128,17 @@ void slow_text()
     config_values.values[CONFIG_MSG_SPEED] = 1;
 }
 
+// The voice's stream opens in real time, and the message asks for its
+// length: the passes of the wait before it leave the stream that time, so
+// that the virtual clock does not run on while the message waits for it.
+void let_the_voice_open()
+{
+    for (int i = 0; i < 20; i++) {
+        run_game_frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 void play_while_inactive()
 {
     config_values.values[CONFIG_DEACTIVE_PLAY] = 1;
@@ -159,9 +173,9 @@ const FocusSeam SEAMS[] = {
     {"a reveal paced by its voice",
      SEAM_START "    transition 0 0 0\n"
                 "    voice 0 -1 0 0 0 0 \"talk\"\n"
-                "    wait_ms 100\n"
+                "    wait_ms 300\n"
                 "    message 1 0 15 \"%Vhello hello hello hello hello hello hello%K\"\n" SEAM_IDLE,
-     [] {}, [] { return (int)(message_state.voice_reveal && !message_state.complete && scene_ms() >= 600); },
+     let_the_voice_open, [] { return (int)(message_state.voice_reveal && !message_state.complete && scene_ms() >= 600); },
      look_away},
     {"the script's timed wait",
      SEAM_START "    transition 0 0 0\n"
@@ -255,6 +269,13 @@ int in_click_wait_icon(size_t i)
     return x >= 650 && x < 650 + CLICK_WAIT_CELL_WIDTH && y >= 549 && y < 549 + CLICK_WAIT_CELL_HEIGHT;
 }
 
+// The game both tests play, made once: each writes its own start script.
+const std::string &seam_game()
+{
+    static const std::string game = make_seam_game("activation-seam");
+    return game;
+}
+
 } // namespace
 
 class ActivationSeam : public testing::Test {
@@ -268,7 +289,7 @@ class ActivationSeam : public testing::Test {
 
 TEST_F(ActivationSeam, TheFocusLostAndRegainedLeavesThePlayAsItWas)
 {
-    std::string game = make_seam_game("activation-seam");
+    const std::string &game = seam_game();
     for (const FocusSeam &c : SEAMS) {
         SCOPED_TRACE(c.what);
         write_script_file(game, "START", c.script);
@@ -283,4 +304,27 @@ TEST_F(ActivationSeam, TheFocusLostAndRegainedLeavesThePlayAsItWas)
             &away);
         expect_same_play(away, straight, in_click_wait_icon, slot_byte_holds_clock);
     }
+}
+
+// The fade a screen opens with stands still while the window is inactive, as
+// the play under it does: the player comes back to it part way.
+TEST_F(ActivationSeam, AScreensOpeningFadeGoesOnAfterTheFocusComesBack)
+{
+    const std::string &game = seam_game();
+    write_script_file(game, "START", SEAM_START "    transition 0 0 0\n    message 1 0 15 \"hello%K\"\n" SEAM_IDLE);
+    install_test_game(game);
+    write_seam_settings();
+    ASSERT_TRUE(start_game({}, 1000));
+    config_values.values[CONFIG_EFFECT_SKIP] = 0;
+    run_game_frames(60);
+    tap(SDL_SCANCODE_F12);
+    run_game_frames(1);
+    ASSERT_TRUE(shortcut_menu_open);
+    ASSERT_TRUE(transition_state.active) << "the menu fades in";
+    look_away();
+    run_game_frames(1);
+    EXPECT_TRUE(transition_state.active) << "the menu's fade goes on after the activation";
+    for (int n = 0; n < 40 && transition_state.active; n++)
+        run_game_frames(1);
+    EXPECT_FALSE(transition_state.active) << "the fade ends";
 }
