@@ -83,8 +83,6 @@ uint32_t look_away_from_the_question()
     return resumed_at - paused_at;
 }
 
-#define SEAM_START "    bgm 0 0 10 -1 0 \"theme\"\n    bg 0 0 0 0 \"bg01\"\n    sprite 0 300 200 0 0 0 \"chr01\"\n"
-#define SEAM_IDLE "idle:\n    yield\n    jump idle\n"
 #define SEAM_MESSAGES \
     "    message 1 0 15 \"hello%K\"\n" \
     "    message 2 0 15 \"two%K\"\n" \
@@ -101,31 +99,11 @@ struct FocusSeam {
     void (*straight)() = nullptr; // what the step does that the straight play must do too
 };
 
-uint32_t scene_ms()
-{
-    return seam_scene_ms();
-}
-
-// The first message read on after a second.
-void tap_return_later()
-{
-    run_game_frames(60);
-    press_key(SDL_SCANCODE_RETURN);
-    run_game_frames(1);
-    release_key(SDL_SCANCODE_RETURN);
-}
-
 void tap(int scancode)
 {
     press_key(scancode);
     run_game_frames(1);
     release_key(scancode);
-}
-
-// Text shown character by character, each fading in.
-void slow_text()
-{
-    config_values.values[CONFIG_MSG_SPEED] = 1;
 }
 
 // The voice's stream opens in real time, and the message asks for its
@@ -147,7 +125,7 @@ void play_while_inactive()
 const FocusSeam SEAMS[] = {
     {"a transition under way",
      SEAM_START "    transition 25 3000 0\n" SEAM_IDLE, [] {},
-     [] { return (int)(transition_state.active && scene_ms() >= 600); }, look_away},
+     [] { return (int)(transition_state.active && seam_scene_ms() >= 600); }, look_away},
     {"the message window fading in",
      SEAM_START "    transition 0 0 0\n"
                 "    message 1 0 15 \"hello%K\"\n" SEAM_IDLE,
@@ -164,32 +142,32 @@ const FocusSeam SEAMS[] = {
                 "    transition 0 0 0\n"
                 "    message 1 0 15 \"full%O%K\"\n"
                 "    message 2 0 15 \"hello%K\"\n" SEAM_IDLE,
-     tap_return_later, [] { return (int)(message_state.page_fade_running && scene_ms() >= 900); }, look_away},
+     tap_return_later, [] { return (int)(message_state.page_fade_running && seam_scene_ms() >= 900); }, look_away},
     {"a message revealing with its glyphs fading in",
      SEAM_START "    transition 0 0 0\n"
                 "    message 1 0 15 \"hello hello hello hello hello hello hello%K\"\n" SEAM_IDLE,
-     slow_text, [] { return (int)(message_state.shown && !message_state.complete && scene_ms() >= 600); },
+     slow_text, [] { return (int)(message_state.shown && !message_state.complete && seam_scene_ms() >= 600); },
      look_away},
     {"a reveal paced by its voice",
      SEAM_START "    transition 0 0 0\n"
                 "    voice 0 -1 0 0 0 0 \"talk\"\n"
                 "    wait_ms 300\n"
                 "    message 1 0 15 \"%Vhello hello hello hello hello hello hello%K\"\n" SEAM_IDLE,
-     let_the_voice_open, [] { return (int)(message_state.voice_reveal && !message_state.complete && scene_ms() >= 600); },
+     let_the_voice_open, [] { return (int)(message_state.voice_reveal && !message_state.complete && seam_scene_ms() >= 600); },
      look_away},
     {"the script's timed wait",
      SEAM_START "    transition 0 0 0\n"
                 "    wait_ms 1200\n"
                 "    bg 0 0 0 0 \"top1\"\n"
                 "    transition 0 0 0\n" SEAM_IDLE,
-     [] {}, [] { return (int)(script_wait.active && scene_ms() >= 300); }, look_away},
+     [] {}, [] { return (int)(script_wait.active && seam_scene_ms() >= 300); }, look_away},
     {"the script's timer",
      SEAM_START "    transition 0 0 0\n"
                 "    set_timer 12\n"
                 "    wait_timer 0\n"
                 "    bg 0 0 0 0 \"top1\"\n"
                 "    transition 0 0 0\n" SEAM_IDLE,
-     [] {}, [] { return (int)(vm_timer.armed && scene_ms() >= 300); }, look_away},
+     [] {}, [] { return (int)(vm_timer.armed && seam_scene_ms() >= 300); }, look_away},
     {"auto mode counting down",
      SEAM_START "    transition 0 0 0\n" SEAM_MESSAGES SEAM_IDLE,
      [] {
@@ -197,14 +175,14 @@ const FocusSeam SEAMS[] = {
          run_game_frames(30);
          tap(SDL_SCANCODE_F6);
      },
-     [] { return (int)(auto_mode.on && auto_mode.timing && message_state.waiting && scene_ms() >= 700); }, look_away},
+     [] { return (int)(auto_mode.on && auto_mode.timing && message_state.waiting && seam_scene_ms() >= 700); }, look_away},
     {"skip mode, which the deactivation ends",
      SEAM_START "    transition 0 0 0\n" SEAM_MESSAGES SEAM_MESSAGES SEAM_MESSAGES SEAM_IDLE,
      [] {
          run_game_frames(30);
          tap(SDL_SCANCODE_F7);
      },
-     [] { return (int)(message_state.skip_mode && scene_ms() >= 500); }, look_away,
+     [] { return (int)(message_state.skip_mode && seam_scene_ms() >= 500); }, look_away,
      [] {
          run_game_frames(1);
          message_state.skip_mode = 0;
@@ -213,36 +191,44 @@ const FocusSeam SEAMS[] = {
      SEAM_START "    transition 0 0 0\n" EFFECT_SCENE_EVERY_EFFECT "    layer_move 1 200 0 5000 0 0 0\n"
                 "    motion_a 1 0 0 0\n"
                 "    message 1 0 15 \"hello%K\"\n" SEAM_IDLE,
-     [] {}, [] { return (int)(message_state.waiting && scene_ms() >= 900); }, look_away},
+     [] {}, [] { return (int)(message_state.waiting && seam_scene_ms() >= 900); }, look_away},
+    {"a zoom motion, the inset panel gliding",
+     SEAM_START "    transition 0 0 0\n"
+                "    layer_zoom 1 200 150 1 900 4000 0 0 0\n"
+                "    motion_b 1 0 0 0\n"
+                "    inset 100 100 0 0 \"inset1\"\n"
+                "    inset_rect 0 0 200 150\n"
+                "    inset_glide 300 200 1500 0 0 0 0\n" SEAM_IDLE,
+     [] {}, [] { return (int)(seam_scene_ms() >= 450); }, look_away},
     {"an inset movie",
      SEAM_START "    inset 100 100 0 0 \"inset1\"\n"
                 "    inset_rect 0 0 200 150\n"
                 "    movie 3 \"bg.mpg\"\n"
                 "    transition 0 0 0\n" SEAM_IDLE,
-     [] {}, [] { return (int)(scene_ms() >= 600); }, look_away},
+     [] {}, [] { return (int)(seam_scene_ms() >= 600); }, look_away},
     {"the music fading out, an effect looping, a voice playing",
      SEAM_START "    se 0 -1 0 0 0 10 0 0 0 \"beep\"\n"
                 "    voice 0 -1 0 0 0 0 \"talk\"\n"
                 "    transition 0 0 0\n"
                 "    wait_ms 300\n"
                 "    bgm_stop 1 6000\n" SEAM_IDLE,
-     [] {}, [] { return (int)(scene_ms() >= 600); }, look_away},
+     [] {}, [] { return (int)(seam_scene_ms() >= 600); }, look_away},
     {"the quit question asked",
      SEAM_START "    se 0 -1 0 0 0 10 0 0 0 \"beep\"\n"
                 "    layer_anim 2 100 50 0 \"achr\"\n"
                 "    track_start 2 0 0\n"
                 "    transition 0 0 0\n"
                 "    message 1 0 15 \"hello%K\"\n" SEAM_IDLE,
-     [] {}, [] { return (int)(message_state.waiting && scene_ms() >= 600); }, look_away_from_the_question},
+     [] {}, [] { return (int)(message_state.waiting && seam_scene_ms() >= 600); }, look_away_from_the_question},
     {"the quit question asked over a background movie",
      SEAM_START "    movie 2 \"bg.mpg\"\n"
                 "    transition 0 0 0\n" SEAM_IDLE,
-     [] {}, [] { return (int)(scene_ms() >= 600); }, look_away_from_the_question},
+     [] {}, [] { return (int)(seam_scene_ms() >= 600); }, look_away_from_the_question},
     {"playing while inactive, a background movie",
      SEAM_START "    se 0 -1 0 0 0 10 0 0 0 \"beep\"\n"
                 "    movie 2 \"bg.mpg\"\n"
                 "    transition 0 0 0\n" SEAM_IDLE,
-     play_while_inactive, [] { return (int)(scene_ms() >= 600); }, look_away},
+     play_while_inactive, [] { return (int)(seam_scene_ms() >= 600); }, look_away},
     {"playing while inactive, skip mode",
      SEAM_START "    transition 0 0 0\n" SEAM_MESSAGES SEAM_MESSAGES SEAM_MESSAGES SEAM_IDLE,
      [] {
@@ -250,14 +236,14 @@ const FocusSeam SEAMS[] = {
          run_game_frames(30);
          tap(SDL_SCANCODE_F7);
      },
-     [] { return (int)(message_state.skip_mode && scene_ms() >= 500); }, look_away},
+     [] { return (int)(message_state.skip_mode && seam_scene_ms() >= 500); }, look_away},
     {"playing while inactive under the input lock, a background movie",
      SEAM_START "    lock_input 1\n"
                 "    se 0 -1 0 0 0 10 0 0 0 \"beep\"\n"
                 "    voice 0 -1 0 0 0 0 \"talk\"\n"
                 "    movie 2 \"bg.mpg\"\n"
                 "    transition 0 0 0\n" SEAM_IDLE,
-     play_while_inactive, [] { return (int)(scene_ms() >= 600); }, look_away},
+     play_while_inactive, [] { return (int)(seam_scene_ms() >= 600); }, look_away},
 };
 
 // The click-wait icon turns on a clock of its own, which the activation

@@ -141,8 +141,6 @@ void quit_question_asked()
     EXPECT_FALSE(yesno_dialog.open) << "the question is answered";
 }
 
-#define SEAM_START "    bgm 0 0 10 -1 0 \"theme\"\n    bg 0 0 0 0 \"bg01\"\n    sprite 0 300 200 0 0 0 \"chr01\"\n"
-#define SEAM_IDLE "idle:\n    yield\n    jump idle\n"
 
 struct Seam {
     const char *what;
@@ -156,21 +154,6 @@ struct Seam {
 uint32_t scene_ms()
 {
     return seam_scene_ms();
-}
-
-// The first message read on after a second.
-void tap_return_later()
-{
-    run_game_frames(60);
-    press_key(SDL_SCANCODE_RETURN);
-    run_game_frames(1);
-    release_key(SDL_SCANCODE_RETURN);
-}
-
-// Text shown character by character, each fading in.
-void slow_text()
-{
-    config_values.values[CONFIG_MSG_SPEED] = 1;
 }
 
 const Seam SEAMS[] = {

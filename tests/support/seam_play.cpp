@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -50,6 +52,19 @@ void write_seam_settings()
 uint32_t seam_scene_ms()
 {
     return get_clock_ms() - SEAM_START_MS;
+}
+
+void tap_return_later()
+{
+    run_game_frames(60);
+    press_key(SDL_SCANCODE_RETURN);
+    run_game_frames(1);
+    release_key(SDL_SCANCODE_RETURN);
+}
+
+void slow_text()
+{
+    config_values.values[CONFIG_MSG_SPEED] = 1;
 }
 
 Seen play_seam(const std::string &game, void (*before)(), int (*reached)(), const std::function<uint32_t()> &step,

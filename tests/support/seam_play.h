@@ -30,6 +30,16 @@ void write_seam_settings();
 // Since the scene began, in ms of the game's clock.
 uint32_t seam_scene_ms();
 
+// The seam scripts' opening: the music, the background and a sprite; and
+// their end, yielding frame after frame.
+#define SEAM_START "    bgm 0 0 10 -1 0 \"theme\"\n    bg 0 0 0 0 \"bg01\"\n    sprite 0 300 200 0 0 0 \"chr01\"\n"
+#define SEAM_IDLE "idle:\n    yield\n    jump idle\n"
+
+// Steps of the player's into a scene: the first message read on after a
+// second; text shown character by character, each fading in.
+void tap_return_later();
+void slow_text();
+
 // Plays the installed game from a new start: the player's steps into the
 // scene (before), passes until reached holds, then the step, which returns
 // how long the game's clock stood still meanwhile (no step: the straight
