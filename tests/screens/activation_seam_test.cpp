@@ -59,15 +59,18 @@ uint32_t look_away()
     return paused ? back_at - lost_at : 0;
 }
 
-// The quit question asked, the focus lost and regained under it, the
-// question answered no. Returns how long the game's clock stood still.
-uint32_t look_away_from_the_question()
+void tap(int scancode)
 {
-    request_window_close();
-    run_game_frames(40);
-    EXPECT_TRUE(yesno_dialog.open) << "the question is asked";
-    const uint32_t paused_at = clock_pause.paused_at;
-    look_away();
+    press_key(scancode);
+    run_game_frames(1);
+    release_key(scancode);
+}
+
+// Space leaves the screen open since paused_at, and the passes until the
+// game's clock runs again and the screen is gone. Returns how long the clock
+// stood still.
+uint32_t leave_the_screen(uint32_t paused_at)
+{
     press_key(SDL_SCANCODE_SPACE);
     uint32_t resumed_at = 0;
     for (int n = 0; n < 60 && (n == 0 || clock_pause.paused || yesno_visible() || transition_state.active); n++) {
@@ -79,8 +82,35 @@ uint32_t look_away_from_the_question()
         if (was_paused && !clock_pause.paused)
             resumed_at = pass_start;
     }
-    EXPECT_FALSE(yesno_dialog.open || clock_pause.paused) << "the question is answered";
+    EXPECT_FALSE(yesno_dialog.open || shortcut_menu_open || clock_pause.paused) << "the screen is left";
     return resumed_at - paused_at;
+}
+
+// The quit question asked, the focus lost and regained under it, the
+// question answered no.
+uint32_t look_away_from_the_question()
+{
+    request_window_close();
+    run_game_frames(40);
+    EXPECT_TRUE(yesno_dialog.open) << "the question is asked";
+    const uint32_t paused_at = clock_pause.paused_at;
+    look_away();
+    return leave_the_screen(paused_at);
+}
+
+// The focus lost as the shortcut menu begins to fade in: the fade stands
+// still with the play under it, and the player comes back to it part way.
+uint32_t look_away_from_the_menus_fade()
+{
+    tap(SDL_SCANCODE_F12);
+    run_game_frames(1);
+    EXPECT_TRUE(shortcut_menu_open && transition_state.active) << "the menu fades in";
+    const uint32_t paused_at = clock_pause.paused_at;
+    look_away();
+    run_game_frames(1);
+    EXPECT_TRUE(transition_state.active) << "the menu's fade goes on after the activation";
+    run_game_frames(30);
+    return leave_the_screen(paused_at);
 }
 
 #define SEAM_MESSAGES \
@@ -98,13 +128,6 @@ struct FocusSeam {
     uint32_t (*away)();          // the step
     void (*straight)() = nullptr; // what the step does that the straight play must do too
 };
-
-void tap(int scancode)
-{
-    press_key(scancode);
-    run_game_frames(1);
-    release_key(scancode);
-}
 
 // The voice's stream opens in real time, and the message asks for its
 // length: the passes of the wait before it leave the stream that time, so
@@ -220,6 +243,12 @@ const FocusSeam SEAMS[] = {
                 "    transition 0 0 0\n"
                 "    message 1 0 15 \"hello%K\"\n" SEAM_IDLE,
      [] {}, [] { return (int)(message_state.waiting && seam_scene_ms() >= 600); }, look_away_from_the_question},
+    {"the shortcut menu fading in",
+     SEAM_START "    layer_anim 2 100 50 0 \"achr\"\n"
+                "    track_start 2 0 0\n"
+                "    transition 0 0 0\n"
+                "    message 1 0 15 \"hello%K\"\n" SEAM_IDLE,
+     [] {}, [] { return (int)(message_state.waiting && seam_scene_ms() >= 600); }, look_away_from_the_menus_fade},
     {"the quit question asked over a background movie",
      SEAM_START "    movie 2 \"bg.mpg\"\n"
                 "    transition 0 0 0\n" SEAM_IDLE,
@@ -255,13 +284,6 @@ int in_click_wait_icon(size_t i)
     return x >= 650 && x < 650 + CLICK_WAIT_CELL_WIDTH && y >= 549 && y < 549 + CLICK_WAIT_CELL_HEIGHT;
 }
 
-// The game both tests play, made once: each writes its own start script.
-const std::string &seam_game()
-{
-    static const std::string game = make_seam_game("activation-seam");
-    return game;
-}
-
 } // namespace
 
 class ActivationSeam : public testing::Test {
@@ -275,7 +297,7 @@ class ActivationSeam : public testing::Test {
 
 TEST_F(ActivationSeam, TheFocusLostAndRegainedLeavesThePlayAsItWas)
 {
-    const std::string &game = seam_game();
+    std::string game = make_seam_game("activation-seam");
     for (const FocusSeam &c : SEAMS) {
         SCOPED_TRACE(c.what);
         write_script_file(game, "START", c.script);
@@ -290,27 +312,4 @@ TEST_F(ActivationSeam, TheFocusLostAndRegainedLeavesThePlayAsItWas)
             &away);
         expect_same_play(away, straight, in_click_wait_icon, slot_byte_holds_clock);
     }
-}
-
-// The fade a screen opens with stands still while the window is inactive, as
-// the play under it does: the player comes back to it part way.
-TEST_F(ActivationSeam, AScreensOpeningFadeGoesOnAfterTheFocusComesBack)
-{
-    const std::string &game = seam_game();
-    write_script_file(game, "START", SEAM_START "    transition 0 0 0\n    message 1 0 15 \"hello%K\"\n" SEAM_IDLE);
-    install_test_game(game);
-    write_seam_settings();
-    ASSERT_TRUE(start_game({}, 1000));
-    config_values.values[CONFIG_EFFECT_SKIP] = 0;
-    run_game_frames(60);
-    tap(SDL_SCANCODE_F12);
-    run_game_frames(1);
-    ASSERT_TRUE(shortcut_menu_open);
-    ASSERT_TRUE(transition_state.active) << "the menu fades in";
-    look_away();
-    run_game_frames(1);
-    EXPECT_TRUE(transition_state.active) << "the menu's fade goes on after the activation";
-    for (int n = 0; n < 40 && transition_state.active; n++)
-        run_game_frames(1);
-    EXPECT_FALSE(transition_state.active) << "the fade ends";
 }
