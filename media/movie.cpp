@@ -55,6 +55,9 @@ struct MovieStream {
 };
 
 static MovieStream *movie_stream;
+// The stream stood still when stop_movie closed it (the game clock was
+// paused): the next reopen leaves it standing at its time.
+static int movie_held;
 
 static const Rect FULL_SCREEN = {0, 0, 800, 600};
 
@@ -318,6 +321,7 @@ int update_movie_frame(int plane, const Rect *dst, int no_rewind)
 
 void stop_movie()
 {
+    movie_held = movie_stream && !movie_stream->running;
     if (movie_stream)
         halt_stream(movie_stream);
     close_movie();
@@ -371,8 +375,14 @@ void reopen_movie()
 {
     if (movie_mode == MOVIE_MODE_NONE || movie_stream)
         return;
-    if (open_movie(nullptr, 1) && start_movie())
+    const int held = movie_held;
+    movie_held = 0;
+    if (open_movie(nullptr, 1) && start_movie()) {
+        // A movie the clock's pause stopped runs again only when the clock does.
+        if (held)
+            halt_stream(movie_stream);
         return;
+    }
     close_movie();
     movie_mode = MOVIE_MODE_NONE;
 }

@@ -84,7 +84,9 @@ void seek_movie_stream(int64_t time);
 
 // After the device was made again: when a movie mode is set and no stream is
 // open, the movie in movie_file is opened at movie_time and started; when
-// that fails the movie is closed and movie_mode becomes 0.
+// that fails the movie is closed and movie_mode becomes 0. A stream that
+// stood still when stop_movie closed it (paused with the game clock) is
+// left standing at movie_time, for resume_movie to run it.
 void reopen_movie();
 
 // What a load and the return to the title do first: when a movie mode is

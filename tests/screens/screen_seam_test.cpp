@@ -31,6 +31,8 @@
 #include "script/frame_timers.h"
 #include "script/transition.h"
 #include "shell/config.h"
+#include "shell/display_scaler.h"
+#include "shell/program.h"
 #include "tests/screens/screen_fixture.h"
 #include "tests/support/audio_capture.h"
 #include "tests/support/effect_scene.h"
@@ -128,6 +130,54 @@ void glossary_opened()
     right_click();
     EXPECT_FALSE(keyword_list_open || keyword_detail_open || backlog.open);
 }
+// A left click on a config screen's id, wherever the scaler puts it in the
+// window now.
+void click_config_id(int id)
+{
+    int x, y;
+    config_id_point(id, &x, &y);
+    logical_to_window(&x, &y);
+    move_mouse(x, y);
+    run_passes(2);
+    press_mouse_button(1, x, y);
+    run_passes(1);
+    release_mouse_button(1, x, y);
+    run_passes(20);
+}
+// The config screen's display mode: full screen, and back to a window there,
+// where the screen shows again as it did before, built whole on the new
+// device.
+void display_switched_in_config()
+{
+    tap_key(SDL_SCANCODE_F1);
+    ASSERT_TRUE(config_screen.open);
+    ASSERT_EQ(config_screen.page, 0);
+    std::vector<uint32_t> before, after;
+    int w = 0, h = 0;
+    ASSERT_TRUE(read_game_frame(&before, &w, &h));
+    click_config_id(2);
+    EXPECT_TRUE(full_screen) << "the full screen is chosen";
+    click_config_id(1);
+    EXPECT_FALSE(full_screen) << "the window is chosen";
+    move_mouse(REST_X, REST_Y);
+    run_passes(2);
+    ASSERT_TRUE(read_game_frame(&after, &w, &h));
+    EXPECT_TRUE(after == before) << "the config screen shows as before the switch";
+    right_click();
+    EXPECT_FALSE(config_screen.open) << "the screen closes";
+}
+// Full screen chosen there, the screen closed, and F5 back to a window.
+void full_screen_left_by_f5()
+{
+    tap_key(SDL_SCANCODE_F1);
+    ASSERT_TRUE(config_screen.open);
+    click_config_id(2);
+    EXPECT_TRUE(full_screen) << "the full screen is chosen";
+    right_click();
+    EXPECT_FALSE(config_screen.open) << "the screen closes";
+    tap_key(SDL_SCANCODE_F5);
+    EXPECT_FALSE(full_screen) << "F5 goes back to a window";
+}
 void shortcut_menu_opened() { open_and_close(SDL_SCANCODE_F12, &shortcut_menu_open); }
 void save_screen_opened() { open_and_close(SDL_SCANCODE_F2, &save_screen_open); }
 void load_screen_opened() { open_and_close(SDL_SCANCODE_F3, &load_screen_open); }
@@ -141,6 +191,41 @@ void quit_question_asked()
     EXPECT_FALSE(yesno_dialog.open) << "the question is answered";
 }
 
+
+// The scene's effects at once, a background movie among them.
+#define SEAM_EFFECTS \
+    SEAM_START "    transition 0 0 0\n" \
+    "    layer_anim 2 100 50 0 \"achr\"\n" \
+    "    track_start 2 0 0\n" \
+    "    sprite_zoom 0 150 150 0\n" \
+    "    top_image 0 600 500 \"top1\"\n" \
+    "    top_move 100 80 5000\n" \
+    "    inset 100 100 0 0 \"inset1\"\n" \
+    "    inset_rect 0 0 200 150\n" \
+    "    crosshair 0 200 150\n" \
+    "    transition 0 0 0\n" \
+    "    tint_pulse 10 200 0 0x000000FF\n" \
+    "    screen_effect 6 -1 0 0 0 0 0\n" \
+    "    fog 255 0 0 128 128 0 0 0 0 0\n" \
+    "    fairy 2 1000 250\n" \
+    "    chapter_title \"Chapter\"\n" \
+    "    chapter_show\n" \
+    "    clock 13 5\n" \
+    "    ticker 0 560 12 24 15 2 0 800 \"TICKER\"\n" \
+    "    mat_load 0 \"spark\"\n" \
+    "    mat_start 0 0 600 400 0 0\n" \
+    "    movie 2 \"bg.mpg\"\n" \
+    "    layer_move 1 200 0 5000 0 0 0\n" \
+    "    motion_a 1 0 0 0\n" \
+    "    message 1 0 15 \"hello%K\"\n" SEAM_IDLE
+
+// A movie playing in the inset panel at (200, 100).
+#define SEAM_INSET_MOVIE \
+    SEAM_START "    transition 0 0 0\n" \
+    "    var 1 970 0 200\n" \
+    "    var 1 971 0 100\n" \
+    "    movie 3 \"bg.mpg\"\n" \
+    "    message 1 0 15 \"hello%K\"\n" SEAM_IDLE
 
 struct Seam {
     const char *what;
@@ -200,31 +285,17 @@ const Seam SEAMS[] = {
                 "    message 1 0 15 \"hello%K\"\n" SEAM_IDLE,
      [] {}, [] { return (int)(message_state.waiting && scene_ms() >= 600); }, load_screen_opened},
     {"the scene's effects, the config screen",
-     SEAM_START "    transition 0 0 0\n"
-                "    layer_anim 2 100 50 0 \"achr\"\n"
-                "    track_start 2 0 0\n"
-                "    sprite_zoom 0 150 150 0\n"
-                "    top_image 0 600 500 \"top1\"\n"
-                "    top_move 100 80 5000\n"
-                "    inset 100 100 0 0 \"inset1\"\n"
-                "    inset_rect 0 0 200 150\n"
-                "    crosshair 0 200 150\n"
-                "    transition 0 0 0\n"
-                "    tint_pulse 10 200 0 0x000000FF\n"
-                "    screen_effect 6 -1 0 0 0 0 0\n"
-                "    fog 255 0 0 128 128 0 0 0 0 0\n"
-                "    fairy 2 1000 250\n"
-                "    chapter_title \"Chapter\"\n"
-                "    chapter_show\n"
-                "    clock 13 5\n"
-                "    ticker 0 560 12 24 15 2 0 800 \"TICKER\"\n"
-                "    mat_load 0 \"spark\"\n"
-                "    mat_start 0 0 600 400 0 0\n"
-                "    movie 2 \"bg.mpg\"\n"
-                "    layer_move 1 200 0 5000 0 0 0\n"
-                "    motion_a 1 0 0 0\n"
-                "    message 1 0 15 \"hello%K\"\n" SEAM_IDLE,
+     SEAM_EFFECTS,
      [] {}, [] { return (int)(message_state.waiting && scene_ms() >= 900); }, config_screen_opened},
+    {"the scene's effects, the display switched in the config screen",
+     SEAM_EFFECTS,
+     [] {}, [] { return (int)(message_state.waiting && scene_ms() >= 900); }, display_switched_in_config},
+    {"a movie in the inset panel, full screen from the config screen and F5 back",
+     SEAM_INSET_MOVIE,
+     [] {}, [] { return (int)(message_state.waiting && scene_ms() >= 900); }, full_screen_left_by_f5},
+    {"a movie in the inset panel, the display switched in the config screen",
+     SEAM_INSET_MOVIE,
+     [] {}, [] { return (int)(message_state.waiting && scene_ms() >= 900); }, display_switched_in_config},
     {"the backlog at a choice",
      SEAM_START "    transition 0 0 0\n"
                 "    message 1 0 15 \"hello%K\"\n"
