@@ -555,7 +555,9 @@ void draw_message_window(int frames, int forced, uint32_t elapsed)
     finish_message_frame(WINDOW_COMPOSITE_PLANE, origin.x, origin.y, WINDOW_WIDTH, WINDOW_HEIGHT, frames, elapsed);
 }
 
-// Draws the name and every revealed line again from the first byte.
+// Draws the name and every revealed line again from the first byte. Nothing
+// is queued: the glyphs still fading in keep their places in the fade queue,
+// which blends them from the text drawn here at the levels they had reached.
 static void redraw_revealed_text()
 {
     MessageState &m = message_state;
@@ -566,7 +568,7 @@ static void redraw_revealed_text()
     int revealed = m.revealed_bytes;
     m.current_line = 0;
     m.line_cells = 0;
-    draw_revealed_pieces(0, revealed, 1);
+    draw_text_pieces(current_message_text(), 0, revealed, &m.current_line, &m.line_cells, 0, 1);
 }
 
 void redraw_message_text(int keep)

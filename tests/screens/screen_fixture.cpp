@@ -349,7 +349,7 @@ int slot_byte_holds_clock(size_t at)
     return (in_layer - SLOT_TRACK_STATES_AT) % SLOT_TRACK_STATE_BYTES >= SLOT_TRACK_START_AT;
 }
 
-std::string make_seam_game(const std::string &name)
+std::string make_seam_game(const std::string &name, const std::vector<std::pair<std::string, std::string>> &more_files)
 {
     std::string game = make_effect_scene_game(name, "");
     std::vector<std::pair<std::string, std::string>> files = config_files();
@@ -357,6 +357,7 @@ std::string make_seam_game(const std::string &name)
         files.insert(files.end(), set.begin(), set.end());
     files.push_back({"tdfilt.gux", make_container(24, {colour_image(800, 600, 0, 0, 0x00302010)})});
     files.push_back({"tdfilt.msk", make_container(8, {mask_image(800, 600, 128)})});
+    files.insert(files.end(), more_files.begin(), more_files.end());
     write_text_screen_pictures(game + "/chip");
     pack_chip_archive(game, files);
     write_test_file(game + "/tips.txt", "keyword 4 lake\npage the lake\nlist 2 4\n");

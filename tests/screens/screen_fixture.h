@@ -98,8 +98,10 @@ void config_id_point(int id, int *x, int *y);
 
 // The seam tests' game: the effect scene's game (tests/support/effect_scene.h)
 // with every screen's pictures, the tint that dims the scene under a
-// question, and a glossary whose keyword 4 "lake" the list shows.
-std::string make_seam_game(const std::string &name);
+// question, and a glossary whose keyword 4 "lake" the list shows; more_files
+// join the interface archive.
+std::string make_seam_game(const std::string &name,
+                           const std::vector<std::pair<std::string, std::string>> &more_files = {});
 
 // For the end-to-end tests: the Dialog setting on and EffectSkip 2 (no
 // fades, transitions at once) in the configuration key; a colour 0x00BBGGRR

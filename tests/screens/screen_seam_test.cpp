@@ -166,6 +166,29 @@ void display_switched_in_config()
     right_click();
     EXPECT_FALSE(config_screen.open) << "the screen closes";
 }
+// The message window's config button (its hit map's part 9, on the screen at
+// (300..309, 450..459) with the window at y 400).
+enum { WINDOW_CONFIG_PART = 9, WINDOW_CONFIG_X = 300, WINDOW_CONFIG_Y = 50 };
+// The config screen opened from the window's button, which a message still
+// revealing also takes, the display switched there, and the screen closed;
+// the cursor leaves the button for its rest.
+void display_switched_from_window_button()
+{
+    const int x = WINDOW_CONFIG_X + 4, y = 400 + WINDOW_CONFIG_Y + 4;
+    move_mouse(x, y);
+    run_passes(1);
+    press_mouse_button(1, x, y);
+    run_passes(1);
+    release_mouse_button(1, x, y);
+    run_passes(40);
+    ASSERT_TRUE(config_screen.open);
+    click_config_id(2);
+    EXPECT_TRUE(full_screen) << "the full screen is chosen";
+    click_config_id(1);
+    EXPECT_FALSE(full_screen) << "the window is chosen";
+    right_click();
+    EXPECT_FALSE(config_screen.open) << "the screen closes";
+}
 // Full screen chosen there, the screen closed, and F5 back to a window.
 void full_screen_left_by_f5()
 {
@@ -296,6 +319,14 @@ const Seam SEAMS[] = {
     {"a movie in the inset panel, the display switched in the config screen",
      SEAM_INSET_MOVIE,
      [] {}, [] { return (int)(message_state.waiting && scene_ms() >= 900); }, display_switched_in_config},
+    // Round glyphs that keep to their cells: a redraw blends the whole text
+    // plane, where a glyph's overhang into the next cell, not yet revealed,
+    // would show before that cell does.
+    {"a message revealing with its glyphs fading in, the display switched in the config screen",
+     SEAM_START "    transition 0 0 0\n"
+                "    message 1 0 15 \"oooo oooo oooo oooo oooo oooo oooo oooo%K\"\n" SEAM_IDLE,
+     slow_text, [] { return (int)(message_state.shown && !message_state.complete && scene_ms() >= 600); },
+     display_switched_from_window_button},
     {"the backlog at a choice",
      SEAM_START "    transition 0 0 0\n"
                 "    message 1 0 15 \"hello%K\"\n"
@@ -377,7 +408,13 @@ class ScreenSeam : public testing::Test {
 
 TEST_F(ScreenSeam, AScreenOpenedAndClosedLeavesThePlayAsItWas)
 {
-    std::string game = make_seam_game("screen-seam");
+    // The window's hit map with the test skin's button 3 and a config button.
+    FixtureImage hits = mask_image(800, 200, 0);
+    for (int y = 50; y < 60; y++) {
+        memset(&hits.planes[(size_t)y * 800 + 100], 3, 10);
+        memset(&hits.planes[(size_t)y * 800 + WINDOW_CONFIG_X], WINDOW_CONFIG_PART, 10);
+    }
+    std::string game = make_seam_game("screen-seam", {{"Winip0.msk", make_container(8, {hits})}});
     for (const Seam &c : SEAMS) {
         SCOPED_TRACE(c.what);
         write_script_file(game, "START", c.script);
