@@ -944,6 +944,10 @@ void redraw_after_restore()
     // The window fade's kept heights went with plane 8: made again now, so
     // that the next fade does not make them in its own passes.
     prepare_window_fade();
+    // A choice's bars and the window behind it were drawn on their planes,
+    // which came back black: both are built again on their next draw.
+    if (choice_state.shown)
+        choice_state.items_dirty = choice_state.window_dirty = 1;
     // 4. With no screen open.
     if (!system_screen_open()) {
         compose_scene(0);

@@ -170,8 +170,8 @@ void display_switched_in_config()
 // (300..309, 450..459) with the window at y 400).
 enum { WINDOW_CONFIG_PART = 9, WINDOW_CONFIG_X = 300, WINDOW_CONFIG_Y = 50 };
 // The config screen opened from the window's button, which a message still
-// revealing also takes, the display switched there, and the screen closed;
-// the cursor leaves the button for its rest.
+// revealing and a choice fading in also take, the display switched there,
+// and the screen closed; the cursor leaves the button for its rest.
 void display_switched_from_window_button()
 {
     const int x = WINDOW_CONFIG_X + 4, y = 400 + WINDOW_CONFIG_Y + 4;
@@ -327,6 +327,14 @@ const Seam SEAMS[] = {
                 "    message 1 0 15 \"oooo oooo oooo oooo oooo oooo oooo oooo%K\"\n" SEAM_IDLE,
      slow_text, [] { return (int)(message_state.shown && !message_state.complete && scene_ms() >= 600); },
      display_switched_from_window_button},
+    {"a choice fading in, the display switched in the config screen",
+     SEAM_START "    transition 0 0 0\n"
+                "    message 1 0 15 \"which%K\"\n"
+                "    choice 2\n"
+                "        item 10 \"also\" 0 1 6 idle\n"
+                "        item 11 \"hello\" 0 1 6 idle\n"
+                "    end\n" SEAM_IDLE,
+     tap_return_later, [] { return (int)choice_fade.running; }, display_switched_from_window_button},
     {"the backlog at a choice",
      SEAM_START "    transition 0 0 0\n"
                 "    message 1 0 15 \"hello%K\"\n"
