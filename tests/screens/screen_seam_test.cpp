@@ -130,6 +130,16 @@ void glossary_opened()
     right_click();
     EXPECT_FALSE(keyword_list_open || keyword_detail_open || backlog.open);
 }
+// A left click at a window point, and the passes after it.
+void left_click(int x, int y, int passes_after)
+{
+    move_mouse(x, y);
+    run_passes(2);
+    press_mouse_button(1, x, y);
+    run_passes(1);
+    release_mouse_button(1, x, y);
+    run_passes(passes_after);
+}
 // A left click on a config screen's id, wherever the scaler puts it in the
 // window now.
 void click_config_id(int id)
@@ -137,12 +147,7 @@ void click_config_id(int id)
     int x, y;
     config_id_point(id, &x, &y);
     logical_to_window(&x, &y);
-    move_mouse(x, y);
-    run_passes(2);
-    press_mouse_button(1, x, y);
-    run_passes(1);
-    release_mouse_button(1, x, y);
-    run_passes(20);
+    left_click(x, y, 20);
 }
 // The config screen's display mode: full screen, and back to a window there,
 // where the screen shows again as it did before, built whole on the new
@@ -174,13 +179,7 @@ enum { WINDOW_CONFIG_PART = 9, WINDOW_CONFIG_X = 300, WINDOW_CONFIG_Y = 50 };
 // and the screen closed; the cursor leaves the button for its rest.
 void display_switched_from_window_button()
 {
-    const int x = WINDOW_CONFIG_X + 4, y = 400 + WINDOW_CONFIG_Y + 4;
-    move_mouse(x, y);
-    run_passes(1);
-    press_mouse_button(1, x, y);
-    run_passes(1);
-    release_mouse_button(1, x, y);
-    run_passes(40);
+    left_click(WINDOW_CONFIG_X + 4, 400 + WINDOW_CONFIG_Y + 4, 40);
     ASSERT_TRUE(config_screen.open);
     click_config_id(2);
     EXPECT_TRUE(full_screen) << "the full screen is chosen";
