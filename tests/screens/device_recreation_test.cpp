@@ -11,6 +11,7 @@
 
 #include "common/config_record.h"
 #include "graphics/device.h"
+#include "media/movie.h"
 #include "platform/random.h"
 #include "platform/surface.h"
 #include "tests/support/archive_fixtures.h"
@@ -29,6 +30,7 @@ struct Probe {
     int before, after;   // passes before the first re-creation, and watched from it
     int first_compared;  // a transition, which a re-creation ends, shows its end from here
     int at_16;           // also made again from 32 to 16 bits
+    int movie_mode = 0;  // the movie playing when the device is made again
 };
 
 const char *const IDLE = "idle:\n"
@@ -61,7 +63,7 @@ const Probe PROBES[] = {
      "    layer_move 1 300 100 4500 0 0 0\n"
      "    transition 0 0 0\n"
      "    motion_a 0 0 0 0\n",
-     30, 30, 0, 1},
+     30, 30, 0, 1, 3},
     {"a zoomed and rotated sprite, a screen effect",
      "    bg 0 0 0 0 \"bg01\"\n"
      "    sprite 0 200 100 0 0 0 \"chr01\"\n"
@@ -137,12 +139,11 @@ const Probe PROBES[] = {
      "    transition 0 0 0\n"
      "    var 1 970 0 200\n"
      "    var 1 971 0 100\n"
-     "    movie 3 \"bg.mpg\"\n"
-     "    inset_show 1\n",
-     20, 20, 0, 0},
+     "    movie 3 \"bg.mpg\"\n",
+     20, 20, 0, 0, 4},
     {"a full-screen movie",
      "    movie 0 \"bg.mpg\"\n",
-     20, 20, 0, 0},
+     20, 20, 0, 0, 1},
 };
 
 // The device made again twice, as a display change at `before` and by the
@@ -162,6 +163,7 @@ std::vector<FrameBands> play(const std::string &game, const Probe &p, Play how, 
     use_instant_text_settings();
     config_values.values[CONFIG_EFFECT_SKIP] = 0;
     EXPECT_EQ(run_game_frames(p.before), p.before);
+    EXPECT_EQ(movie_mode, p.movie_mode) << "the movie plays";
     std::vector<FrameBands> seen;
     if (how == REMADE) {
         DeviceRemake first = at_16 ? REMAKE_TO_16_BITS : REMAKE_DISPLAY_CHANGE;
