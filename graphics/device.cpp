@@ -597,14 +597,7 @@ void stretch_frame_to_back_buffer()
     out.right = (int)((float)out.left + (c[2].x - c[0].x));
     out.bottom = (int)((float)out.top + (c[2].y - c[0].y));
     // The quad may start half a pixel outside; the stretch keeps to the plane.
-    if (out.left < 0)
-        out.left = 0;
-    if (out.top < 0)
-        out.top = 0;
-    if (out.right > bw)
-        out.right = bw;
-    if (out.bottom > bh)
-        out.bottom = bh;
+    cut_rect(&out, bw, bh);
     // The picture is stretched into the back buffer; plane 0, where the
     // design stretches it first, stands for it there.
     if (frame_already_stretched(out, display_scaler->source_clip)) {

@@ -17,11 +17,6 @@
 PlaneInfo plane_info_table[2048];
 PlaneSource plane_source_table[2048];
 
-static int valid_plane(int plane)
-{
-    return plane >= 0 && plane < PLANE_COUNT;
-}
-
 static void copy_name(char *dst, const char *src)
 {
     if (!src)
@@ -41,7 +36,7 @@ static void note_plane_written(int plane)
 int create_plane(int plane, int width, int height)
 {
     // 1. Planes exist only on a created device.
-    if (!graphics_device.back_buffer || !valid_plane(plane))
+    if (!graphics_device.back_buffer || !is_plane_number(plane))
         return 0;
     // 2. Same size: keep it whole; another size: start again, forgetting the
     // image it was loaded from, which a reload could not fit into it.
@@ -64,7 +59,7 @@ int create_plane(int plane, int width, int height)
 
 void release_plane(int plane)
 {
-    if (!valid_plane(plane) || !graphics_device.planes[plane])
+    if (!is_plane_number(plane) || !graphics_device.planes[plane])
         return;
     destroy_surface(graphics_device.planes[plane]);
     graphics_device.planes[plane] = nullptr;
@@ -74,7 +69,7 @@ void release_plane(int plane)
 
 int get_plane_size(int plane, int *width, int *height)
 {
-    Surface *surface = valid_plane(plane) ? graphics_device.planes[plane] : nullptr;
+    Surface *surface = is_plane_number(plane) ? graphics_device.planes[plane] : nullptr;
     if (!surface)
         return 0;
     if (width)
@@ -211,7 +206,7 @@ int upload_plane_image(const uint8_t *colour_planes, int plane, int width, int h
                        const char *archive, const char *name, int filter)
 {
     // 1. The plane must exist and hold the image.
-    Surface *surface = valid_plane(plane) ? graphics_device.planes[plane] : nullptr;
+    Surface *surface = is_plane_number(plane) ? graphics_device.planes[plane] : nullptr;
     if (!surface || !colour_planes || width < 1 || height < 1 || !lock_surface(surface, nullptr))
         return 0;
     if (surface->width < width || surface->height < height) {
@@ -237,7 +232,7 @@ int write_plane_diff(const uint8_t *colour_planes, int plane, int width, int hei
                      int diff_mask, int green_key)
 {
     // 1. The plane must exist and be usable.
-    Surface *surface = valid_plane(plane) ? graphics_device.planes[plane] : nullptr;
+    Surface *surface = is_plane_number(plane) ? graphics_device.planes[plane] : nullptr;
     if (!surface || !colour_planes || width < 1 || height < 1 || !lock_surface(surface, nullptr))
         return 0;
     // 2. Only the part of the block inside the plane is written.
@@ -322,7 +317,7 @@ static int destination_size(int plane, int *width, int *height)
         *height = graphics_device.back_buffer_height;
         return 1;
     }
-    if (!valid_plane(plane))
+    if (!is_plane_number(plane))
         return 0;
     *width = plane_info_table[plane].width;
     *height = plane_info_table[plane].height;

@@ -58,13 +58,19 @@ enum {
     BLT_STRETCH_KEYED = 0x2000,
 };
 
+// 1 for a number of the plane table (0..PLANE_COUNT - 1).
+inline int is_plane_number(int plane)
+{
+    return plane >= 0 && plane < PLANE_COUNT;
+}
+
 // The surface of a plane number (-1 the back buffer), or null. Inline: the
 // blends and copies that draw a frame look up a few hundred planes.
 inline Surface *plane_surface(int plane)
 {
     if (plane == PLANE_BACK_BUFFER)
         return graphics_device.back_buffer;
-    return plane >= 0 && plane < PLANE_COUNT ? graphics_device.planes[plane] : nullptr;
+    return is_plane_number(plane) ? graphics_device.planes[plane] : nullptr;
 }
 
 // Creates plane (1..2047, or 0 the frame texture) at width x height; an existing

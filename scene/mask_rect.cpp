@@ -54,28 +54,15 @@ static void give_back_mask_copy(uint8_t *bytes, size_t capacity)
     s = SpareMaskCopy{bytes, capacity};
 }
 
-// The rectangle cut to the mask (it may come out empty).
-static Rect cut_to_mask(const Rect &rect, const MaskBuffer &mask)
-{
-    Rect r = rect;
-    if (r.left < 0)
-        r.left = 0;
-    if (r.top < 0)
-        r.top = 0;
-    if (r.right > mask.width)
-        r.right = mask.width;
-    if (r.bottom > mask.height)
-        r.bottom = mask.height;
-    return r;
-}
-
 // Saves the rectangle (cut to the mask) into a new copy; 0 when nothing can be saved.
 static int save_mask_rect(const Rect *rect, MaskRectBackup *backup, MaskBuffer *mask)
 {
     *backup = MaskRectBackup{};
     if (!rect || !mask || !mask->bytes)
         return 0;
-    Rect r = cut_to_mask(*rect, *mask);
+    // Cut to the mask; it may come out empty.
+    Rect r = *rect;
+    cut_rect(&r, mask->width, mask->height);
     backup->rect = r;
     backup->stride = mask->width;
     backup->mask = mask->bytes;
@@ -137,8 +124,8 @@ const MaskBuffer *scale_mask_rect_into_copy(const Rect *rect, int alpha, const M
 {
     if (!rect || !mask || !mask->bytes)
         return nullptr;
-    Rect r = cut_to_mask(*rect, *mask);
-    if (r.left >= r.right || r.top >= r.bottom)
+    Rect r = *rect;
+    if (!cut_rect(&r, mask->width, mask->height))
         return nullptr;
     // Grown to the largest asked for, so that the same draws frame after
     // frame allocate nothing.

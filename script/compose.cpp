@@ -726,14 +726,7 @@ static void draw_transformed_background(int back, int reload_mask)
                   bg.t_src.bottom - bg.src.top};
         int w = 0, h = 0;
         get_plane_size(PLANE_BACKGROUND_WORK, &w, &h);
-        if (s.left < 0)
-            s.left = 0;
-        if (s.top < 0)
-            s.top = 0;
-        if (s.right > w)
-            s.right = w;
-        if (s.bottom > h)
-            s.bottom = h;
+        cut_rect(&s, w, h);
         stretch_plane(PLANE_BACKGROUND_ZOOM, PLANE_BACKGROUND_WORK, &bg.t_dst, &s, nullptr, nullptr,
                       config_values.values[CONFIG_USE_FILT]);
         if (!reload_mask)
