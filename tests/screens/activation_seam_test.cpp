@@ -33,7 +33,6 @@
 #include "text/choice_state.h"
 #include "text/message_state.h"
 #include "text/message_window.h"
-#include "text/window_buttons.h"
 
 namespace {
 
@@ -274,15 +273,6 @@ const FocusSeam SEAMS[] = {
                 "    transition 0 0 0\n" SEAM_IDLE,
      play_while_inactive, [] { return (int)(seam_scene_ms() >= 600); }, look_away},
 };
-
-// The click-wait icon turns on a clock of its own, which the activation
-// does not move: the frames are compared without its cell (the window at
-// y 400).
-int in_click_wait_icon(size_t i)
-{
-    int x = (int)(i % 800), y = (int)(i / 800);
-    return x >= 650 && x < 650 + CLICK_WAIT_CELL_WIDTH && y >= 549 && y < 549 + CLICK_WAIT_CELL_HEIGHT;
-}
 
 } // namespace
 

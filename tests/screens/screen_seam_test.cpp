@@ -47,7 +47,6 @@
 #include "text/link_hotspots.h"
 #include "text/message_state.h"
 #include "text/message_window.h"
-#include "text/window_buttons.h"
 
 namespace {
 
@@ -257,36 +256,30 @@ struct Seam {
     void (*screen)();
 };
 
-// Since the scene began, in ms of the game's clock.
-uint32_t scene_ms()
-{
-    return seam_scene_ms();
-}
-
 const Seam SEAMS[] = {
     {"page mode turning its page, the quit question",
      SEAM_START "    page_mode 1\n"
                 "    transition 0 0 0\n"
                 "    message 1 0 15 \"full%O%K\"\n"
                 "    message 2 0 15 \"hello%K\"\n" SEAM_IDLE,
-     tap_return_later, [] { return (int)(message_state.page_fade_running && scene_ms() >= 900); }, quit_question_asked},
+     tap_return_later, [] { return (int)(message_state.page_fade_running && seam_scene_ms() >= 900); }, quit_question_asked},
     {"a voice speaking and a sound effect looping, the shortcut menu",
      SEAM_START "    se 0 -1 0 0 0 10 0 0 0 \"beep\"\n"
                 "    transition 0 0 0\n"
                 "    voice 0 -1 0 0 0 0 \"talk\"\n"
                 "    message 1 0 15 \"hello%K\"\n" SEAM_IDLE,
-     [] {}, [] { return (int)(message_state.waiting && scene_ms() >= 900); }, shortcut_menu_opened},
+     [] {}, [] { return (int)(message_state.waiting && seam_scene_ms() >= 900); }, shortcut_menu_opened},
     {"a message revealing with its glyphs fading in, the quit question",
      SEAM_START "    transition 0 0 0\n"
                 "    message 1 0 15 \"hello hello hello hello hello hello hello%K\"\n" SEAM_IDLE,
-     slow_text, [] { return (int)(message_state.shown && !message_state.complete && scene_ms() >= 600); },
+     slow_text, [] { return (int)(message_state.shown && !message_state.complete && seam_scene_ms() >= 600); },
      quit_question_asked},
     {"the script's timed wait, the quit question",
      SEAM_START "    transition 0 0 0\n"
                 "    wait_ms 1200\n"
                 "    bg 0 0 0 0 \"top1\"\n"
                 "    transition 0 0 0\n" SEAM_IDLE,
-     [] {}, [] { return (int)(script_wait.active && scene_ms() >= 300); }, quit_question_asked},
+     [] {}, [] { return (int)(script_wait.active && seam_scene_ms() >= 300); }, quit_question_asked},
     {"the message window fading in, the quit question",
      SEAM_START "    transition 0 0 0\n"
                 "    message 1 0 15 \"hello%K\"\n" SEAM_IDLE,
@@ -301,30 +294,30 @@ const Seam SEAMS[] = {
     {"a message waiting, the save screen",
      SEAM_START "    transition 0 0 0\n"
                 "    message 1 0 15 \"hello%K\"\n" SEAM_IDLE,
-     [] {}, [] { return (int)(message_state.waiting && scene_ms() >= 600); }, save_screen_opened},
+     [] {}, [] { return (int)(message_state.waiting && seam_scene_ms() >= 600); }, save_screen_opened},
     {"a message waiting, the load screen",
      SEAM_START "    transition 0 0 0\n"
                 "    message 1 0 15 \"hello%K\"\n" SEAM_IDLE,
-     [] {}, [] { return (int)(message_state.waiting && scene_ms() >= 600); }, load_screen_opened},
+     [] {}, [] { return (int)(message_state.waiting && seam_scene_ms() >= 600); }, load_screen_opened},
     {"the scene's effects, the config screen",
      SEAM_EFFECTS,
-     [] {}, [] { return (int)(message_state.waiting && scene_ms() >= 900); }, config_screen_opened},
+     [] {}, [] { return (int)(message_state.waiting && seam_scene_ms() >= 900); }, config_screen_opened},
     {"the scene's effects, the display switched in the config screen",
      SEAM_EFFECTS,
-     [] {}, [] { return (int)(message_state.waiting && scene_ms() >= 900); }, display_switched_in_config},
+     [] {}, [] { return (int)(message_state.waiting && seam_scene_ms() >= 900); }, display_switched_in_config},
     {"a movie in the inset panel, full screen from the config screen and F5 back",
      SEAM_INSET_MOVIE,
-     [] {}, [] { return (int)(message_state.waiting && scene_ms() >= 900); }, full_screen_left_by_f5},
+     [] {}, [] { return (int)(message_state.waiting && seam_scene_ms() >= 900); }, full_screen_left_by_f5},
     {"a movie in the inset panel, the display switched in the config screen",
      SEAM_INSET_MOVIE,
-     [] {}, [] { return (int)(message_state.waiting && scene_ms() >= 900); }, display_switched_in_config},
+     [] {}, [] { return (int)(message_state.waiting && seam_scene_ms() >= 900); }, display_switched_in_config},
     // Round glyphs that keep to their cells: a redraw blends the whole text
     // plane, where a glyph's overhang into the next cell, not yet revealed,
     // would show before that cell does.
     {"a message revealing with its glyphs fading in, the display switched in the config screen",
      SEAM_START "    transition 0 0 0\n"
                 "    message 1 0 15 \"oooo oooo oooo oooo oooo oooo oooo oooo%K\"\n" SEAM_IDLE,
-     slow_text, [] { return (int)(message_state.shown && !message_state.complete && scene_ms() >= 600); },
+     slow_text, [] { return (int)(message_state.shown && !message_state.complete && seam_scene_ms() >= 600); },
      display_switched_from_window_button},
     {"a choice fading in, the display switched in the config screen",
      SEAM_START "    transition 0 0 0\n"
@@ -341,13 +334,13 @@ const Seam SEAMS[] = {
                 "        item 10 \"also\" 0 1 6 idle\n"
                 "        item 11 \"hello\" 0 1 6 idle\n"
                 "    end\n" SEAM_IDLE,
-     tap_return_later, [] { return (int)(choice_state.shown && !choice_fade.running && scene_ms() >= 1500); },
+     tap_return_later, [] { return (int)(choice_state.shown && !choice_fade.running && seam_scene_ms() >= 1500); },
      backlog_opened},
     {"the glossary reached from the backlog",
      SEAM_START "    transition 0 0 0\n"
                 "    message 1 0 15 \"see %TS004lake%TE%K\"\n"
                 "    message 2 0 15 \"hello%K\"\n" SEAM_IDLE,
-     tap_return_later, [] { return (int)(message_state.waiting && message_state.text[0] == 'h' && scene_ms() >= 1500); },
+     tap_return_later, [] { return (int)(message_state.waiting && message_state.text[0] == 'h' && seam_scene_ms() >= 1500); },
      glossary_opened},
     {"the script's timer, the quit question",
      SEAM_START "    transition 0 0 0\n"
@@ -355,7 +348,7 @@ const Seam SEAMS[] = {
                 "    wait_timer 0\n"
                 "    bg 0 0 0 0 \"top1\"\n"
                 "    transition 0 0 0\n" SEAM_IDLE,
-     [] {}, [] { return (int)(vm_timer.armed && scene_ms() >= 300); }, quit_question_asked},
+     [] {}, [] { return (int)(vm_timer.armed && seam_scene_ms() >= 300); }, quit_question_asked},
     {"auto mode counting down, the shortcut menu",
      SEAM_START "    transition 0 0 0\n"
                 "    message 1 0 15 \"hello%K\"\n"
@@ -367,17 +360,9 @@ const Seam SEAMS[] = {
          run_game_frames(1);
          release_key(SDL_SCANCODE_F6);
      },
-     [] { return (int)(auto_mode.on && auto_mode.timing && message_state.waiting && scene_ms() >= 1500); },
+     [] { return (int)(auto_mode.on && auto_mode.timing && message_state.waiting && seam_scene_ms() >= 1500); },
      shortcut_menu_opened},
 };
-
-// The click-wait icon turns on a clock of its own, which runs on under a
-// screen: the frames are compared without its cell (the window at y 400).
-int in_click_wait_icon(size_t i)
-{
-    int x = (int)(i % 800), y = (int)(i / 800);
-    return x >= 650 && x < 650 + CLICK_WAIT_CELL_WIDTH && y >= 549 && y < 549 + CLICK_WAIT_CELL_HEIGHT;
-}
 
 // A slot's byte that may differ between the plays: a clock time, or the
 // message's request for a fresh window.

@@ -24,6 +24,7 @@
 #include "tests/support/game_driver.h"
 #include "tests/support/test_support.h"
 #include "text/message_state.h"
+#include "text/window_buttons.h"
 
 namespace {
 
@@ -47,6 +48,12 @@ void write_seam_settings()
     int32_t position[2] = {0, 400};
     write_registry_value(key, "MsgPos", REGISTRY_BINARY, position, sizeof position);
     close_registry_key(key);
+}
+
+int in_click_wait_icon(size_t pixel)
+{
+    int x = (int)(pixel % 800), y = (int)(pixel / 800);
+    return x >= 650 && x < 650 + CLICK_WAIT_CELL_WIDTH && y >= 549 && y < 549 + CLICK_WAIT_CELL_HEIGHT;
 }
 
 uint32_t seam_scene_ms()

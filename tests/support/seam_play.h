@@ -48,6 +48,11 @@ void slow_text();
 Seen play_seam(const std::string &game, void (*before)(), int (*reached)(), const std::function<uint32_t()> &step,
                const Seen *wanted = nullptr);
 
+// The click-wait icon's cell (the window at y 400), which seam plays leave
+// out of their frames: the icon turns on a clock of its own, which runs on
+// under a screen and which the activation does not move.
+int in_click_wait_icon(size_t pixel);
+
 // The play with the step shows what the straight one does: each frame the
 // same at the same game time (pixels where pixel_ignored holds left out), the
 // slot the same but for the bytes slot_byte_ignored names, and the music,
