@@ -25,13 +25,21 @@
 
 #include "platform/clock.h"
 #include "platform/registry.h"
+#include "screens/config_screen.h"
+#include "screens/save_load_screen.h"
+#include "screens/shortcut_menu.h"
+#include "screens/yesno_dialog.h"
+#include "script/key_dispatch.h"
 #include "script/script_file.h"
 #include "script/transition.h"
 #include "shell/config.h"
 #include "shell/game_window.h"
 #include "shell/program.h"
 #include "text/choice_state.h"
+#include "text/backlog.h"
 #include "text/choice_window.h"
+#include "text/keyword_windows.h"
+#include "text/link_hotspots.h"
 #include "text/message_state.h"
 #include "text/message_window.h"
 
@@ -139,6 +147,9 @@ static int prepare_environment()
     // wholly clear, and its fade draws nothing).
     int32_t alpha = 9;
     write_registry_value(key, "MsgAlpha", REGISTRY_BINARY, &alpha, sizeof alpha);
+    // The confirmations on, so that the window's close asks.
+    int32_t one_value = 1;
+    write_registry_value(key, "Dialog", REGISTRY_BINARY, &one_value, sizeof one_value);
     close_registry_key(key);
     key = open_settings_key(DISPLAY_KEY_SUBPATH);
     if (!key)
@@ -160,6 +171,38 @@ static void push_key(uint32_t type, SDL_Scancode scancode)
     SDL_PushEvent(&e);
 }
 
+static void push_mouse_button(uint32_t type, int button, int x, int y)
+{
+    SDL_Event e = {};
+    e.type = type;
+    e.button.windowID = platform_window_id(main_window);
+    e.button.button = (uint8_t)button;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+}
+
+static void push_mouse_motion(int x, int y)
+{
+    SDL_Event e = {};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = platform_window_id(main_window);
+    e.motion.x = x;
+    e.motion.y = y;
+    SDL_PushEvent(&e);
+}
+
+static void push_window_close()
+{
+    SDL_Event e = {};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = platform_window_id(main_window);
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
+    SDL_PushEvent(&e);
+}
+
 static int start_demo()
 {
     if (!prepare_environment())
@@ -172,6 +215,15 @@ static int start_demo()
     int exit_code = 0;
     game_started = start_program("", &exit_code);
     return game_started;
+}
+
+// Ends the demo when it runs, so that the next case starts afresh.
+static void stop_demo()
+{
+    if (!game_started)
+        return;
+    finish_program();
+    game_started = 0;
 }
 
 static double thread_cpu_seconds()
@@ -244,10 +296,8 @@ static int run_timed_pass(double *seconds)
     int running = run_frame_pass();
     counting_allocations = 0;
     *seconds = thread_cpu_seconds() - start;
-    if (!running) {
-        finish_program();
-        game_started = 0;
-    }
+    if (!running)
+        stop_demo();
     return running;
 }
 
@@ -270,6 +320,30 @@ static double memcpy_frame_seconds()
     return best;
 }
 
+// What the timed passes of a case cost: their time, in memcpys of a frame,
+// and their allocations.
+struct PassTally {
+    double total = 0;
+    long allocations = 0, allocating_passes = 0;
+};
+
+static void count_pass(PassTally *t, benchmark::State &state, double seconds, long allocations_before)
+{
+    state.SetIterationTime(seconds);
+    t->total += seconds;
+    t->allocations += counted_allocations - allocations_before;
+    t->allocating_passes += counted_allocations > allocations_before;
+}
+
+static void report_passes(const PassTally &t, benchmark::State &state)
+{
+    if (state.iterations() == 0)
+        return;
+    state.counters["memcpys"] = t.total / (double)state.iterations() / memcpy_frame_seconds();
+    state.counters["allocations"] = (double)t.allocations / (double)state.iterations();
+    state.counters["allocating"] = (double)t.allocating_passes / (double)state.iterations();
+}
+
 // Times the passes of one kind: the demo plays on (restarting at its end)
 // until a pass of that kind runs, and that pass is the iteration; with
 // after_first_fade only once a fade of the play has ended (what a play keeps
@@ -279,8 +353,7 @@ static void BM_demo_pass(benchmark::State &state, PassKind wanted, int after_fir
 {
     Player player;
     int passes = 0;
-    double total = 0;
-    long allocations = 0, allocating_passes = 0;
+    PassTally tally;
     for (auto _ : state) {
         double seconds = 0;
         long before = 0;
@@ -303,16 +376,185 @@ static void BM_demo_pass(benchmark::State &state, PassKind wanted, int after_fir
             if (kind == wanted && (!after_first_fade || player.fades_ended > 0))
                 break;
         }
-        state.SetIterationTime(seconds);
-        total += seconds;
-        allocations += counted_allocations - before;
-        allocating_passes += counted_allocations > before;
+        count_pass(&tally, state, seconds, before);
     }
-    if (state.iterations() > 0) {
-        state.counters["memcpys"] = total / (double)state.iterations() / memcpy_frame_seconds();
-        state.counters["allocations"] = (double)allocations / (double)state.iterations();
-        state.counters["allocating"] = (double)allocating_passes / (double)state.iterations();
+    report_passes(tally, state);
+}
+
+// The system screens, each opened over a still message and left settled
+// (its opening transition and fades done, the cursor still): every pass then
+// shows the same frame, and that pass is the iteration.
+enum ScreenCase {
+    SCREEN_BACKLOG, SCREEN_SAVE, SCREEN_LOAD, SCREEN_CONFIG, SCREEN_SHORTCUT, SCREEN_YESNO,
+    SCREEN_KEYWORD_DETAIL, SCREEN_KEYWORD_LIST,
+};
+
+enum { SETTLE_PASSES = 60, SCREEN_READY_PASSES = 3000 };
+
+static int screen_case_open(ScreenCase which)
+{
+    switch (which) {
+    case SCREEN_BACKLOG: return backlog.open;
+    case SCREEN_SAVE: return save_screen_open;
+    case SCREEN_LOAD: return load_screen_open;
+    case SCREEN_CONFIG: return config_screen.open && config_screen.page == 0;
+    case SCREEN_SHORTCUT: return shortcut_menu_open;
+    case SCREEN_YESNO: return yesno_dialog.open;
+    case SCREEN_KEYWORD_DETAIL: return keyword_detail_open;
+    case SCREEN_KEYWORD_LIST: return keyword_list_open;
     }
+    return 0;
+}
+
+// Runs passes untimed; 0 when the demo ended on the way.
+static int run_untimed_passes(int count)
+{
+    double seconds;
+    for (int i = 0; i < count; i++)
+        if (!run_timed_pass(&seconds))
+            return 0;
+    return 1;
+}
+
+static void tap_untimed(SDL_Scancode key)
+{
+    push_key(SDL_KEYDOWN, key);
+    run_untimed_passes(1);
+    push_key(SDL_KEYUP, key);
+}
+
+static void click_untimed(int button, int x, int y)
+{
+    push_mouse_motion(x, y);
+    run_untimed_passes(2);
+    push_mouse_button(SDL_MOUSEBUTTONDOWN, button, x, y);
+    run_untimed_passes(1);
+    push_mouse_button(SDL_MOUSEBUTTONUP, button, x, y);
+}
+
+// A fresh demo played to the first still message with a glossary link (the
+// backlog then holds the link); 0 when it does not come.
+static int play_to_linked_message()
+{
+    stop_demo();
+    if (!start_demo())
+        return 0;
+    Player player;
+    for (int n = 0; n < SCREEN_READY_PASSES; n++) {
+        double seconds;
+        if (!run_timed_pass(&seconds))
+            return 0;
+        PassKind kind = pass_kind();
+        if (kind == PASS_IDLE && player.still_passes > 10 && message_state.link_count > 0)
+            return 1;
+        play_input(&player, kind);
+    }
+    return 0;
+}
+
+// Opens the screen of the case the way a player does, with the cursor away
+// from every button, and lets it settle.
+static int open_screen_case(ScreenCase which)
+{
+    push_mouse_motion(4, 596);
+    run_untimed_passes(2);
+    switch (which) {
+    case SCREEN_BACKLOG: tap_untimed(SDL_SCANCODE_PAGEUP); break;
+    case SCREEN_SAVE: tap_untimed(SDL_SCANCODE_F2); break;
+    case SCREEN_LOAD: tap_untimed(SDL_SCANCODE_F3); break;
+    case SCREEN_CONFIG: tap_untimed(SDL_SCANCODE_F1); break;
+    case SCREEN_SHORTCUT: tap_untimed(SDL_SCANCODE_F12); break;
+    case SCREEN_YESNO: push_window_close(); break;
+    case SCREEN_KEYWORD_DETAIL:
+    case SCREEN_KEYWORD_LIST: {
+        // The link of the logged message, in the backlog.
+        tap_untimed(SDL_SCANCODE_PAGEUP);
+        run_untimed_passes(SETTLE_PASSES);
+        if (!backlog.open || link_hotspots.count == 0)
+            return 0;
+        const Rect r = link_hotspots.items[0].rect;
+        click_untimed(1, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        if (which == SCREEN_KEYWORD_LIST) {
+            run_untimed_passes(SETTLE_PASSES);
+            // The detail's cancel leads to the list.
+            click_untimed(3, 4, 596);
+        }
+        break;
+    }
+    }
+    // The dialog moves the cursor to itself; it comes to rest there.
+    if (!run_untimed_passes(SETTLE_PASSES))
+        return 0;
+    for (int n = 0; n < SETTLE_PASSES && (transition_state.active || yesno_dialog.fade_active); n++)
+        if (!run_untimed_passes(1))
+            return 0;
+    return screen_case_open(which) && !transition_state.active && !yesno_dialog.fade_active;
+}
+
+static void BM_screen_pass(benchmark::State &state, ScreenCase which)
+{
+    if (!play_to_linked_message() || !open_screen_case(which)) {
+        state.SkipWithError("the screen does not open");
+        return;
+    }
+    PassTally tally;
+    for (auto _ : state) {
+        double seconds = 0;
+        long before = counted_allocations;
+        if (!run_timed_pass(&seconds) || !screen_case_open(which)) {
+            state.SkipWithError("the screen closed");
+            break;
+        }
+        count_pass(&tally, state, seconds, before);
+    }
+    report_passes(tally, state);
+    // The next case starts from a fresh demo, not from this screen.
+    stop_demo();
+}
+
+// The skip key held down, running through the messages: each pass shows
+// the next message whole.
+static void BM_skip_pass(benchmark::State &state)
+{
+    if (!play_to_linked_message()) {
+        state.SkipWithError("the demo does not start");
+        return;
+    }
+    push_key(SDL_KEYDOWN, SDL_SCANCODE_LCTRL);
+    PassTally tally;
+    for (auto _ : state) {
+        double seconds = 0;
+        long before = 0;
+        for (int waited = 0;; waited++) {
+            if (waited > MAX_PASSES_PER_PLAY) {
+                state.SkipWithError("skip mode does not run");
+                stop_demo();
+                return;
+            }
+            if (!game_started) {
+                if (!play_to_linked_message()) {
+                    state.SkipWithError("the demo does not start");
+                    return;
+                }
+                push_key(SDL_KEYDOWN, SDL_SCANCODE_LCTRL);
+            }
+            before = counted_allocations;
+            if (!run_timed_pass(&seconds))
+                continue;
+            // At a choice skip stops: the first item is taken.
+            if (choice_state.shown && !choice_fade.running) {
+                tap_untimed(SDL_SCANCODE_DOWN);
+                run_untimed_passes(2);
+                tap_untimed(SDL_SCANCODE_RETURN);
+                continue;
+            }
+            if (skip_key_held && message_state.shown && !transition_state.active)
+                break;
+        }
+        count_pass(&tally, state, seconds, before);
+    }
+    report_passes(tally, state);
+    stop_demo();
 }
 
 static void BM_memcpy_frame(benchmark::State &state)
@@ -337,3 +579,15 @@ BENCHMARK_CAPTURE(BM_demo_pass, later_fade, PASS_FADE, 1)
     ->UseManualTime()
     ->Iterations(60)
     ->Unit(benchmark::kMicrosecond);
+
+#define SCREEN_PASS(name, which) \
+    BENCHMARK_CAPTURE(BM_screen_pass, name, which)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond)
+SCREEN_PASS(backlog, SCREEN_BACKLOG);
+SCREEN_PASS(save_screen, SCREEN_SAVE);
+SCREEN_PASS(load_screen, SCREEN_LOAD);
+SCREEN_PASS(config_screen, SCREEN_CONFIG);
+SCREEN_PASS(shortcut_menu, SCREEN_SHORTCUT);
+SCREEN_PASS(yesno_dialog, SCREEN_YESNO);
+SCREEN_PASS(keyword_detail, SCREEN_KEYWORD_DETAIL);
+SCREEN_PASS(keyword_list, SCREEN_KEYWORD_LIST);
+BENCHMARK(BM_skip_pass)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
