@@ -3,6 +3,7 @@
 // timers carry out. Owns yesno_dialog.
 #include "screens/yesno_dialog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -20,11 +21,40 @@
 #include "screens/save_load_screen.h"
 #include "screens/screen_helpers.h"
 #include "screens/system_requests.h"
+#include "script/compose.h"
+#include "script/transition.h"
 #include "script/vm.h"
 #include "shell/cursor.h"
 #include "text/keyword_windows.h"
 
 YesNoDialog yesno_dialog;
+
+// The still dialog over the scene under it, made once and copied onto the
+// frame pass after pass (a question waits for long): made again when the
+// selection, the scene under it or its pictures change. Its plane follows the
+// dialog's five pictures.
+enum { YESNO_PICTURE_PLANE = YESNO_FIRST_PLANE + YESNO_IMAGE_COUNT };
+
+struct YesNoPicture {
+    int made;
+    Rect area;              // on the frame
+    int32_t selection;
+    int front_plane;
+    SurfaceWatch scene_changes; // of the front plane under area
+    const Surface *planes[YESNO_IMAGE_COUNT + 1]; // the pictures, then the made plane
+    uint64_t stamps[YESNO_IMAGE_COUNT + 1];
+    KeptCopy onto_frame;
+};
+static YesNoPicture yesno_picture;
+
+static void forget_yesno_picture()
+{
+    YesNoPicture &p = yesno_picture;
+    unwatch_surface(&p.scene_changes);
+    forget_kept_copy(&p.onto_frame);
+    release_plane(YESNO_PICTURE_PLANE);
+    p = YesNoPicture{};
+}
 
 // The screens that keep the game clock paused themselves.
 static int screen_keeps_clock_paused();
@@ -36,6 +66,7 @@ void free_yesno()
         release_plane(YESNO_FIRST_PLANE + i);
         free_mask_buffer(&d.masks[i]);
     }
+    forget_yesno_picture();
     free_mask_buffer(&d.hit_map);
     d.hit_width = d.hit_height = 0;
     d.fade_active = 0;
@@ -128,24 +159,124 @@ int ask_yesno(int32_t kind, int32_t by_key, int32_t warp_back)
     return 1;
 }
 
-// Image i (0..4) of the dialog over plane 1 through mask, at its place.
-static void blend_yesno_image(int i, const MaskBuffer *mask)
+// Image i (0..4) of the dialog over plane through mask, at its place less
+// origin (the plane's place on the frame).
+static void blend_yesno_image(int plane, Point origin, int i, const MaskBuffer *mask)
 {
     const ImageEntry &e = yesno_dialog.placements[i];
-    Point at = {YESNO_X + (int32_t)e.x, YESNO_Y + (int32_t)e.y};
-    blend_planes(PLANE_COMPOSITION, PLANE_COMPOSITION, YESNO_FIRST_PLANE + i, at, at, {0, 0},
-                 {(int32_t)e.width, (int32_t)e.height}, 255, mask, BLEND_MASK);
+    Point at = {YESNO_X + (int32_t)e.x - origin.x, YESNO_Y + (int32_t)e.y - origin.y};
+    blend_planes(plane, plane, YESNO_FIRST_PLANE + i, at, at, {0, 0}, {(int32_t)e.width, (int32_t)e.height}, 255, mask,
+                 BLEND_MASK);
 }
 
-// The base, then each button in its selected or normal look; masks[i] is
-// the mask image i is drawn through.
-static void draw_yesno_images(const MaskBuffer *const masks[YESNO_IMAGE_COUNT])
+// The images drawn for the selection: the base, then each button in its
+// selected or normal look.
+static void shown_yesno_images(int shown[3])
 {
     const int sel = yesno_dialog.selection;
-    blend_yesno_image(0, masks[0]);
-    int yes = sel == YESNO_YES ? 3 : 1, no = sel == YESNO_NO ? 4 : 2;
-    blend_yesno_image(yes, masks[yes]);
-    blend_yesno_image(no, masks[no]);
+    shown[0] = 0;
+    shown[1] = sel == YESNO_YES ? 3 : 1;
+    shown[2] = sel == YESNO_NO ? 4 : 2;
+}
+
+// The dialog over plane, whose top-left lies at origin on the frame; masks[i]
+// is the mask image i is drawn through.
+static void draw_yesno_images(int plane, Point origin, const MaskBuffer *const masks[YESNO_IMAGE_COUNT])
+{
+    int shown[3];
+    shown_yesno_images(shown);
+    for (int i : shown)
+        blend_yesno_image(plane, origin, i, masks[i]);
+}
+
+// What the still dialog covers of the frame; empty when nothing.
+static Rect yesno_area()
+{
+    int shown[3];
+    shown_yesno_images(shown);
+    Rect a = {0, 0, 0, 0};
+    for (int i : shown) {
+        const ImageEntry &e = yesno_dialog.placements[i];
+        Rect r = {YESNO_X + (int32_t)e.x, YESNO_Y + (int32_t)e.y, YESNO_X + (int32_t)(e.x + e.width),
+                  YESNO_Y + (int32_t)(e.y + e.height)};
+        if (r.right <= r.left || r.bottom <= r.top)
+            continue;
+        if (a.right <= a.left)
+            a = r;
+        a = {std::min(a.left, r.left), std::min(a.top, r.top), std::max(a.right, r.right),
+             std::max(a.bottom, r.bottom)};
+    }
+    cut_rect(&a, SCREEN_WIDTH, SCREEN_HEIGHT);
+    return a;
+}
+
+// 1 while the made picture still shows what drawing the dialog over the
+// front plane's area would.
+static int yesno_picture_holds(const Rect &area)
+{
+    const YesNoPicture &p = yesno_picture;
+    const Surface *front = plane_surface(transition_state.front_plane);
+    if (!p.made || p.selection != yesno_dialog.selection || p.front_plane != transition_state.front_plane ||
+        p.area.left != area.left || p.area.top != area.top || p.area.right != area.right ||
+        p.area.bottom != area.bottom || p.scene_changes.surface != front || p.scene_changes.whole)
+        return 0;
+    for (int i = 0; i < p.scene_changes.count; i++)
+        if (rects_overlap(p.scene_changes.rects[i], area))
+            return 0;
+    for (int i = 0; i <= YESNO_IMAGE_COUNT; i++) {
+        const Surface *s = plane_surface(i < YESNO_IMAGE_COUNT ? YESNO_FIRST_PLANE + i : YESNO_PICTURE_PLANE);
+        if (s != p.planes[i] || !s || s->write_stamp != p.stamps[i])
+            return 0;
+    }
+    return 1;
+}
+
+// Makes the picture: the front plane's area, the dialog blended over it.
+static int make_yesno_picture(const Rect &area, const MaskBuffer *const masks[YESNO_IMAGE_COUNT])
+{
+    YesNoPicture &p = yesno_picture;
+    p.made = 0;
+    const int w = area.right - area.left, h = area.bottom - area.top;
+    Surface *front = plane_surface(transition_state.front_plane);
+    if (!front || !create_plane(YESNO_PICTURE_PLANE, w, h))
+        return 0;
+    Surface *picture = plane_surface(YESNO_PICTURE_PLANE);
+    if (!blit_surface(picture, 0, 0, front, &area, 0))
+        return 0;
+    draw_yesno_images(YESNO_PICTURE_PLANE, {area.left, area.top}, masks);
+    p.area = area;
+    p.selection = yesno_dialog.selection;
+    p.front_plane = transition_state.front_plane;
+    if (p.scene_changes.surface != front)
+        watch_surface(&p.scene_changes, front);
+    p.scene_changes.changes_only = 1;
+    clear_surface_watch(&p.scene_changes);
+    for (int i = 0; i <= YESNO_IMAGE_COUNT; i++) {
+        p.planes[i] = plane_surface(i < YESNO_IMAGE_COUNT ? YESNO_FIRST_PLANE + i : YESNO_PICTURE_PLANE);
+        p.stamps[i] = p.planes[i] ? p.planes[i]->write_stamp : 0;
+    }
+    p.made = 1;
+    return 1;
+}
+
+// The still dialog onto plane 1: from its made picture where plane 1 shows
+// the front plane under it, so that only what changed is copied; else drawn
+// there at once.
+static void show_still_yesno(const MaskBuffer *const masks[YESNO_IMAGE_COUNT])
+{
+    Rect area = yesno_area();
+    if (area.right <= area.left)
+        return;
+    if (plane_of_scene_under(&area) == transition_state.front_plane &&
+        (yesno_picture_holds(area) || make_yesno_picture(area, masks))) {
+        Rect src = {0, 0, area.right - area.left, area.bottom - area.top};
+        BlitListEntry list[2] = {{PLANE_COMPOSITION, YESNO_PICTURE_PLANE, &src, &area, 0},
+                                 {PLANE_LIST_END, 0, nullptr, nullptr, 0}};
+        blt_fast_kept(&yesno_picture.onto_frame, list);
+        return;
+    }
+    yesno_picture.made = 0;
+    draw_yesno_images(PLANE_COMPOSITION, {0, 0}, masks);
 }
 
 void draw_yesno(int32_t ticks)
@@ -160,7 +291,7 @@ void draw_yesno(int32_t ticks)
     const MaskBuffer *masks[YESNO_IMAGE_COUNT];
     for (int i = 0; i < YESNO_IMAGE_COUNT; i++)
         masks[i] = &d.masks[i];
-    draw_yesno_images(masks);
+    show_still_yesno(masks);
     d.dirty = 0;
 }
 
@@ -182,7 +313,7 @@ int fade_yesno(int32_t ticks)
         for (size_t k = 0; k < n; k++)
             scaled[i].bytes[k] = (uint8_t)(m.bytes[k] * f);
     }
-    draw_yesno_images(masks);
+    draw_yesno_images(PLANE_COMPOSITION, {0, 0}, masks);
     for (MaskBuffer &m : scaled)
         free_mask_buffer(&m);
     d.fade_step += ticks;
