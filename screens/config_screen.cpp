@@ -211,12 +211,16 @@ static void apply_music_volume(int32_t volume)
 }
 
 // A new sound system, playing while inactive by DeactivePlay (never under
-// the input lock), with the script's music and effects again.
-static void recreate_sound_system()
+// the input lock), with the script's music and effects again. The script's
+// music stays marked as playing after a tune without repeats has ended: only
+// music still heard, or held back by a mute just lifted, starts again, so
+// that a finished tune is not played a second time.
+static void recreate_sound_system(int music_was_muted)
 {
+    const int music_on = bgm_state.playing && (music_was_muted || is_bgm_playing());
     free_sound_system();
     create_sound_system(main_window, input_locked ? 0 : config_values.values[CONFIG_DEACTIVE_PLAY]);
-    if (bgm_state.playing)
+    if (music_on)
         restart_script_bgm(0);
     restart_script_se(0);
 }
@@ -360,7 +364,7 @@ static int set_value(int setting, int value)
         apply_effect_pan();
         break;
     case CONFIG_DEACTIVE_PLAY:
-        recreate_sound_system();
+        recreate_sound_system(0);
         break;
     case CONFIG_BGM_MUTE:
         if (value) {
@@ -444,7 +448,7 @@ static int restore_defaults()
     // DeactivePlay was off, the muted music and effects restarted, and the
     // playing channels at the default volumes at once.
     if (recreate)
-        recreate_sound_system();
+        recreate_sound_system(music_was_muted);
     else if (music_was_muted || effects_were_muted) {
         if (music_was_muted && bgm_state.playing)
             restart_script_bgm(0);

@@ -1,12 +1,16 @@
-// End to end: a background movie with sound plays on while the config screen
-// makes the sound system again (the play-while-inactive switch both ways and
-// the defaults): once the screen closes its tone is heard from the new
-// device, in the mixed output of the real program on the virtual clock.
+// End to end: the config screen makes the sound system again (the
+// play-while-inactive switch both ways and the defaults): a background
+// movie's sound, the script's music and effects, a voice and the screen's
+// sample are heard afterwards as the game keeps them, in the mixed output of
+// the real program on the virtual clock, and a quick save made then keeps
+// its sound records.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +18,7 @@
 #include "common/config_record.h"
 #include "media/movie.h"
 #include "media/sound_system.h"
+#include "media/voice.h"
 #include "platform/audio.h"
 #include "platform/font.h"
 #include "platform/registry.h"
@@ -247,6 +252,251 @@ TEST(ConfigSound, TheScriptsMusicAndEndlessEffectSoundOnAtTheirVolumesAndPan)
             SCOPED_TRACE(side ? "right" : "left");
             EXPECT_NEAR(after.music[side], before.music[side], before.music[side] * 0.1);
             EXPECT_NEAR(after.effect[side], before.effect[side], before.effect[side] * 0.1);
+        }
+        stop_game();
+        end_audio_capture();
+        forget_effect_scene_game();
+    }
+}
+
+namespace {
+
+// The tones of the sound game: each sound is told apart by its own.
+enum Tone { MAIN, COMPANION, LOOP_SE, ONE_SHOT_SE, VOICE, SAMPLE, TONE_COUNT };
+const double tone_hz[TONE_COUNT] = {440, 660, 880, 1320, 550, 990};
+const double TONE_AMPLITUDE = 0.2; // all of them together stay below full scale
+
+// The level of a tone on each side. A tone 110 Hz away leaks about 0.004
+// into the measure of another, which the bounds below allow for.
+struct Heard {
+    double side[2];
+};
+
+// The level of a tone of volume (0..1000), panned by pan.
+Heard level(int32_t volume, int32_t pan = 0)
+{
+    double gain = volume / 1000.0, left = gain, right = gain;
+    if (pan < 0)
+        right *= (1000 + pan) / 1000.0;
+    else
+        left *= (1000 - pan) / 1000.0;
+    return {{TONE_AMPLITUDE * left, TONE_AMPLITUDE * right}};
+}
+
+// A game whose music "theme" (with its companion), "short" (half a second,
+// with its companion), effects "beep" and "ping", voice "ali_talk" (speaker
+// 0) and the first character's sample are tones of their own, made by
+// oggtone and packed by arc, with the config screen's pictures.
+std::string make_sound_remake_game(const std::string &name, const std::string &script)
+{
+    std::string game = make_test_game(name, script);
+    for (const char *folder : {"bgm", "se", "voice"})
+        make_test_folder(name + "/" + folder);
+    auto tone = [&](const std::string &folder, const std::string &file, double hz, const char *seconds) {
+        char segment[64];
+        snprintf(segment, sizeof segment, "%g:%s:%g", hz, seconds, TONE_AMPLITUDE);
+        std::string err;
+        ASSERT_EQ(run_command({"oggtone", game + "/" + folder + "/" + file, segment}, nullptr, &err), 0) << err;
+    };
+    tone("bgm", "theme.ogg", tone_hz[MAIN], "30");
+    tone("bgm", "theme.sub", tone_hz[COMPANION], "30");
+    tone("bgm", "short.ogg", tone_hz[MAIN], "0.5");
+    tone("bgm", "short.sub", tone_hz[COMPANION], "0.5");
+    tone("se", "beep.ogg", tone_hz[LOOP_SE], "30");
+    tone("se", "ping.ogg", tone_hz[ONE_SHOT_SE], "30");
+    tone("voice", "ali_talk.ogg", tone_hz[VOICE], "30");
+    tone("voice", "s_ali00.ogg", tone_hz[SAMPLE], "30");
+    for (std::string folder : {"bgm", "se", "voice"}) {
+        std::string err;
+        EXPECT_EQ(run_command({"arc", "pack", game + "/" + folder + ".arc", game + "/" + folder}, nullptr, &err), 0)
+            << err;
+    }
+    pack_chip_archive(game, config_files());
+    return game;
+}
+
+// The settings of the sound game: every voice at 1000, the music at 800 and
+// the effects at 900, the music muted as given; playing while inactive.
+void write_sound_settings(int music_muted)
+{
+    enable_dialog_without_fades();
+    RegistryKey *key = open_settings_key(CONFIG_KEY_SUBPATH);
+    int32_t volumes[14], mutes[23] = {}, deactive_play = 1;
+    for (int32_t &v : volumes)
+        v = 1000;
+    volumes[CONFIG_BGM_VOLUME - CONFIG_VOICE_VOLUME] = 800;
+    volumes[CONFIG_SE_VOLUME - CONFIG_VOICE_VOLUME] = 900;
+    mutes[CONFIG_BGM_MUTE - CONFIG_VOICE_MUTE] = music_muted;
+    write_registry_value(key, "Volume", REGISTRY_BINARY, volumes, sizeof volumes);
+    write_registry_value(key, "Mute", REGISTRY_BINARY, mutes, sizeof mutes);
+    write_registry_value(key, "DeactivePlay", REGISTRY_BINARY, &deactive_play, sizeof deactive_play);
+    close_registry_key(key);
+}
+
+void tap(Capture *heard, int scancode)
+{
+    press_key(scancode);
+    run_pass(heard);
+    release_key(scancode);
+    run_passes(heard, 5);
+}
+
+Heard heard_over_last_passes(const Capture &heard, Tone tone, int n)
+{
+    size_t count = (size_t)n * PASS_FRAMES, from = heard.frames() - count;
+    return {{tone_amplitude(heard, 0, from, count, tone_hz[tone]), tone_amplitude(heard, 1, from, count, tone_hz[tone])}};
+}
+
+// The sound records a slot file holds, as the slot file lays them out.
+std::string sound_records()
+{
+    uint8_t bgm[BGM_STATE_RECORD_BYTES], se[SE_SLOTS_RECORD_BYTES];
+    write_bgm_state(&bgm_state, bgm);
+    write_se_slots(se_slots, se);
+    return std::string((const char *)bgm, sizeof bgm) + std::string((const char *)se, sizeof se);
+}
+
+enum Switch { BY_DEACTIVE_PLAY, BY_DEFAULTS };
+
+struct RemakeCase {
+    const char *what;
+    const char *script; // before the message the config screen opens over
+    const char *message;
+    int music_muted;
+    int play_sample;    // the first character's sample sounds when the switch comes
+    Switch by;
+    unsigned heard_before; // tones that sound before the switch
+    Heard after[TONE_COUNT]; // what each tone sounds like once the screen closed
+    int music_from_its_start;
+    int line_ends; // a line waiting on its voice ends after the screen closed
+    int save_and_load; // a quick save then and its load keep what sounds
+};
+
+const Heard SILENT = {{0, 0}};
+#define BIT(t) (1u << (t))
+
+} // namespace
+
+// Each sound the game holds across a new sound system, made by the config
+// screen from the play-while-inactive switch (off and on again) or the
+// defaults: the script's music comes back from its start at its mix unless it
+// was muted, had ended or was fading out; the endless effect sounds on at its
+// volume and pan; a one-shot effect, a voice and the screen's sample are not
+// played again, and a line waiting on its voice goes on. A quick save right
+// after keeps the sound records as they were, and its load sounds the same.
+TEST(ConfigSound, EachSoundComesBackFromANewSoundSystemAsTheGameKeepsIt)
+{
+    const Heard main = level(560), companion = level(240), loop_se = level(540, -600);
+    const RemakeCase cases[] = {
+        {"music with its companion", "    bgm 0 0 7 -1 0 \"theme\"\n", "m%K", 0, 0, BY_DEACTIVE_PLAY,
+         BIT(MAIN) | BIT(COMPANION), {main, companion, SILENT, SILENT, SILENT, SILENT}, 1, 0, 0},
+        {"music fading out", "    bgm 0 0 7 -1 0 \"theme\"\n    bgm_stop 1 6000\n", "m%K", 0, 0, BY_DEACTIVE_PLAY,
+         BIT(MAIN) | BIT(COMPANION), {SILENT, SILENT, SILENT, SILENT, SILENT, SILENT}, 0, 0, 0},
+        {"music fading in", "    bgm 1 8000 7 -1 0 \"theme\"\n", "m%K", 0, 0, BY_DEACTIVE_PLAY,
+         BIT(MAIN) | BIT(COMPANION), {main, companion, SILENT, SILENT, SILENT, SILENT}, 1, 0, 0},
+        {"music muted", "    bgm 0 0 7 -1 0 \"theme\"\n", "m%K", 1, 0, BY_DEACTIVE_PLAY, 0,
+         {SILENT, SILENT, SILENT, SILENT, SILENT, SILENT}, 0, 0, 0},
+        {"music that played once and ended", "    bgm 0 0 7 0 0 \"short\"\n", "m%K", 0, 0, BY_DEACTIVE_PLAY, 0,
+         {SILENT, SILENT, SILENT, SILENT, SILENT, SILENT}, 0, 0, 0},
+        {"an endless effect turned down and panned, and a one-shot effect",
+         "    se 0 -1 0 0 0 10 0 -60 0 \"beep\"\n    se_volume 0 6 0\n    se 1 1 0 0 0 10 0 0 0 \"ping\"\n", "m%K", 0,
+         0, BY_DEACTIVE_PLAY, BIT(LOOP_SE) | BIT(ONE_SHOT_SE), {SILENT, SILENT, loop_se, SILENT, SILENT, SILENT}, 0,
+         0, 0},
+        {"a line waiting on its voice", "    voice 0 -1 0 0 0 0 \"ali_talk\"\n", "v", 0, 0, BY_DEACTIVE_PLAY,
+         BIT(VOICE), {SILENT, SILENT, SILENT, SILENT, SILENT, SILENT}, 0, 1, 0},
+        {"the config screen's sample", "", "m%K", 0, 1, BY_DEACTIVE_PLAY, BIT(SAMPLE),
+         {SILENT, SILENT, SILENT, SILENT, SILENT, SILENT}, 0, 0, 0},
+        {"muted music and an endless effect through the defaults",
+         "    bgm 0 0 7 -1 0 \"theme\"\n    se 0 -1 0 0 0 10 0 -60 0 \"beep\"\n    se_volume 0 6 0\n", "m%K", 1, 0,
+         BY_DEFAULTS, BIT(LOOP_SE), {level(280), level(120), level(480, -600), SILENT, SILENT, SILENT}, 0, 0, 0},
+        {"music, an endless and a one-shot effect, saved and loaded after",
+         "    bgm 0 0 7 -1 0 \"theme\"\n    se 0 -1 0 0 0 10 0 -60 0 \"beep\"\n    se_volume 0 6 0\n"
+         "    se 1 1 0 0 0 10 0 0 0 \"ping\"\n",
+         "m%K", 0, 0, BY_DEACTIVE_PLAY, BIT(MAIN) | BIT(COMPANION) | BIT(LOOP_SE) | BIT(ONE_SHOT_SE),
+         {main, companion, loop_se, SILENT, SILENT, SILENT}, 1, 0, 1},
+    };
+    for (const RemakeCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "sound-remake-" + std::to_string(&c - cases);
+        std::string script = std::string(c.script) + "    message 1 0 15 \"" + c.message + "\"\n" +
+                             "    message 2 0 15 \"next%K\"\n"
+                             "idle:\n"
+                             "    yield\n"
+                             "    jump idle\n";
+        install_test_game(make_sound_remake_game(name, script));
+        write_sound_settings(c.music_muted);
+        use_fake_fonts(1);
+        begin_audio_capture();
+        ASSERT_TRUE(start_game());
+        use_instant_text_settings();
+        Capture heard;
+        run_passes(&heard, 2);
+        // The streams fill their rings while the clock and the mix stand still.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        run_passes(&heard, 80);
+        ASSERT_EQ(message_state.waiting, 1);
+        ASSERT_TRUE(open_config_by_f1(&heard));
+        if (c.play_sample) {
+            click_config(&heard, 103);
+            run_passes(&heard, 30); // the page's transition takes no clicks
+            click_config(&heard, 66);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300)); // its ring fills
+            run_passes(&heard, 20);
+        }
+        if (config_screen.page != 0) {
+            click_config(&heard, 101);
+            run_passes(&heard, 30);
+        }
+        for (int t = 0; t < TONE_COUNT; t++) {
+            Heard before = heard_over_last_passes(heard, (Tone)t, 10);
+            if (c.heard_before & BIT(t))
+                ASSERT_GT(before.side[0] + before.side[1], 0.01) << "tone " << tone_hz[t] << " before";
+            else
+                ASSERT_LT(before.side[0] + before.side[1], 0.015) << "tone " << tone_hz[t] << " before";
+        }
+        const std::string records = sound_records();
+        const double position = get_bgm_position();
+        reset_audio_device_open_count();
+        if (c.by == BY_DEFAULTS) {
+            config_values.values[CONFIG_DEACTIVE_PLAY] = 0;
+            click_config(&heard, 107);
+        } else {
+            click_config(&heard, 17);
+            click_config(&heard, 16);
+        }
+        EXPECT_EQ(audio_device_open_count(), c.by == BY_DEFAULTS ? 1 : 2);
+        EXPECT_EQ(config_values.values[CONFIG_DEACTIVE_PLAY], 1);
+        if (c.music_from_its_start) {
+            EXPECT_LT(get_bgm_position(), position - 0.5) << "the music began again";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        close_config_by_right_click(&heard);
+        EXPECT_FALSE(config_screen.open);
+        run_passes(&heard, 30);
+        auto expect_heard = [&](const char *when) {
+            for (int t = 0; t < TONE_COUNT; t++) {
+                Heard now = heard_over_last_passes(heard, (Tone)t, 10);
+                for (int side = 0; side < 2; side++)
+                    EXPECT_NEAR(now.side[side], c.after[t].side[side], 0.008 + c.after[t].side[side] * 0.1)
+                        << "tone " << tone_hz[t] << (side ? " right " : " left ") << when;
+            }
+        };
+        expect_heard("after the screen closed");
+        EXPECT_EQ(strstr(message_state.text, "next") != nullptr, c.line_ends) << "the line went on";
+        if (c.save_and_load) {
+            EXPECT_EQ(sound_records(), records);
+            tap(&heard, SDL_SCANCODE_F8);
+            std::string file = read_test_file(slot_file_path(101, 0));
+            EXPECT_NE(file.find(records.substr(0, BGM_STATE_RECORD_BYTES)), std::string::npos);
+            EXPECT_NE(file.find(records.substr(BGM_STATE_RECORD_BYTES)), std::string::npos);
+            // The slot loaded by a new start of the game.
+            ASSERT_EQ(stop_game(), 0);
+            ASSERT_TRUE(start_game({"/lsave101.sorvaneSave-Varnholt"}));
+            heard.samples.clear();
+            run_passes(&heard, 2);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            run_passes(&heard, 30);
+            expect_heard("after the load");
         }
         stop_game();
         end_audio_capture();
