@@ -363,6 +363,12 @@ int is_bgm_playing()
     return sound_channels_available() && is_channel_playing(current_music_slot(0));
 }
 
+void forget_ended_bgm()
+{
+    if (bgm_state.playing && sound_channels_available() && !is_bgm_playing())
+        bgm_state.playing = 0;
+}
+
 // ---- Pause, waits, restarts ----
 
 void pause_all_sounds(int pause)

@@ -150,6 +150,12 @@ void ramp_bgm_volume(int index, int32_t target, uint32_t length_ms);
 // Seconds played of the current main track (0 when there is none).
 double get_bgm_position();
 int is_bgm_playing();
+// bgm_state's music stays marked as playing when a tune without endless
+// repeats ends by itself; where the music is not muted (which holds its
+// tune back for the unmute), this forgets a tune no longer heard, so that
+// it is not played again by a restart, a load or the same tune asked anew.
+// Without a sound device nothing is forgotten.
+void forget_ended_bgm();
 
 // Pauses (1) or resumes (0) every occupied slot.
 void pause_all_sounds(int pause);

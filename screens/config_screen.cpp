@@ -211,16 +211,16 @@ static void apply_music_volume(int32_t volume)
 }
 
 // A new sound system, playing while inactive by DeactivePlay (never under
-// the input lock), with the script's music and effects again. The script's
-// music stays marked as playing after a tune without repeats has ended: only
-// music still heard, or held back by a mute just lifted, starts again, so
-// that a finished tune is not played a second time.
+// the input lock), with the script's music and effects again: music still
+// heard, or held back by a mute (one the defaults just lifted too), starts
+// again; a tune that has ended is not played a second time.
 static void recreate_sound_system(int music_was_muted)
 {
-    const int music_on = bgm_state.playing && (music_was_muted || is_bgm_playing());
+    if (!music_was_muted && !config_values.values[CONFIG_BGM_MUTE])
+        forget_ended_bgm();
     free_sound_system();
     create_sound_system(main_window, input_locked ? 0 : config_values.values[CONFIG_DEACTIVE_PLAY]);
-    if (music_on)
+    if (bgm_state.playing)
         restart_script_bgm(0);
     restart_script_se(0);
 }
@@ -368,6 +368,8 @@ static int set_value(int setting, int value)
         break;
     case CONFIG_BGM_MUTE:
         if (value) {
+            // Heard until now: a tune that has ended stays ended at the unmute.
+            forget_ended_bgm();
             stop_bgm(0);
             stop_bgm(1);
         } else if (bgm_state.playing) {

@@ -794,6 +794,9 @@ int save_game(int32_t slot, int32_t is_auto)
     std::string file;
     if (scene_thumbnail.ready && scene_thumbnail.pixels && !encode_thumbnail(&file))
         file.clear();
+    // A tune that has ended is kept as ended, so that the load does not play it again.
+    if (!config_values.values[CONFIG_BGM_MUTE])
+        forget_ended_bgm();
     // 4. The mouth tracks of playing voices are stopped in the file.
     TrackState *mouths[VOICE_SLOT_COUNT] = {};
     for (int i = 0; i < VOICE_SLOT_COUNT; i++) {

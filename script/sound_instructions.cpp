@@ -65,7 +65,9 @@ InstructionResult run_bgm(const Instruction *ins)
     int fits = form_sound_file_name(ins->strings[5], name, sizeof name);
     // 1.
     bgm_state.mix = mix;
-    // 2. The same track only changes its mix.
+    // 2. The same track only changes its mix, while it is still heard.
+    if (!setting_on(CONFIG_BGM_MUTE))
+        forget_ended_bgm();
     if (bgm_state.playing) {
         if (strcasecmp(name, bgm_state.name) == 0) {
             remix_bgm(mix, 0);

@@ -503,3 +503,75 @@ TEST(ConfigSound, EachSoundComesBackFromANewSoundSystemAsTheGameKeepsIt)
         forget_effect_scene_game();
     }
 }
+
+// A tune without repeats that has ended stays ended wherever the game asks
+// for its music again: muting and unmuting it in the config screen, a save
+// loaded by a new start; and the script asking for the same tune again plays
+// it again.
+TEST(ConfigSound, ATuneThatEndedStaysEndedUntilTheScriptAsksForItAgain)
+{
+    const std::string script = "    bgm 0 0 7 0 0 \"short\"\n"
+                               "    message 1 0 15 \"m%K\"\n"
+                               "    bgm 0 0 7 0 0 \"short\"\n"
+                               "    message 2 0 15 \"again%K\"\n"
+                               "idle:\n"
+                               "    yield\n"
+                               "    jump idle\n";
+    install_test_game(make_sound_remake_game("tune-ended", script));
+    write_sound_settings(0);
+    use_fake_fonts(1);
+    begin_audio_capture();
+    ASSERT_TRUE(start_game());
+    use_instant_text_settings();
+    Capture heard;
+    auto main_tone = [&](int passes) {
+        Heard h = heard_over_last_passes(heard, MAIN, passes);
+        return h.side[0] + h.side[1];
+    };
+    // The streams fill their rings, the tune plays, ends, and its stream's
+    // thread sees the end by the machine's clock.
+    auto hear_the_tune_end = [&]() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        run_passes(&heard, 10);
+        ASSERT_GT(main_tone(10), 0.1) << "the tune plays";
+        run_passes(&heard, 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_LT(main_tone(10), 0.015) << "the tune ended";
+        ASSERT_FALSE(is_bgm_playing());
+    };
+    run_passes(&heard, 2);
+    hear_the_tune_end();
+    ASSERT_EQ(message_state.waiting, 1);
+    tap(&heard, SDL_SCANCODE_F8);
+
+    // The script asks for it again.
+    tap(&heard, SDL_SCANCODE_RETURN);
+    ASSERT_NE(strstr(message_state.text, "again"), nullptr);
+    hear_the_tune_end();
+
+    // Muted and unmuted on the config screen's second page.
+    ASSERT_TRUE(open_config_by_f1(&heard));
+    click_config(&heard, 102);
+    run_passes(&heard, 30);
+    ASSERT_EQ(config_screen.page, 1);
+    click_config(&heard, 24);
+    ASSERT_EQ(config_values.values[CONFIG_BGM_MUTE], 1);
+    click_config(&heard, 23);
+    ASSERT_EQ(config_values.values[CONFIG_BGM_MUTE], 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    run_passes(&heard, 10);
+    EXPECT_LT(main_tone(10), 0.015) << "the unmute leaves the tune ended";
+    close_config_by_right_click(&heard);
+
+    // The quick save made after it ended, loaded by a new start.
+    ASSERT_EQ(stop_game(), 0);
+    ASSERT_TRUE(start_game({"/lsave101.sorvaneSave-Varnholt"}));
+    heard.samples.clear();
+    run_passes(&heard, 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    run_passes(&heard, 20);
+    EXPECT_LT(main_tone(20), 0.015) << "the load leaves the tune ended";
+    stop_game();
+    end_audio_capture();
+    forget_effect_scene_game();
+}
