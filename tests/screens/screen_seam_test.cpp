@@ -16,25 +16,31 @@
 #include <vector>
 
 #include "common/config_record.h"
+#include "graphics/device.h"
 #include "media/sound_system.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/random.h"
 #include "platform/registry.h"
+#include "platform/surface.h"
+#include "media/movie.h"
 #include "screens/clock_pause.h"
 #include "screens/config_screen.h"
 #include "screens/save_files.h"
 #include "screens/save_load_screen.h"
+#include "screens/screen_helpers.h"
 #include "screens/shortcut_menu.h"
 #include "screens/yesno_dialog.h"
 #include "script/compose.h"
 #include "script/frame_timers.h"
 #include "script/transition.h"
 #include "shell/config.h"
+#include "shell/cursor.h"
 #include "shell/display_scaler.h"
 #include "shell/program.h"
 #include "tests/screens/screen_fixture.h"
 #include "tests/support/audio_capture.h"
+#include "tests/support/device_remake.h"
 #include "tests/support/effect_scene.h"
 #include "tests/support/engine_reset.h"
 #include "tests/support/game_driver.h"
@@ -42,6 +48,7 @@
 #include "tests/support/seam_play.h"
 #include "tests/support/test_support.h"
 #include "text/backlog.h"
+#include "text/backlog_screen.h"
 #include "text/choice_state.h"
 #include "text/keyword_windows.h"
 #include "text/link_hotspots.h"
@@ -86,8 +93,15 @@ void tap_key(int scancode)
     run_passes(40);
 }
 
-// A right click, and the passes until the screen's closing fade is over and
-// the game's clock runs again.
+// The passes until the screens' closing fades are over and the game's clock
+// runs again.
+void wait_for_play()
+{
+    for (int n = 0; n < 60 && (clock_pause.paused || transition_state.active || yesno_visible() || menu_closing); n++)
+        run_passes(1);
+}
+
+// A right click, and the passes until the play goes on.
 void right_click()
 {
     move_mouse(REST_X, REST_Y);
@@ -95,8 +109,7 @@ void right_click()
     press_mouse_button(3, REST_X, REST_Y);
     run_passes(1);
     release_mouse_button(3, REST_X, REST_Y);
-    for (int n = 0; n < 60 && (clock_pause.paused || transition_state.active || yesno_visible() || menu_closing); n++)
-        run_passes(1);
+    wait_for_play();
 }
 
 // The screens, each opened by its key and left by a right click.
@@ -393,24 +406,326 @@ class ScreenSeam : public testing::Test {
   protected:
     void TearDown() override
     {
+        force_screen_format(nullptr);
         forget_effect_scene_game();
         end_audio_capture();
     }
 };
 
-TEST_F(ScreenSeam, AScreenOpenedAndClosedLeavesThePlayAsItWas)
+// The seam game, with the window's hit map holding the test skin's button 3
+// and a config button.
+std::string make_screen_seam_game(const std::string &name)
 {
-    // The window's hit map with the test skin's button 3 and a config button.
     FixtureImage hits = mask_image(800, 200, 0);
     for (int y = 50; y < 60; y++) {
         memset(&hits.planes[(size_t)y * 800 + 100], 3, 10);
         memset(&hits.planes[(size_t)y * 800 + WINDOW_CONFIG_X], WINDOW_CONFIG_PART, 10);
     }
-    std::string game = make_seam_game("screen-seam", {{"Winip0.msk", make_container(8, {hits})}});
+    return make_seam_game(name, {{"Winip0.msk", make_container(8, {hits})}});
+}
+
+TEST_F(ScreenSeam, AScreenOpenedAndClosedLeavesThePlayAsItWas)
+{
+    std::string game = make_screen_seam_game("screen-seam");
     for (const Seam &c : SEAMS) {
         SCOPED_TRACE(c.what);
         write_script_file(game, "START", c.script);
         const Seen opened = play(game, c, 1), straight = play(game, c, 0, &opened);
         expect_same_play(opened, straight, in_click_wait_icon, slot_byte_ignored);
+    }
+}
+
+namespace {
+
+// The device made again while a screen is open or fading (a display change,
+// full screen and back, a display change to 16 bits): the screen shows from
+// then on what it shows with the device kept, it still answers the player,
+// and the play after it closed is the same too.
+struct RemadeScreen {
+    const char *what;
+    const char *script;
+    void (*before)();
+    int (*reached)();
+    void (*open)();        // opens the screen, brought to the state it is in when the device is made again
+    void (*use)();         // the player's steps in the screen after it, or none
+    void (*close)();       // until the play goes on
+    int first_compared;    // passes after it compared: a fade, which a re-creation ends, shows its end from here
+    int at_16;             // also made again from 32 to 16 bits
+};
+
+enum { OPEN_PASSES_WATCHED = 12, FADE_PASSES = 300 / SEAM_PASS_MS, NONE_COMPARED = 1000 };
+
+// The frames shown while the screen is open, from the re-creation on.
+SeenFrames open_frames;
+
+void watch_open(int n)
+{
+    for (int i = 0; i < n; i++) {
+        run_passes(1);
+        int w = 0, h = 0;
+        EXPECT_EQ(read_game_frame(&open_frames[get_clock_ms()], &w, &h), 1);
+    }
+}
+
+void left_click_at(int x, int y) { left_click(x, y, 30); }
+
+// Several messages of four lines read, more than a page of the backlog.
+#define FOUR_LINES(n) "    message " #n " 0 15 \"line\\nline\\nline\\nline%K\"\n"
+#define MESSAGES_FOR_A_BACKLOG \
+    SEAM_START "    transition 0 0 0\n" FOUR_LINES(1) FOUR_LINES(2) FOUR_LINES(3) FOUR_LINES(4) FOUR_LINES(5) \
+        FOUR_LINES(6) SEAM_IDLE
+void read_five_messages()
+{
+    for (int i = 0; i < 5; i++) {
+        run_game_frames(20);
+        press_key(SDL_SCANCODE_RETURN);
+        run_game_frames(1);
+        release_key(SDL_SCANCODE_RETURN);
+    }
+}
+int last_message_waiting() { return (int)(message_state.waiting && seam_scene_ms() >= 1900); }
+int message_waiting() { return (int)(message_state.waiting && seam_scene_ms() >= 600); }
+
+void save_slot_clicked(int j)
+{
+    int x, y;
+    slot_item_point(j, &x, &y);
+    left_click_at(x, y);
+}
+// The save screen, a slot saved there with its thumbnail; the cursor stays
+// on the slot.
+void save_screen_with_a_slot_saved()
+{
+    tap_key(SDL_SCANCODE_F2);
+    ASSERT_TRUE(save_screen_open);
+    save_slot_clicked(0);
+}
+// From there the load screen, where the slot shows its thumbnail.
+void load_screen_with_a_slot()
+{
+    save_screen_with_a_slot_saved();
+    int x, y;
+    save_load_button_point(24, &x, &y);
+    left_click_at(x, y);
+    ASSERT_TRUE(load_screen_open);
+}
+// The load question over the load screen, answered no, and the screen left.
+void load_asked_and_left()
+{
+    save_slot_clicked(0);
+    EXPECT_TRUE(yesno_dialog.open) << "the slot asks whether to load";
+    watch_open(OPEN_PASSES_WATCHED);
+    right_click();
+    EXPECT_TRUE(load_screen_open);
+    right_click();
+}
+void backlog_scrolled()
+{
+    tap_key(SDL_SCANCODE_PAGEUP);
+    ASSERT_TRUE(backlog.open);
+    int bottom = backlog_top_line;
+    turn_mouse_wheel(1);
+    run_passes(10);
+    ASSERT_LT(backlog_top_line, bottom) << "the backlog scrolls";
+}
+void backlog_scrolled_again()
+{
+    int top = backlog_top_line;
+    turn_mouse_wheel(1);
+    run_passes(10);
+    EXPECT_LT(backlog_top_line, top) << "the backlog still scrolls";
+}
+void backlog_opened_only()
+{
+    tap_key(SDL_SCANCODE_PAGEUP);
+    ASSERT_TRUE(backlog.open);
+}
+// The glossary's detail through the link of the backlog or of the message.
+void link_followed()
+{
+    ASSERT_EQ(link_hotspots.count, 1);
+    const Rect r = link_hotspots.items[0].rect;
+    left_click(r.left + 3, r.top + 3, 40);
+    ASSERT_TRUE(keyword_detail_open);
+}
+void glossary_from_backlog()
+{
+    backlog_opened_only();
+    link_followed();
+}
+void glossary_left()
+{
+    for (int n = 0; n < 3 && (keyword_detail_open || keyword_list_open || backlog.open); n++)
+        right_click();
+    EXPECT_FALSE(keyword_detail_open || keyword_list_open || backlog.open);
+}
+void quit_asked()
+{
+    request_window_close();
+    run_passes(40);
+    ASSERT_TRUE(yesno_dialog.open);
+}
+void shortcut_fading_in()
+{
+    press_key(SDL_SCANCODE_F12);
+    run_passes(1);
+    release_key(SDL_SCANCODE_F12);
+    run_passes(4);
+    ASSERT_TRUE(shortcut_menu_open && transition_state.active);
+}
+// Item r + 1 of the shortcut menu under the cursor.
+void shortcut_item_hovered(int r)
+{
+    move_mouse(350, 60 + 50 * r + 20);
+    run_passes(3);
+    EXPECT_EQ(shortcut_menu.hovered_item, r + 1);
+}
+void shortcut_shown_hovered()
+{
+    tap_key(SDL_SCANCODE_F12);
+    ASSERT_TRUE(shortcut_menu_open);
+    shortcut_item_hovered(1);
+}
+void shortcut_closing()
+{
+    tap_key(SDL_SCANCODE_F12);
+    move_mouse(REST_X, REST_Y);
+    run_passes(2);
+    press_mouse_button(3, REST_X, REST_Y);
+    run_passes(1);
+    release_mouse_button(3, REST_X, REST_Y);
+    run_passes(3);
+    ASSERT_TRUE(menu_closing && transition_state.active);
+}
+
+const RemadeScreen REMADE_SCREENS[] = {
+    {"the save screen with a thumbnail, a slot hovered; a slot saved after", SEAM_START
+     "    transition 0 0 0\n    message 1 0 15 \"hello%K\"\n" SEAM_IDLE,
+     [] {}, message_waiting, save_screen_with_a_slot_saved, [] { save_slot_clicked(1); }, right_click, 0, 1},
+    {"the load screen with a thumbnail; the load question after", SEAM_START
+     "    transition 0 0 0\n    message 1 0 15 \"hello%K\"\n" SEAM_IDLE,
+     [] {}, message_waiting, load_screen_with_a_slot, nullptr, load_asked_and_left, 0, 0},
+    {"the backlog scrolled; scrolled again after", MESSAGES_FOR_A_BACKLOG, read_five_messages,
+     last_message_waiting, backlog_scrolled, backlog_scrolled_again, right_click, 0, 1},
+    {"the backlog at a choice", SEAM_START "    transition 0 0 0\n"
+     "    message 1 0 15 \"hello%K\"\n"
+     "    choice 2\n"
+     "        item 10 \"also\" 0 1 6 idle\n"
+     "        item 11 \"hello\" 0 1 6 idle\n"
+     "    end\n" SEAM_IDLE,
+     tap_return_later, [] { return (int)(choice_state.shown && !choice_fade.running && seam_scene_ms() >= 1500); },
+     backlog_opened_only, nullptr, right_click, 0, 0},
+    {"the glossary reached from the backlog", SEAM_START "    transition 0 0 0\n"
+     "    message 1 0 15 \"see %TS004lake%TE%K\"\n"
+     "    message 2 0 15 \"hello%K\"\n" SEAM_IDLE,
+     tap_return_later, [] { return (int)(message_state.waiting && message_state.text[0] == 'h' && seam_scene_ms() >= 1500); },
+     glossary_from_backlog, nullptr, glossary_left, 0, 0},
+    {"the glossary reached from a text link of the page", SEAM_START "    page_mode 1\n"
+     "    transition 0 0 0\n"
+     "    message 1 0 15 \"see %TS004lake%TE%K\"\n" SEAM_IDLE,
+     [] {}, message_waiting, link_followed, nullptr, glossary_left, 0, 0},
+    {"the quit question", SEAM_START "    transition 0 0 0\n    message 1 0 15 \"hello%K\"\n" SEAM_IDLE,
+     [] {}, message_waiting, quit_asked, nullptr, right_click, 0, 1},
+    // The background movie's frame is pulled again on the new device: the
+    // scene under the question shows the frame at the movie's kept time, one
+    // on from the frame it showed when the clock stopped.
+    {"the quit question over the scene's effects and a background movie", SEAM_EFFECTS,
+     [] {}, [] { return (int)(message_state.waiting && seam_scene_ms() >= 900); }, quit_asked, nullptr, right_click,
+     NONE_COMPARED, 0},
+    {"the shortcut menu fading in", SEAM_START "    transition 0 0 0\n    message 1 0 15 \"hello%K\"\n" SEAM_IDLE,
+     [] {}, message_waiting, shortcut_fading_in, nullptr, right_click, FADE_PASSES, 0},
+    {"the shortcut menu shown, an item hovered; another hovered after",
+     SEAM_START "    transition 0 0 0\n    message 1 0 15 \"hello%K\"\n" SEAM_IDLE,
+     [] {}, message_waiting, shortcut_shown_hovered, [] { shortcut_item_hovered(2); }, right_click, 0, 0},
+    // The fade back to the game ends with the re-creation: only the play
+    // after it is compared.
+    {"the shortcut menu's fade back to the game", SEAM_EFFECTS,
+     [] {}, [] { return (int)(message_state.waiting && seam_scene_ms() >= 900); }, shortcut_closing, nullptr,
+     wait_for_play, NONE_COMPARED, 0},
+};
+
+// The play with the screen opened, the device made again as how says (kept:
+// the play without it), the screen used and closed; its open frames in
+// open_frames.
+Seen play_remade(const std::string &game, const RemadeScreen &c, DeviceRemake how, int kept, const Seen *wanted)
+{
+    screen_run = ScreenRun{};
+    open_frames.clear();
+    std::function<uint32_t()> step = [&c, how, kept] {
+        c.open();
+        // The switch to full screen and back puts the cursor on the window's
+        // centre; the player moves it back where it was.
+        const int x = cursor_state.client_x, y = cursor_state.client_y;
+        if (!kept)
+            remake_graphics_device(how);
+        move_mouse(x, y);
+        watch_open(1);
+        if (!kept && remake_shows_black_pass(how)) {
+            EXPECT_EQ(presented_pixel(400, 300), 0u) << "the switch shows black";
+        }
+        watch_open(OPEN_PASSES_WATCHED + std::min((int)c.first_compared, (int)FADE_PASSES));
+        if (c.use) {
+            c.use();
+            watch_open(OPEN_PASSES_WATCHED);
+        }
+        c.close();
+        EXPECT_FALSE(clock_pause.paused);
+        return screen_run.resumed_at - screen_run.paused_at;
+    };
+    Seen seen = play_seam(game, c.before, c.reached, step, wanted);
+    force_screen_format(nullptr);
+    return seen;
+}
+
+// A pixel of a slot's thumbnail on the save/load screen.
+int in_slot_thumbnail(size_t pixel)
+{
+    int x = (int)(pixel % 800), y = (int)(pixel / 800);
+    int column = x >= 426 ? 426 : 50, row = y - 110;
+    return x >= column && x < column + 88 && row >= 0 && row % 88 < 66 && row / 88 < 5;
+}
+
+// The open frames from `from` passes after the re-creation on.
+SeenFrames frames_from(const SeenFrames &frames, int from)
+{
+    SeenFrames later;
+    for (auto &[at, frame] : frames)
+        if (from-- <= 0)
+            later[at] = frame;
+    return later;
+}
+
+} // namespace
+
+TEST_F(ScreenSeam, TheDeviceMadeAgainUnderAScreenLosesNothing)
+{
+    std::string game = make_screen_seam_game("screen-seam-remade");
+    for (const RemadeScreen &c : REMADE_SCREENS) {
+        SCOPED_TRACE(c.what);
+        write_script_file(game, "START", c.script);
+        for (DeviceRemake how : {REMAKE_DISPLAY_CHANGE, REMAKE_FULL_SCREEN_AND_BACK, REMAKE_TO_16_BITS}) {
+            if (how == REMAKE_TO_16_BITS && !c.at_16)
+                continue;
+            SCOPED_TRACE(device_remake_name(how));
+            const Seen remade = play_remade(game, c, how, 0, nullptr);
+            const SeenFrames remade_open = open_frames;
+            // The play without it runs at the depth the other ends at; the
+            // slots' thumbnails were taken before the switch, at 32 bits.
+            int (*ignored)(size_t) = in_click_wait_icon;
+            if (how == REMAKE_TO_16_BITS) {
+                force_screen_format(&FORMAT_RGB565);
+                ignored = [](size_t i) { return (int)(in_click_wait_icon(i) || in_slot_thumbnail(i)); };
+            }
+            const Seen kept = play_remade(game, c, how, 1, &remade);
+            // The pass of the switch itself shows its black, or the cursor
+            // on the window's centre.
+            int from = std::max((int)c.first_compared, 1);
+            {
+                SCOPED_TRACE("while the screen is open");
+                expect_same_frames(frames_from(remade_open, from), open_frames, ignored);
+            }
+            SCOPED_TRACE("after it closed");
+            expect_same_play(remade, kept, ignored, slot_byte_ignored);
+        }
     }
 }

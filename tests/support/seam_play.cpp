@@ -101,8 +101,8 @@ Seen play_seam(const std::string &game, void (*before)(), int (*reached)(), cons
     }
     uint32_t away = step ? step() : 0;
     // The straight play goes on to the game time the other was watched from.
-    while (wanted && !wanted->frames.empty() && get_clock_ms() + SEAM_PASS_MS < wanted->frames.begin()->first &&
-           run_game_frames(1) == 1) {
+    while (wanted && !wanted->frames.empty() &&
+           get_clock_ms() - away + SEAM_PASS_MS < wanted->frames.begin()->first && run_game_frames(1) == 1) {
     }
     // The sounds fill their rings while the clock stands still.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -122,12 +122,11 @@ Seen play_seam(const std::string &game, void (*before)(), int (*reached)(), cons
     return seen;
 }
 
-void expect_same_play(const Seen &stepped, const Seen &straight, int (*pixel_ignored)(size_t),
-                      int (*slot_byte_ignored)(size_t))
+void expect_same_frames(const SeenFrames &stepped, const SeenFrames &straight, int (*pixel_ignored)(size_t))
 {
-    for (auto &[at, frame] : stepped.frames) {
-        auto same_time = straight.frames.find(at);
-        ASSERT_NE(same_time, straight.frames.end()) << "the straight play shows game time " << at;
+    for (auto &[at, frame] : stepped) {
+        auto same_time = straight.find(at);
+        ASSERT_NE(same_time, straight.end()) << "the straight play shows game time " << at;
         const std::vector<uint32_t> &want = same_time->second;
         ASSERT_EQ(frame.size(), want.size());
         int left = 800, top = 600, right = -1, bottom = -1;
@@ -138,12 +137,18 @@ void expect_same_play(const Seen &stepped, const Seen &straight, int (*pixel_ign
                 top = std::min(top, y), bottom = std::max(bottom, y);
             }
         if (right >= 0) {
-            ADD_FAILURE() << "the frame " << (at - stepped.frames.begin()->first) / SEAM_PASS_MS
+            ADD_FAILURE() << "the frame " << (at - stepped.begin()->first) / SEAM_PASS_MS
                           << " passes after the step differs in (" << left << ", " << top << ")-(" << right << ", "
                           << bottom << ")";
             break;
         }
     }
+}
+
+void expect_same_play(const Seen &stepped, const Seen &straight, int (*pixel_ignored)(size_t),
+                      int (*slot_byte_ignored)(size_t))
+{
+    expect_same_frames(stepped.frames, straight.frames, pixel_ignored);
     EXPECT_FALSE(straight.slot.empty()) << "a slot is saved";
     ASSERT_EQ(stepped.slot.size(), straight.slot.size());
     for (size_t i = 0; i < stepped.slot.size(); i++)

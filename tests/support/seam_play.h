@@ -17,8 +17,9 @@ enum { SEAM_PASS_MS = 15, SEAM_PASSES_WATCHED = 40 };
 
 // What the play shows from a game time on: the frames by their game time,
 // the sound mixed meanwhile and the slot saved at the end.
+using SeenFrames = std::map<uint32_t, std::vector<uint32_t>>;
 struct Seen {
-    std::map<uint32_t, std::vector<uint32_t>> frames;
+    SeenFrames frames;
     Capture sound;
     std::string slot;
 };
@@ -43,8 +44,8 @@ void slow_text();
 // Plays the installed game from a new start: the player's steps into the
 // scene (before), passes until reached holds, then the step, which returns
 // how long the game's clock stood still meanwhile (no step: the straight
-// play). With wanted, the play is watched from the first game time wanted
-// shows.
+// play). With wanted, the play goes on to the first game time wanted shows
+// and is watched from there.
 Seen play_seam(const std::string &game, void (*before)(), int (*reached)(), const std::function<uint32_t()> &step,
                const Seen *wanted = nullptr);
 
@@ -52,6 +53,10 @@ Seen play_seam(const std::string &game, void (*before)(), int (*reached)(), cons
 // out of their frames: the icon turns on a clock of its own, which runs on
 // under a screen and which the activation does not move.
 int in_click_wait_icon(size_t pixel);
+
+// Each frame of stepped the same as straight's at the same time, pixels where
+// pixel_ignored holds left out.
+void expect_same_frames(const SeenFrames &stepped, const SeenFrames &straight, int (*pixel_ignored)(size_t));
 
 // The play with the step shows what the straight one does: each frame the
 // same at the same game time (pixels where pixel_ignored holds left out), the
