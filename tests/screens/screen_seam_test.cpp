@@ -413,15 +413,26 @@ class ScreenSeam : public testing::Test {
 };
 
 // The seam game, with the window's hit map holding the test skin's button 3
-// and a config button.
-std::string make_screen_seam_game(const std::string &name)
+// and a config button. See-through, the screens' bases let the scene under
+// them show: their pre-composed pictures hold the scene they were built over.
+std::string make_screen_seam_game(const std::string &name, int see_through = 0)
 {
     FixtureImage hits = mask_image(800, 200, 0);
     for (int y = 50; y < 60; y++) {
         memset(&hits.planes[(size_t)y * 800 + 100], 3, 10);
         memset(&hits.planes[(size_t)y * 800 + WINDOW_CONFIG_X], WINDOW_CONFIG_PART, 10);
     }
-    return make_seam_game(name, {{"Winip0.msk", make_container(8, {hits})}});
+    std::vector<std::pair<std::string, std::string>> files = {{"Winip0.msk", make_container(8, {hits})}};
+    if (see_through) {
+        // The base half covering, every other picture whole (more masks than
+        // any screen has pictures).
+        std::vector<FixtureImage> masks = {mask_image(800, 600, 128)};
+        masks.resize(32, mask_image(800, 600, 255));
+        std::string container = make_container(8, masks);
+        for (const char *file : {"save.msk", "load.msk", "shortcut.msk", "blog.msk"})
+            files.push_back({file, container});
+    }
+    return make_seam_game(name, files);
 }
 
 TEST_F(ScreenSeam, AScreenOpenedAndClosedLeavesThePlayAsItWas)
@@ -509,15 +520,29 @@ void load_screen_with_a_slot()
     left_click_at(x, y);
     ASSERT_TRUE(load_screen_open);
 }
-// The load question over the load screen, answered no, and the screen left.
-void load_asked_and_left()
+// The question answered no, and the screen under it left.
+void answered_and_left()
+{
+    right_click();
+    EXPECT_FALSE(yesno_dialog.open);
+    EXPECT_TRUE(system_screen_open()) << "the screen under the question stays";
+    right_click();
+}
+void load_asked()
 {
     save_slot_clicked(0);
     EXPECT_TRUE(yesno_dialog.open) << "the slot asks whether to load";
+}
+void load_asked_and_left()
+{
+    load_asked();
     watch_open(OPEN_PASSES_WATCHED);
-    right_click();
-    EXPECT_TRUE(load_screen_open);
-    right_click();
+    answered_and_left();
+}
+void load_asked_over_load_screen()
+{
+    load_screen_with_a_slot();
+    load_asked();
 }
 void backlog_scrolled()
 {
@@ -565,6 +590,11 @@ void quit_asked()
     run_passes(40);
     ASSERT_TRUE(yesno_dialog.open);
 }
+void quit_asked_over_backlog()
+{
+    backlog_opened_only();
+    quit_asked();
+}
 void shortcut_fading_in()
 {
     press_key(SDL_SCANCODE_F12);
@@ -605,6 +635,9 @@ const RemadeScreen REMADE_SCREENS[] = {
     {"the load screen with a thumbnail; the load question after", SEAM_START
      "    transition 0 0 0\n    message 1 0 15 \"hello%K\"\n" SEAM_IDLE,
      [] {}, message_waiting, load_screen_with_a_slot, nullptr, load_asked_and_left, 0, 0},
+    {"the load question over the load screen", SEAM_START
+     "    transition 0 0 0\n    message 1 0 15 \"hello%K\"\n" SEAM_IDLE,
+     [] {}, message_waiting, load_asked_over_load_screen, nullptr, answered_and_left, 0, 0},
     {"the backlog scrolled; scrolled again after", MESSAGES_FOR_A_BACKLOG, read_five_messages,
      last_message_waiting, backlog_scrolled, backlog_scrolled_again, right_click, 0, 1},
     {"the backlog at a choice", SEAM_START "    transition 0 0 0\n"
@@ -629,6 +662,8 @@ const RemadeScreen REMADE_SCREENS[] = {
     // The background movie's frame is pulled again on the new device: the
     // scene under the question shows the frame at the movie's kept time, one
     // on from the frame it showed when the clock stopped.
+    {"the quit question over the backlog", MESSAGES_FOR_A_BACKLOG, read_five_messages,
+     last_message_waiting, quit_asked_over_backlog, nullptr, answered_and_left, 0, 0},
     {"the quit question over the scene's effects and a background movie", SEAM_EFFECTS,
      [] {}, [] { return (int)(message_state.waiting && seam_scene_ms() >= 900); }, quit_asked, nullptr, right_click,
      NONE_COMPARED, 0},
@@ -685,6 +720,17 @@ int in_slot_thumbnail(size_t pixel)
     return x >= column && x < column + 88 && row >= 0 && row % 88 < 66 && row / 88 < 5;
 }
 
+// A pixel of a slot's date and time on the save/load screen: the file's
+// time, which the two plays may write a minute apart.
+int in_slot_stamp(size_t pixel)
+{
+    int x = (int)(pixel % 800), y = (int)(pixel / 800);
+    int column = x >= 516 ? 516 : 140, row = y - 111;
+    return x >= column + 54 && x < column + 126 + 5 * 6 && row >= 0 && row % 88 < 12 && row / 88 < 5;
+}
+// Pixels that follow clocks of their own: the click-wait icon's, the slots'.
+int in_clocked_pixel(size_t pixel) { return (int)(in_click_wait_icon(pixel) || in_slot_stamp(pixel)); }
+
 // The open frames from `from` passes after the re-creation on.
 SeenFrames frames_from(const SeenFrames &frames, int from)
 {
@@ -699,7 +745,7 @@ SeenFrames frames_from(const SeenFrames &frames, int from)
 
 TEST_F(ScreenSeam, TheDeviceMadeAgainUnderAScreenLosesNothing)
 {
-    std::string game = make_screen_seam_game("screen-seam-remade");
+    std::string game = make_screen_seam_game("screen-seam-remade", 1);
     for (const RemadeScreen &c : REMADE_SCREENS) {
         SCOPED_TRACE(c.what);
         write_script_file(game, "START", c.script);
@@ -711,10 +757,10 @@ TEST_F(ScreenSeam, TheDeviceMadeAgainUnderAScreenLosesNothing)
             const SeenFrames remade_open = open_frames;
             // The play without it runs at the depth the other ends at; the
             // slots' thumbnails were taken before the switch, at 32 bits.
-            int (*ignored)(size_t) = in_click_wait_icon;
+            int (*ignored)(size_t) = in_clocked_pixel;
             if (how == REMAKE_TO_16_BITS) {
                 force_screen_format(&FORMAT_RGB565);
-                ignored = [](size_t i) { return (int)(in_click_wait_icon(i) || in_slot_thumbnail(i)); };
+                ignored = [](size_t i) { return (int)(in_clocked_pixel(i) || in_slot_thumbnail(i)); };
             }
             const Seen kept = play_remade(game, c, how, 1, &remade);
             // The pass of the switch itself shows its black, or the cursor
