@@ -590,6 +590,19 @@ void quit_asked()
     run_passes(40);
     ASSERT_TRUE(yesno_dialog.open);
 }
+void quit_question_fading_in()
+{
+    request_window_close();
+    run_passes(4);
+    ASSERT_TRUE(yesno_dialog.open);
+}
+// The detail's right click goes back to the glossary's list.
+void glossary_list_from_backlog()
+{
+    glossary_from_backlog();
+    right_click();
+    ASSERT_TRUE(keyword_list_open);
+}
 void quit_asked_over_backlog()
 {
     backlog_opened_only();
@@ -653,6 +666,11 @@ const RemadeScreen REMADE_SCREENS[] = {
      "    message 2 0 15 \"hello%K\"\n" SEAM_IDLE,
      tap_return_later, [] { return (int)(message_state.waiting && message_state.text[0] == 'h' && seam_scene_ms() >= 1500); },
      glossary_from_backlog, nullptr, glossary_left, 0, 0},
+    {"the glossary's list reached from the backlog", SEAM_START "    transition 0 0 0\n"
+     "    message 1 0 15 \"see %TS004lake%TE%K\"\n"
+     "    message 2 0 15 \"hello%K\"\n" SEAM_IDLE,
+     tap_return_later, [] { return (int)(message_state.waiting && message_state.text[0] == 'h' && seam_scene_ms() >= 1500); },
+     glossary_list_from_backlog, nullptr, glossary_left, 0, 0},
     {"the glossary reached from a text link of the page", SEAM_START "    page_mode 1\n"
      "    transition 0 0 0\n"
      "    message 1 0 15 \"see %TS004lake%TE%K\"\n" SEAM_IDLE,
@@ -662,6 +680,10 @@ const RemadeScreen REMADE_SCREENS[] = {
     // The background movie's frame is pulled again on the new device: the
     // scene under the question shows the frame at the movie's kept time, one
     // on from the frame it showed when the clock stopped.
+    // The scene's fade into its dimmed form is a transition, which the
+    // re-creation ends; the dialog's own fade goes on.
+    {"the quit question fading in", SEAM_START "    transition 0 0 0\n    message 1 0 15 \"hello%K\"\n" SEAM_IDLE,
+     [] {}, message_waiting, quit_question_fading_in, nullptr, right_click, FADE_PASSES, 0},
     {"the quit question over the backlog", MESSAGES_FOR_A_BACKLOG, read_five_messages,
      last_message_waiting, quit_asked_over_backlog, nullptr, answered_and_left, 0, 0},
     {"the quit question over the scene's effects and a background movie", SEAM_EFFECTS,
