@@ -101,14 +101,20 @@ void wait_for_play()
         run_passes(1);
 }
 
-// A right click, and the passes until the play goes on.
-void right_click()
+// A right click where the cursor rests.
+void press_right_button()
 {
     move_mouse(REST_X, REST_Y);
     run_passes(2);
     press_mouse_button(3, REST_X, REST_Y);
     run_passes(1);
     release_mouse_button(3, REST_X, REST_Y);
+}
+
+// A right click, and the passes until the play goes on.
+void right_click()
+{
+    press_right_button();
     wait_for_play();
 }
 
@@ -261,6 +267,26 @@ void quit_question_asked()
     "    movie 3 \"bg.mpg\"\n" \
     "    message 1 0 15 \"hello%K\"\n" SEAM_IDLE
 
+// A message waiting with a choice shown under it, the player having read on.
+#define SEAM_CHOICE_AFTER_MESSAGE \
+    SEAM_START "    transition 0 0 0\n" \
+    "    message 1 0 15 \"hello%K\"\n" \
+    "    choice 2\n" \
+    "        item 10 \"also\" 0 1 6 idle\n" \
+    "        item 11 \"hello\" 0 1 6 idle\n" \
+    "    end\n" SEAM_IDLE
+int choice_shown_later() { return (int)(choice_state.shown && !choice_fade.running && seam_scene_ms() >= 1500); }
+
+// A message with a glossary link, read on to the next.
+#define SEAM_LINK_READ \
+    SEAM_START "    transition 0 0 0\n" \
+    "    message 1 0 15 \"see %TS004lake%TE%K\"\n" \
+    "    message 2 0 15 \"hello%K\"\n" SEAM_IDLE
+int next_message_waiting()
+{
+    return (int)(message_state.waiting && message_state.text[0] == 'h' && seam_scene_ms() >= 1500);
+}
+
 struct Seam {
     const char *what;
     const char *script;
@@ -340,21 +366,8 @@ const Seam SEAMS[] = {
                 "        item 11 \"hello\" 0 1 6 idle\n"
                 "    end\n" SEAM_IDLE,
      tap_return_later, [] { return (int)choice_fade.running; }, display_switched_from_window_button},
-    {"the backlog at a choice",
-     SEAM_START "    transition 0 0 0\n"
-                "    message 1 0 15 \"hello%K\"\n"
-                "    choice 2\n"
-                "        item 10 \"also\" 0 1 6 idle\n"
-                "        item 11 \"hello\" 0 1 6 idle\n"
-                "    end\n" SEAM_IDLE,
-     tap_return_later, [] { return (int)(choice_state.shown && !choice_fade.running && seam_scene_ms() >= 1500); },
-     backlog_opened},
-    {"the glossary reached from the backlog",
-     SEAM_START "    transition 0 0 0\n"
-                "    message 1 0 15 \"see %TS004lake%TE%K\"\n"
-                "    message 2 0 15 \"hello%K\"\n" SEAM_IDLE,
-     tap_return_later, [] { return (int)(message_state.waiting && message_state.text[0] == 'h' && seam_scene_ms() >= 1500); },
-     glossary_opened},
+    {"the backlog at a choice", SEAM_CHOICE_AFTER_MESSAGE, tap_return_later, choice_shown_later, backlog_opened},
+    {"the glossary reached from the backlog", SEAM_LINK_READ, tap_return_later, next_message_waiting, glossary_opened},
     {"the script's timer, the quit question",
      SEAM_START "    transition 0 0 0\n"
                 "    set_timer 150\n"
@@ -479,6 +492,9 @@ void watch_open(int n)
 }
 
 void left_click_at(int x, int y) { left_click(x, y, 30); }
+
+// A message waiting.
+#define SEAM_MESSAGE SEAM_START "    transition 0 0 0\n    message 1 0 15 \"hello%K\"\n" SEAM_IDLE
 
 // Several messages of four lines read, more than a page of the backlog.
 #define FOUR_LINES(n) "    message " #n " 0 15 \"line\\nline\\nline\\nline%K\"\n"
@@ -632,67 +648,48 @@ void shortcut_shown_hovered()
 void shortcut_closing()
 {
     tap_key(SDL_SCANCODE_F12);
-    move_mouse(REST_X, REST_Y);
-    run_passes(2);
-    press_mouse_button(3, REST_X, REST_Y);
-    run_passes(1);
-    release_mouse_button(3, REST_X, REST_Y);
+    press_right_button();
     run_passes(3);
     ASSERT_TRUE(menu_closing && transition_state.active);
 }
 
 const RemadeScreen REMADE_SCREENS[] = {
-    {"the save screen with a thumbnail, a slot hovered; a slot saved after", SEAM_START
-     "    transition 0 0 0\n    message 1 0 15 \"hello%K\"\n" SEAM_IDLE,
+    {"the save screen with a thumbnail, a slot hovered; a slot saved after", SEAM_MESSAGE,
      [] {}, message_waiting, save_screen_with_a_slot_saved, [] { save_slot_clicked(1); }, right_click, 0, 1},
-    {"the load screen with a thumbnail; the load question after", SEAM_START
-     "    transition 0 0 0\n    message 1 0 15 \"hello%K\"\n" SEAM_IDLE,
+    {"the load screen with a thumbnail; the load question after", SEAM_MESSAGE,
      [] {}, message_waiting, load_screen_with_a_slot, nullptr, load_asked_and_left, 0, 0},
-    {"the load question over the load screen", SEAM_START
-     "    transition 0 0 0\n    message 1 0 15 \"hello%K\"\n" SEAM_IDLE,
+    {"the load question over the load screen", SEAM_MESSAGE,
      [] {}, message_waiting, load_asked_over_load_screen, nullptr, answered_and_left, 0, 0},
     {"the backlog scrolled; scrolled again after", MESSAGES_FOR_A_BACKLOG, read_five_messages,
      last_message_waiting, backlog_scrolled, backlog_scrolled_again, right_click, 0, 1},
-    {"the backlog at a choice", SEAM_START "    transition 0 0 0\n"
-     "    message 1 0 15 \"hello%K\"\n"
-     "    choice 2\n"
-     "        item 10 \"also\" 0 1 6 idle\n"
-     "        item 11 \"hello\" 0 1 6 idle\n"
-     "    end\n" SEAM_IDLE,
-     tap_return_later, [] { return (int)(choice_state.shown && !choice_fade.running && seam_scene_ms() >= 1500); },
-     backlog_opened_only, nullptr, right_click, 0, 0},
-    {"the glossary reached from the backlog", SEAM_START "    transition 0 0 0\n"
-     "    message 1 0 15 \"see %TS004lake%TE%K\"\n"
-     "    message 2 0 15 \"hello%K\"\n" SEAM_IDLE,
-     tap_return_later, [] { return (int)(message_state.waiting && message_state.text[0] == 'h' && seam_scene_ms() >= 1500); },
+    {"the backlog at a choice", SEAM_CHOICE_AFTER_MESSAGE, tap_return_later, choice_shown_later, backlog_opened_only,
+     nullptr, right_click, 0, 0},
+    {"the glossary reached from the backlog", SEAM_LINK_READ, tap_return_later, next_message_waiting,
      glossary_from_backlog, nullptr, glossary_left, 0, 0},
-    {"the glossary's list reached from the backlog", SEAM_START "    transition 0 0 0\n"
-     "    message 1 0 15 \"see %TS004lake%TE%K\"\n"
-     "    message 2 0 15 \"hello%K\"\n" SEAM_IDLE,
-     tap_return_later, [] { return (int)(message_state.waiting && message_state.text[0] == 'h' && seam_scene_ms() >= 1500); },
+    {"the glossary's list reached from the backlog", SEAM_LINK_READ, tap_return_later, next_message_waiting,
      glossary_list_from_backlog, nullptr, glossary_left, 0, 0},
     {"the glossary reached from a text link of the page", SEAM_START "    page_mode 1\n"
      "    transition 0 0 0\n"
      "    message 1 0 15 \"see %TS004lake%TE%K\"\n" SEAM_IDLE,
      [] {}, message_waiting, link_followed, nullptr, glossary_left, 0, 0},
-    {"the quit question", SEAM_START "    transition 0 0 0\n    message 1 0 15 \"hello%K\"\n" SEAM_IDLE,
+    {"the quit question", SEAM_MESSAGE,
      [] {}, message_waiting, quit_asked, nullptr, right_click, 0, 1},
     // The background movie's frame is pulled again on the new device: the
     // scene under the question shows the frame at the movie's kept time, one
     // on from the frame it showed when the clock stopped.
     // The scene's fade into its dimmed form is a transition, which the
     // re-creation ends; the dialog's own fade goes on.
-    {"the quit question fading in", SEAM_START "    transition 0 0 0\n    message 1 0 15 \"hello%K\"\n" SEAM_IDLE,
+    {"the quit question fading in", SEAM_MESSAGE,
      [] {}, message_waiting, quit_question_fading_in, nullptr, right_click, FADE_PASSES, 0},
     {"the quit question over the backlog", MESSAGES_FOR_A_BACKLOG, read_five_messages,
      last_message_waiting, quit_asked_over_backlog, nullptr, answered_and_left, 0, 0},
     {"the quit question over the scene's effects and a background movie", SEAM_EFFECTS,
      [] {}, [] { return (int)(message_state.waiting && seam_scene_ms() >= 900); }, quit_asked, nullptr, right_click,
      NONE_COMPARED, 0},
-    {"the shortcut menu fading in", SEAM_START "    transition 0 0 0\n    message 1 0 15 \"hello%K\"\n" SEAM_IDLE,
+    {"the shortcut menu fading in", SEAM_MESSAGE,
      [] {}, message_waiting, shortcut_fading_in, nullptr, right_click, FADE_PASSES, 0},
     {"the shortcut menu shown, an item hovered; another hovered after",
-     SEAM_START "    transition 0 0 0\n    message 1 0 15 \"hello%K\"\n" SEAM_IDLE,
+     SEAM_MESSAGE,
      [] {}, message_waiting, shortcut_shown_hovered, [] { shortcut_item_hovered(2); }, right_click, 0, 0},
     // The fade back to the game ends with the re-creation: only the play
     // after it is compared.
