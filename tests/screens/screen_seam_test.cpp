@@ -645,6 +645,13 @@ void shortcut_shown_hovered()
     ASSERT_TRUE(shortcut_menu_open);
     shortcut_item_hovered(1);
 }
+// The shortcut menu's quit (item 8) asks over the menu.
+void quit_asked_over_shortcut_menu()
+{
+    tap_key(SDL_SCANCODE_F12);
+    left_click(350, 60 + 50 * 7 + 20, 40);
+    ASSERT_TRUE(yesno_dialog.open && shortcut_menu_open);
+}
 void shortcut_closing()
 {
     tap_key(SDL_SCANCODE_F12);
@@ -686,6 +693,8 @@ const RemadeScreen REMADE_SCREENS[] = {
     {"the quit question over the scene's effects and a background movie", SEAM_EFFECTS,
      [] {}, [] { return (int)(message_state.waiting && seam_scene_ms() >= 900); }, quit_asked, nullptr, right_click,
      NONE_COMPARED, 0},
+    {"the quit question over the shortcut menu", SEAM_MESSAGE, [] {}, message_waiting, quit_asked_over_shortcut_menu,
+     nullptr, answered_and_left, 0, 0},
     {"the shortcut menu fading in", SEAM_MESSAGE,
      [] {}, message_waiting, shortcut_fading_in, nullptr, right_click, FADE_PASSES, 0},
     {"the shortcut menu shown, an item hovered; another hovered after",
