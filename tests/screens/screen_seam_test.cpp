@@ -10,6 +10,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -771,35 +772,39 @@ SeenFrames frames_from(const SeenFrames &frames, int from)
 
 } // namespace
 
-TEST_F(ScreenSeam, TheDeviceMadeAgainUnderAScreenLosesNothing)
+// One screen a test, each of them long.
+class ScreenSeamRemade : public ScreenSeam, public testing::WithParamInterface<size_t> {};
+
+TEST_P(ScreenSeamRemade, TheDeviceMadeAgainUnderAScreenLosesNothing)
 {
-    std::string game = make_screen_seam_game("screen-seam-remade", 1);
-    for (const RemadeScreen &c : REMADE_SCREENS) {
-        SCOPED_TRACE(c.what);
-        write_script_file(game, "START", c.script);
-        for (DeviceRemake how : {REMAKE_DISPLAY_CHANGE, REMAKE_FULL_SCREEN_AND_BACK, REMAKE_TO_16_BITS}) {
-            if (how == REMAKE_TO_16_BITS && !c.at_16)
-                continue;
-            SCOPED_TRACE(device_remake_name(how));
-            const Seen remade = play_remade(game, c, how, 0, nullptr);
-            const SeenFrames remade_open = open_frames;
-            // The play without it runs at the depth the other ends at; the
-            // slots' thumbnails were taken before the switch, at 32 bits.
-            int (*ignored)(size_t) = in_clocked_pixel;
-            if (how == REMAKE_TO_16_BITS) {
-                force_screen_format(&FORMAT_RGB565);
-                ignored = [](size_t i) { return (int)(in_clocked_pixel(i) || in_slot_thumbnail(i)); };
-            }
-            const Seen kept = play_remade(game, c, how, 1, &remade);
-            // The pass of the switch itself shows its black, or the cursor
-            // on the window's centre.
-            int from = std::max((int)c.first_compared, 1);
-            {
-                SCOPED_TRACE("while the screen is open");
-                expect_same_frames(frames_from(remade_open, from), open_frames, ignored);
-            }
-            SCOPED_TRACE("after it closed");
-            expect_same_play(remade, kept, ignored, slot_byte_ignored);
+    const RemadeScreen &c = REMADE_SCREENS[GetParam()];
+    SCOPED_TRACE(c.what);
+    std::string game = make_screen_seam_game("screen-seam-remade-" + std::to_string(GetParam()), 1);
+    write_script_file(game, "START", c.script);
+    for (DeviceRemake how : {REMAKE_DISPLAY_CHANGE, REMAKE_FULL_SCREEN_AND_BACK, REMAKE_TO_16_BITS}) {
+        if (how == REMAKE_TO_16_BITS && !c.at_16)
+            continue;
+        SCOPED_TRACE(device_remake_name(how));
+        const Seen remade = play_remade(game, c, how, 0, nullptr);
+        const SeenFrames remade_open = open_frames;
+        // The play without it runs at the depth the other ends at; the
+        // slots' thumbnails were taken before the switch, at 32 bits.
+        int (*ignored)(size_t) = in_clocked_pixel;
+        if (how == REMAKE_TO_16_BITS) {
+            force_screen_format(&FORMAT_RGB565);
+            ignored = [](size_t i) { return (int)(in_clocked_pixel(i) || in_slot_thumbnail(i)); };
         }
+        const Seen kept = play_remade(game, c, how, 1, &remade);
+        // The pass of the switch itself shows its black, or the cursor
+        // on the window's centre.
+        int from = std::max((int)c.first_compared, 1);
+        {
+            SCOPED_TRACE("while the screen is open");
+            expect_same_frames(frames_from(remade_open, from), open_frames, ignored);
+        }
+        SCOPED_TRACE("after it closed");
+        expect_same_play(remade, kept, ignored, slot_byte_ignored);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachScreen, ScreenSeamRemade, testing::Range<size_t>(0, std::size(REMADE_SCREENS)));
