@@ -347,6 +347,18 @@ Heard heard_over_last_passes(const Capture &heard, Tone tone, int n)
     return {{tone_amplitude(heard, 0, from, count, tone_hz[tone]), tone_amplitude(heard, 1, from, count, tone_hz[tone])}};
 }
 
+// The quick save (slot 101) loaded by a new start of the game, heard for
+// passes after its streams filled their rings.
+void load_quick_save_in_new_start(Capture *heard, int passes)
+{
+    ASSERT_EQ(stop_game(), 0);
+    ASSERT_TRUE(start_game({"/lsave101.sorvaneSave-Varnholt"}));
+    heard->samples.clear();
+    run_passes(heard, 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    run_passes(heard, passes);
+}
+
 // The sound records a slot file holds, as the slot file lays them out.
 std::string sound_records()
 {
@@ -489,13 +501,7 @@ TEST(ConfigSound, EachSoundComesBackFromANewSoundSystemAsTheGameKeepsIt)
             std::string file = read_test_file(slot_file_path(101, 0));
             EXPECT_NE(file.find(records.substr(0, BGM_STATE_RECORD_BYTES)), std::string::npos);
             EXPECT_NE(file.find(records.substr(BGM_STATE_RECORD_BYTES)), std::string::npos);
-            // The slot loaded by a new start of the game.
-            ASSERT_EQ(stop_game(), 0);
-            ASSERT_TRUE(start_game({"/lsave101.sorvaneSave-Varnholt"}));
-            heard.samples.clear();
-            run_passes(&heard, 2);
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            run_passes(&heard, 30);
+            load_quick_save_in_new_start(&heard, 30);
             expect_heard("after the load");
         }
         stop_game();
@@ -563,13 +569,8 @@ TEST(ConfigSound, ATuneThatEndedStaysEndedUntilTheScriptAsksForItAgain)
     EXPECT_LT(main_tone(10), 0.015) << "the unmute leaves the tune ended";
     close_config_by_right_click(&heard);
 
-    // The quick save made after it ended, loaded by a new start.
-    ASSERT_EQ(stop_game(), 0);
-    ASSERT_TRUE(start_game({"/lsave101.sorvaneSave-Varnholt"}));
-    heard.samples.clear();
-    run_passes(&heard, 2);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    run_passes(&heard, 20);
+    // The quick save made after it ended.
+    load_quick_save_in_new_start(&heard, 20);
     EXPECT_LT(main_tone(20), 0.015) << "the load leaves the tune ended";
     stop_game();
     end_audio_capture();
