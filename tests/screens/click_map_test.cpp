@@ -16,7 +16,7 @@
 #include "script/script_file.h"
 #include "script/vm.h"
 #include "shell/game_window.h"
-#include "tests/screens/screen_fixture.h"
+#include "tests/support/screen_fixture.h"
 #include "tests/support/game_driver.h"
 #include "tests/support/test_support.h"
 

@@ -21,7 +21,7 @@
 #include "screens/save_files.h"
 #include "screens/yesno_dialog.h"
 #include "shell/config.h"
-#include "tests/screens/screen_fixture.h"
+#include "tests/support/screen_fixture.h"
 #include "tests/support/game_driver.h"
 #include "tests/support/test_support.h"
 

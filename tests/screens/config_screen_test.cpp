@@ -22,7 +22,7 @@
 #include "script/vm.h"
 #include "shell/messages.h"
 #include "shell/program.h"
-#include "tests/screens/screen_fixture.h"
+#include "tests/support/screen_fixture.h"
 #include "tests/support/test_support.h"
 #include "text/fonts.h"
 

@@ -24,7 +24,7 @@
 #include "platform/registry.h"
 #include "screens/config_screen.h"
 #include "shell/config.h"
-#include "tests/screens/screen_fixture.h"
+#include "tests/support/screen_fixture.h"
 #include "script/transition.h"
 #include "tests/support/audio_capture.h"
 #include "tests/support/effect_scene.h"

@@ -40,7 +40,7 @@
 #include "script/frame_timers.h"
 #include "script/script_file.h"
 #include "shell/config.h"
-#include "tests/screens/screen_fixture.h"
+#include "tests/support/screen_fixture.h"
 #include "tests/support/archive_fixtures.h"
 #include "tests/support/audio_capture.h"
 #include "tests/support/effect_scene.h"

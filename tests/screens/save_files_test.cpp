@@ -35,7 +35,7 @@
 #include "script/script_file.h"
 #include "script/transition.h"
 #include "shell/config.h"
-#include "tests/screens/screen_fixture.h"
+#include "tests/support/screen_fixture.h"
 #include "tests/support/test_skin.h"
 #include "tests/support/test_support.h"
 #include "platform/font.h"

@@ -17,7 +17,7 @@
 #include "script/frame_timers.h"
 #include "script/script_file.h"
 #include "shell/config.h"
-#include "tests/screens/screen_fixture.h"
+#include "tests/support/screen_fixture.h"
 #include "tests/support/game_driver.h"
 #include "tests/support/test_support.h"
 #include "text/message_state.h"

@@ -23,7 +23,7 @@
 #include "script/script_file.h"
 #include "script/transition.h"
 #include "shell/config.h"
-#include "tests/screens/screen_fixture.h"
+#include "tests/support/screen_fixture.h"
 #include "tests/support/test_support.h"
 
 class SaveLoad : public ScreenTest {

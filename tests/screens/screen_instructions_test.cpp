@@ -20,7 +20,7 @@
 #include "shell/config.h"
 #include "shell/cursor.h"
 #include "shell/game_window.h"
-#include "tests/screens/screen_fixture.h"
+#include "tests/support/screen_fixture.h"
 
 class ScreenInstructions : public ScreenTest {
   protected:

@@ -18,7 +18,7 @@
 #include "script/compose.h"
 #include "script/key_dispatch.h"
 #include "script/transition.h"
-#include "tests/screens/screen_fixture.h"
+#include "tests/support/screen_fixture.h"
 
 class Shortcut : public ScreenTest {
   protected:

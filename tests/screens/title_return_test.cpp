@@ -34,7 +34,7 @@
 #include "media/voice.h"
 #include "platform/audio.h"
 #include "platform/font.h"
-#include "tests/screens/screen_fixture.h"
+#include "tests/support/screen_fixture.h"
 #include "tests/support/audio_capture.h"
 #include "tests/support/device_remake.h"
 #include "tests/support/effect_scene.h"

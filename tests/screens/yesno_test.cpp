@@ -27,7 +27,7 @@
 #include "script/vm.h"
 #include "shell/config.h"
 #include "shell/game_window.h"
-#include "tests/screens/screen_fixture.h"
+#include "tests/support/screen_fixture.h"
 #include "tests/support/audio_capture.h"
 #include "tests/support/game_driver.h"
 #include "tests/support/test_support.h"

@@ -39,7 +39,7 @@
 #include "shell/cursor.h"
 #include "shell/display_scaler.h"
 #include "shell/program.h"
-#include "tests/screens/screen_fixture.h"
+#include "tests/support/screen_fixture.h"
 #include "tests/support/audio_capture.h"
 #include "tests/support/device_remake.h"
 #include "tests/support/effect_scene.h"

@@ -1,6 +1,6 @@
 // Interface images made with the engine's container writer and LZSS coder,
 // packed by the arc tool; the headless device of the screen tests.
-#include "tests/screens/screen_fixture.h"
+#include "tests/support/screen_fixture.h"
 
 #include <unistd.h>
 

@@ -26,7 +26,7 @@
 #include "shell/config.h"
 #include "shell/game_window.h"
 #include "shell/program.h"
-#include "tests/screens/screen_fixture.h"
+#include "tests/support/screen_fixture.h"
 #include "tests/support/effect_scene.h"
 #include "tests/support/game_driver.h"
 #include "tests/support/seam_play.h"
