@@ -542,11 +542,6 @@ void draw_frame_quad()
     graphics_device.quad_on_back_buffer = 1;
 }
 
-static int same_rect(const Rect &a, const Rect &b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
 // 1 when the last stretch read plane 1 as it is and wrote the back buffer
 // that is still as it left it, with the same rectangles.
 static int frame_already_stretched(Rect out, Rect clip)

@@ -92,12 +92,6 @@ static int64_t rect_area(const Rect &r)
     return (int64_t)(r.right - r.left) * (r.bottom - r.top);
 }
 
-static Rect rect_union(const Rect &a, const Rect &b)
-{
-    return {a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top, a.right > b.right ? a.right : b.right,
-            a.bottom > b.bottom ? a.bottom : b.bottom};
-}
-
 void watch_surface(SurfaceWatch *watch, Surface *surface)
 {
     unwatch_surface(watch);
@@ -502,7 +496,7 @@ int copy_kept(KeptCopy *kept, Surface *dst, int x, int y, Surface *src, const Re
     // Another copy than the last one starts again from all of it.
     const Rect &last = kept->src_rect;
     if (kept->source_changes.surface != src || kept->written_over.surface != dst || kept->x != x || kept->y != y ||
-        last.left != s.left || last.top != s.top || last.right != s.right || last.bottom != s.bottom) {
+        !same_rect(last, s)) {
         watch_surface(&kept->source_changes, src);
         kept->source_changes.changes_only = 1;
         watch_surface(&kept->written_over, dst);

@@ -192,6 +192,19 @@ int rect_contains(const Rect *a, const Rect *b);
 // 1 when two rectangles share a pixel.
 int rects_overlap(const Rect &a, const Rect &b);
 
+// 1 when a and b are the same rectangle.
+inline int same_rect(const Rect &a, const Rect &b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// The smallest rectangle holding a and b.
+inline Rect rect_union(const Rect &a, const Rect &b)
+{
+    return {a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top, a.right > b.right ? a.right : b.right,
+            a.bottom > b.bottom ? a.bottom : b.bottom};
+}
+
 // The pixels of a outside b as up to four rectangles (above, below, left of
 // and right of b; all of a when they do not overlap): their count.
 int rect_outside(const Rect &a, const Rect &b, Rect parts[4]);

@@ -192,11 +192,6 @@ void start_motions_at_reveal(uint32_t now)
     clear_layer_changes();
 }
 
-static int same_rect(const Rect &a, const Rect &b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
 // Step 2.3 of slot A: a transformed layer that moved gets its transform
 // again; its plane is rebuilt only when what it shows changed.
 static void follow_move_with_transform(int L)

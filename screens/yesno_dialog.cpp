@@ -3,7 +3,6 @@
 // timers carry out. Owns yesno_dialog.
 #include "screens/yesno_dialog.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -201,10 +200,7 @@ static Rect yesno_area()
                   YESNO_Y + (int32_t)(e.y + e.height)};
         if (r.right <= r.left || r.bottom <= r.top)
             continue;
-        if (a.right <= a.left)
-            a = r;
-        a = {std::min(a.left, r.left), std::min(a.top, r.top), std::max(a.right, r.right),
-             std::max(a.bottom, r.bottom)};
+        a = a.right <= a.left ? r : rect_union(a, r);
     }
     cut_rect(&a, SCREEN_WIDTH, SCREEN_HEIGHT);
     return a;
@@ -217,8 +213,7 @@ static int yesno_picture_holds(const Rect &area)
     const YesNoPicture &p = yesno_picture;
     const Surface *front = plane_surface(transition_state.front_plane);
     if (!p.made || p.selection != yesno_dialog.selection || p.front_plane != transition_state.front_plane ||
-        p.area.left != area.left || p.area.top != area.top || p.area.right != area.right ||
-        p.area.bottom != area.bottom || p.scene_changes.surface != front || p.scene_changes.whole)
+        !same_rect(p.area, area) || p.scene_changes.surface != front || p.scene_changes.whole)
         return 0;
     for (int i = 0; i < p.scene_changes.count; i++)
         if (rects_overlap(p.scene_changes.rects[i], area))
