@@ -129,26 +129,6 @@ void open_and_close(int key, int *open)
 }
 void config_screen_opened() { open_and_close(SDL_SCANCODE_F1, &config_screen.open); }
 void backlog_opened() { open_and_close(SDL_SCANCODE_PAGEUP, &backlog.open); }
-// The backlog's link leads into the glossary's detail; a right click goes
-// back to the glossary's list, another back to the play.
-void glossary_opened()
-{
-    tap_key(SDL_SCANCODE_PAGEUP);
-    ASSERT_TRUE(backlog.open);
-    ASSERT_EQ(link_hotspots.count, 1);
-    const Rect r = link_hotspots.items[0].rect;
-    move_mouse(r.left + 3, r.top + 3);
-    run_passes(2);
-    press_mouse_button(1, r.left + 3, r.top + 3);
-    run_passes(1);
-    release_mouse_button(1, r.left + 3, r.top + 3);
-    run_passes(40);
-    ASSERT_TRUE(keyword_detail_open);
-    right_click();
-    ASSERT_TRUE(keyword_list_open);
-    right_click();
-    EXPECT_FALSE(keyword_list_open || keyword_detail_open || backlog.open);
-}
 // A left click at a window point, and the passes after it.
 void left_click(int x, int y, int passes_after)
 {
@@ -158,6 +138,39 @@ void left_click(int x, int y, int passes_after)
     run_passes(1);
     release_mouse_button(1, x, y);
     run_passes(passes_after);
+}
+void backlog_opened_only()
+{
+    tap_key(SDL_SCANCODE_PAGEUP);
+    ASSERT_TRUE(backlog.open);
+}
+// The glossary's detail through the link of the backlog or of the message.
+void link_followed()
+{
+    ASSERT_EQ(link_hotspots.count, 1);
+    const Rect r = link_hotspots.items[0].rect;
+    left_click(r.left + 3, r.top + 3, 40);
+    ASSERT_TRUE(keyword_detail_open);
+}
+void glossary_from_backlog()
+{
+    backlog_opened_only();
+    link_followed();
+}
+// The detail's right click goes back to the glossary's list.
+void glossary_list_from_backlog()
+{
+    glossary_from_backlog();
+    right_click();
+    ASSERT_TRUE(keyword_list_open);
+}
+// The backlog's link leads into the glossary's detail; a right click goes
+// back to the glossary's list, another back to the play.
+void glossary_opened()
+{
+    glossary_list_from_backlog();
+    right_click();
+    EXPECT_FALSE(keyword_list_open || keyword_detail_open || backlog.open);
 }
 // A left click on a config screen's id, wherever the scaler puts it in the
 // window now.
@@ -223,11 +236,15 @@ void shortcut_menu_opened() { open_and_close(SDL_SCANCODE_F12, &shortcut_menu_op
 void save_screen_opened() { open_and_close(SDL_SCANCODE_F2, &save_screen_open); }
 void load_screen_opened() { open_and_close(SDL_SCANCODE_F3, &load_screen_open); }
 // The window's close asks whether to quit, whatever the play does.
-void quit_question_asked()
+void quit_asked()
 {
     request_window_close();
     run_passes(40);
-    EXPECT_TRUE(yesno_dialog.open) << "the question is asked";
+    ASSERT_TRUE(yesno_dialog.open) << "the question is asked";
+}
+void quit_question_asked()
+{
+    quit_asked();
     right_click();
     EXPECT_FALSE(yesno_dialog.open) << "the question is answered";
 }
@@ -577,48 +594,17 @@ void backlog_scrolled_again()
     run_passes(10);
     EXPECT_LT(backlog_top_line, top) << "the backlog still scrolls";
 }
-void backlog_opened_only()
-{
-    tap_key(SDL_SCANCODE_PAGEUP);
-    ASSERT_TRUE(backlog.open);
-}
-// The glossary's detail through the link of the backlog or of the message.
-void link_followed()
-{
-    ASSERT_EQ(link_hotspots.count, 1);
-    const Rect r = link_hotspots.items[0].rect;
-    left_click(r.left + 3, r.top + 3, 40);
-    ASSERT_TRUE(keyword_detail_open);
-}
-void glossary_from_backlog()
-{
-    backlog_opened_only();
-    link_followed();
-}
 void glossary_left()
 {
     for (int n = 0; n < 3 && (keyword_detail_open || keyword_list_open || backlog.open); n++)
         right_click();
     EXPECT_FALSE(keyword_detail_open || keyword_list_open || backlog.open);
 }
-void quit_asked()
-{
-    request_window_close();
-    run_passes(40);
-    ASSERT_TRUE(yesno_dialog.open);
-}
 void quit_question_fading_in()
 {
     request_window_close();
     run_passes(4);
     ASSERT_TRUE(yesno_dialog.open);
-}
-// The detail's right click goes back to the glossary's list.
-void glossary_list_from_backlog()
-{
-    glossary_from_backlog();
-    right_click();
-    ASSERT_TRUE(keyword_list_open);
 }
 void quit_asked_over_backlog()
 {
