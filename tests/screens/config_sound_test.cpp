@@ -459,6 +459,12 @@ TEST(ConfigSound, EachSoundComesBackFromANewSoundSystemAsTheGameKeepsIt)
             click_config(&heard, 101);
             run_passes(&heard, 30);
         }
+        // A stream's thread sets its fade's level in real time, while the
+        // passes run on the virtual clock much faster: on a busy machine the
+        // level heard could be that of a moment long past. After a pause the
+        // threads have set the level of now, which the next passes barely move.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        run_passes(&heard, 10);
         for (int t = 0; t < TONE_COUNT; t++) {
             Heard before = heard_over_last_passes(heard, (Tone)t, 10);
             if (c.heard_before & BIT(t))
