@@ -59,6 +59,28 @@ void wait_for_streams_to_start()
     }
 }
 
+// Sleeps ms while the clock stands still (the streams' threads fill their
+// rings and set their levels in real time), then waits (a few seconds at
+// most) until each stream's thread has made two passes more, so that one a
+// busy machine kept waiting has caught up with the clock too.
+void let_streams_catch_up(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    std::vector<std::pair<SoundChannel *, uint32_t>> live;
+    for (int slot = 0; slot < SOUND_SLOT_COUNT; slot++)
+        if (SoundChannel *c = get_slot_channel(slot))
+            live.push_back({c, c->passes.load()});
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (auto &[c, from] : live)
+        while (c->state.load() != CHANNEL_FINISHED && c->passes.load() - from < 2) {
+            if (std::chrono::steady_clock::now() > limit) {
+                ADD_FAILURE() << "a stream's thread stopped making passes";
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+}
+
 // One pass of the game with its mixed sound added to heard.
 void run_pass(Capture *heard)
 {
@@ -228,7 +250,7 @@ TEST(ConfigSound, TheScriptsMusicAndEndlessEffectSoundOnAtTheirVolumesAndPan)
         run_passes(&heard, 2);
         ASSERT_EQ(bgm_state.playing, 1);
         // The streams fill their rings while the clock and the mix stand still.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        let_streams_catch_up(300);
         run_passes(&heard, 28);
         ASSERT_EQ(message_state.waiting, 1);
         const Levels before = levels_of_last_passes(heard, 10);
@@ -243,7 +265,7 @@ TEST(ConfigSound, TheScriptsMusicAndEndlessEffectSoundOnAtTheirVolumesAndPan)
         click_config(&heard, 17);
         click_config(&heard, 16);
         EXPECT_EQ(audio_device_open_count(), 2);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        let_streams_catch_up(300);
         close_config_by_right_click(&heard);
         EXPECT_FALSE(config_screen.open);
         run_passes(&heard, 30);
@@ -355,7 +377,7 @@ void load_quick_save_in_new_start(Capture *heard, int passes)
     ASSERT_TRUE(start_game({"/lsave101.sorvaneSave-Varnholt"}));
     heard->samples.clear();
     run_passes(heard, 2);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    let_streams_catch_up(300);
     run_passes(heard, passes);
 }
 
@@ -444,7 +466,7 @@ TEST(ConfigSound, EachSoundComesBackFromANewSoundSystemAsTheGameKeepsIt)
         Capture heard;
         run_passes(&heard, 2);
         // The streams fill their rings while the clock and the mix stand still.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        let_streams_catch_up(300);
         run_passes(&heard, 80);
         ASSERT_EQ(message_state.waiting, 1);
         ASSERT_TRUE(open_config_by_f1(&heard));
@@ -452,7 +474,7 @@ TEST(ConfigSound, EachSoundComesBackFromANewSoundSystemAsTheGameKeepsIt)
             click_config(&heard, 103);
             run_passes(&heard, 30); // the page's transition takes no clicks
             click_config(&heard, 66);
-            std::this_thread::sleep_for(std::chrono::milliseconds(300)); // its ring fills
+            let_streams_catch_up(300); // its ring fills
             run_passes(&heard, 20);
         }
         if (config_screen.page != 0) {
@@ -461,9 +483,9 @@ TEST(ConfigSound, EachSoundComesBackFromANewSoundSystemAsTheGameKeepsIt)
         }
         // A stream's thread sets its fade's level in real time, while the
         // passes run on the virtual clock much faster: on a busy machine the
-        // level heard could be that of a moment long past. After a pause the
+        // level heard could be that of a moment long past. Caught up, the
         // threads have set the level of now, which the next passes barely move.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        let_streams_catch_up(300);
         run_passes(&heard, 10);
         for (int t = 0; t < TONE_COUNT; t++) {
             Heard before = heard_over_last_passes(heard, (Tone)t, 10);
@@ -487,7 +509,7 @@ TEST(ConfigSound, EachSoundComesBackFromANewSoundSystemAsTheGameKeepsIt)
         if (c.music_from_its_start) {
             EXPECT_LT(get_bgm_position(), position - 0.5) << "the music began again";
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        let_streams_catch_up(300);
         close_config_by_right_click(&heard);
         EXPECT_FALSE(config_screen.open);
         run_passes(&heard, 30);
@@ -543,11 +565,11 @@ TEST(ConfigSound, ATuneThatEndedStaysEndedUntilTheScriptAsksForItAgain)
     // The streams fill their rings, the tune plays, ends, and its stream's
     // thread sees the end by the machine's clock.
     auto hear_the_tune_end = [&]() {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        let_streams_catch_up(300);
         run_passes(&heard, 10);
         ASSERT_GT(main_tone(10), 0.1) << "the tune plays";
         run_passes(&heard, 60);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        let_streams_catch_up(100);
         ASSERT_LT(main_tone(10), 0.015) << "the tune ended";
         ASSERT_FALSE(is_bgm_playing());
     };
@@ -570,7 +592,7 @@ TEST(ConfigSound, ATuneThatEndedStaysEndedUntilTheScriptAsksForItAgain)
     ASSERT_EQ(config_values.values[CONFIG_BGM_MUTE], 1);
     click_config(&heard, 23);
     ASSERT_EQ(config_values.values[CONFIG_BGM_MUTE], 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    let_streams_catch_up(300);
     run_passes(&heard, 10);
     EXPECT_LT(main_tone(10), 0.015) << "the unmute leaves the tune ended";
     close_config_by_right_click(&heard);
