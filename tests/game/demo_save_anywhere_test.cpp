@@ -16,14 +16,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "media/sound_system.h"
@@ -320,20 +318,7 @@ struct SaveTriggers {
 // (capture mode: the cursors move only here).
 void mix_settled_pass(std::vector<int16_t> *out)
 {
-    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    std::vector<std::pair<SoundChannel *, uint32_t>> live;
-    for (int slot = 0; slot < SOUND_SLOT_COUNT; slot++)
-        if (SoundChannel *c = get_slot_channel(slot))
-            live.push_back({c, c->passes.load()});
-    for (auto &[c, from] : live)
-        for (;;) {
-            int32_t state = c->state.load();
-            if (state == CHANNEL_FINISHED || state == CHANNEL_FAILED || std::chrono::steady_clock::now() >= limit)
-                break;
-            if (c->passes.load() - from >= 2 && (state == CHANNEL_OPENING || !c->play_pending.load()))
-                break;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
+    wait_for_stream_passes(2);
     size_t at = out->size();
     out->resize(at + 2 * SAMPLES_PER_PASS);
     mix_captured_audio(sound_system->manager->device, out->data() + at, SAMPLES_PER_PASS);

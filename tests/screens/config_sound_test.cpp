@@ -60,25 +60,14 @@ void wait_for_streams_to_start()
 }
 
 // Sleeps ms while the clock stands still (the streams' threads fill their
-// rings and set their levels in real time), then waits (a few seconds at
-// most) until each stream's thread has made two passes more, so that one a
-// busy machine kept waiting has caught up with the clock too.
+// rings and set their levels in real time), then waits until each stream's
+// thread has made two passes more, so that one a busy machine kept waiting
+// has caught up with the clock too.
 void let_streams_catch_up(int ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    std::vector<std::pair<SoundChannel *, uint32_t>> live;
-    for (int slot = 0; slot < SOUND_SLOT_COUNT; slot++)
-        if (SoundChannel *c = get_slot_channel(slot))
-            live.push_back({c, c->passes.load()});
-    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    for (auto &[c, from] : live)
-        while (c->state.load() != CHANNEL_FINISHED && c->passes.load() - from < 2) {
-            if (std::chrono::steady_clock::now() > limit) {
-                ADD_FAILURE() << "a stream's thread stopped making passes";
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
+    if (!wait_for_stream_passes(2))
+        ADD_FAILURE() << "a stream's thread stopped making passes";
 }
 
 // One pass of the game with its mixed sound added to heard.

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <thread>
 
+#include "media/sound_channel.h"
+#include "media/sound_system.h"
 #include "tests/support/game_driver.h"
 #include "tests/support/test_support.h"
 
@@ -58,4 +60,25 @@ void play_until_written(const std::string &path, size_t frames)
         run_game_frames(1);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+int wait_for_stream_passes(int passes)
+{
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::vector<std::pair<SoundChannel *, uint32_t>> live;
+    for (int slot = 0; slot < SOUND_SLOT_COUNT; slot++)
+        if (SoundChannel *c = get_slot_channel(slot))
+            live.push_back({c, c->passes.load()});
+    for (auto &[c, from] : live)
+        for (;;) {
+            int32_t state = c->state.load();
+            if (state == CHANNEL_FINISHED || state == CHANNEL_FAILED)
+                break;
+            if (c->passes.load() - from >= (uint32_t)passes && (state == CHANNEL_OPENING || !c->play_pending.load()))
+                break;
+            if (std::chrono::steady_clock::now() >= limit)
+                return 0;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    return 1;
 }

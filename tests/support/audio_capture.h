@@ -35,3 +35,10 @@ Capture read_disk_audio(const std::string &path);
 // Runs game frames while real time passes until path holds at least frames
 // frames (or about four seconds have gone by).
 void play_until_written(const std::string &path, size_t frames);
+
+// Waits (ten seconds at most) until the thread of each stream of the sound
+// slots has made passes passes more, and its sound has begun to play, or the
+// stream has ended or failed: the threads run in real time while the passes
+// run on the virtual clock, and one that a busy machine kept waiting has then
+// caught up. 0 when one did not in time.
+int wait_for_stream_passes(int passes);
