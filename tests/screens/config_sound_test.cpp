@@ -59,17 +59,6 @@ void wait_for_streams_to_start()
     }
 }
 
-// Sleeps ms while the clock stands still (the streams' threads fill their
-// rings and set their levels in real time), then waits until each stream's
-// thread has made two passes more, so that one a busy machine kept waiting
-// has caught up with the clock too.
-void let_streams_catch_up(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    if (!wait_for_stream_passes(2))
-        ADD_FAILURE() << "a stream's thread stopped making passes";
-}
-
 // One pass of the game with its mixed sound added to heard.
 void run_pass(Capture *heard)
 {

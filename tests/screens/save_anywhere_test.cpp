@@ -9,9 +9,7 @@
 // save, as no slot keeps it.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "common/config_record.h"
@@ -214,7 +212,7 @@ TEST_F(SaveAnywhere, EveryEffectGoesOnAfterALoadByAYoungerRunAsInThePlay)
         ASSERT_TRUE(start_game({slot}, 1000));
         // The restarted sounds' streams fill their rings while the clock and
         // the mix stand still.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        let_streams_catch_up(300);
         seed_random(SEED);
         config_values.values[CONFIG_EFFECT_SKIP] = 2;
         std::vector<Pass> loaded = watch(WATCHED_PASSES);

@@ -8,9 +8,7 @@
 
 #include <SDL2/SDL.h>
 
-#include <chrono>
 #include <cstdio>
-#include <thread>
 #include <vector>
 
 #include "common/config_record.h"
@@ -282,7 +280,7 @@ Watched watch_playing_title()
         if (music != bgm_state.playing || effect != se_slots[0].in_use) {
             music = bgm_state.playing;
             effect = se_slots[0].in_use;
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            let_streams_catch_up(300);
         }
         w.frames.push_back(shown_frame_bands());
         std::vector<int16_t> out(2 * 662);

@@ -5,10 +5,8 @@
 
 #include <SDL2/SDL.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/config_record.h"
@@ -364,7 +362,7 @@ TEST(YesNoSound, TheLockedScriptsQuestionKeepsTheMusicPausedThroughAnActivation)
     };
     run_game_frames(2);
     // The stream fills its ring while the clock and the mix stand still.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    let_streams_catch_up(300);
     EXPECT_GT(music_heard(10), 0.2);
     for (int n = 0; n < 60 && !yesno_dialog.open; n++)
         run_game_frames(1);

@@ -10,10 +10,8 @@
 
 #include <SDL2/SDL.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "common/config_record.h"
 #include "platform/audio.h"
@@ -27,6 +25,7 @@
 #include "shell/game_window.h"
 #include "shell/program.h"
 #include "tests/support/screen_fixture.h"
+#include "tests/support/audio_capture.h"
 #include "tests/support/effect_scene.h"
 #include "tests/support/game_driver.h"
 #include "tests/support/seam_play.h"
@@ -129,13 +128,15 @@ struct FocusSeam {
 };
 
 // The voice's stream opens in real time, and the message asks for its
-// length: the passes of the wait before it leave the stream that time, so
-// that the virtual clock does not run on while the message waits for it.
+// length: each pass of the wait before it waits for the streams' threads,
+// so that the voice has begun to play, however busy the machine, by the time
+// the message asks.
 void let_the_voice_open()
 {
     for (int i = 0; i < 20; i++) {
         run_game_frames(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!wait_for_stream_passes(1))
+            ADD_FAILURE() << "a stream's thread stopped making passes";
     }
 }
 

@@ -1,6 +1,8 @@
 // The measures over captured sound and the disk driver's file.
 #include "tests/support/audio_capture.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -81,4 +83,11 @@ int wait_for_stream_passes(int passes)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     return 1;
+}
+
+void let_streams_catch_up(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (!wait_for_stream_passes(2))
+        ADD_FAILURE() << "a stream's thread stopped making passes";
 }

@@ -42,3 +42,8 @@ void play_until_written(const std::string &path, size_t frames);
 // run on the virtual clock, and one that a busy machine kept waiting has then
 // caught up. 0 when one did not in time.
 int wait_for_stream_passes(int passes);
+// Sleeps ms while the clock stands still (the streams' threads fill their
+// rings and set their levels in real time), then waits until each stream's
+// thread has made two passes more, so that one a busy machine kept waiting
+// has caught up with the clock too; a test failure when one stopped.
+void let_streams_catch_up(int ms);

@@ -5,9 +5,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "common/config_record.h"
 #include "media/sound_system.h"
@@ -105,7 +103,7 @@ Seen play_seam(const std::string &game, void (*before)(), int (*reached)(), cons
            get_clock_ms() - away + SEAM_PASS_MS < wanted->frames.begin()->first && run_game_frames(1) == 1) {
     }
     // The sounds fill their rings while the clock stands still.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    let_streams_catch_up(300);
     for (int i = 0; i < SEAM_PASSES_WATCHED && run_game_frames(1) == 1; i++) {
         int w = 0, h = 0;
         EXPECT_EQ(read_game_frame(&seen.frames[get_clock_ms() - away], &w, &h), 1);
