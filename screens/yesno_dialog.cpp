@@ -206,6 +206,13 @@ static Rect yesno_area()
     return a;
 }
 
+// What the made picture is checked against: the dialog's pictures (i below
+// YESNO_IMAGE_COUNT), then the made plane itself.
+static const Surface *yesno_picture_source(int i)
+{
+    return plane_surface(i < YESNO_IMAGE_COUNT ? YESNO_FIRST_PLANE + i : YESNO_PICTURE_PLANE);
+}
+
 // 1 while the made picture still shows what drawing the dialog over the
 // front plane's area would.
 static int yesno_picture_holds(const Rect &area)
@@ -219,7 +226,7 @@ static int yesno_picture_holds(const Rect &area)
         if (rects_overlap(p.scene_changes.rects[i], area))
             return 0;
     for (int i = 0; i <= YESNO_IMAGE_COUNT; i++) {
-        const Surface *s = plane_surface(i < YESNO_IMAGE_COUNT ? YESNO_FIRST_PLANE + i : YESNO_PICTURE_PLANE);
+        const Surface *s = yesno_picture_source(i);
         if (s != p.planes[i] || !s || s->write_stamp != p.stamps[i])
             return 0;
     }
@@ -247,7 +254,7 @@ static int make_yesno_picture(const Rect &area, const MaskBuffer *const masks[YE
     p.scene_changes.changes_only = 1;
     clear_surface_watch(&p.scene_changes);
     for (int i = 0; i <= YESNO_IMAGE_COUNT; i++) {
-        p.planes[i] = plane_surface(i < YESNO_IMAGE_COUNT ? YESNO_FIRST_PLANE + i : YESNO_PICTURE_PLANE);
+        p.planes[i] = yesno_picture_source(i);
         p.stamps[i] = p.planes[i] ? p.planes[i]->write_stamp : 0;
     }
     p.made = 1;
