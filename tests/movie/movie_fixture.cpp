@@ -11,7 +11,7 @@ void make_movie(const std::string &path, const std::vector<std::string> &args)
     std::vector<std::string> argv = {tool_path("moviegen"), path};
     argv.insert(argv.end(), args.begin(), args.end());
     std::string err;
-    ASSERT_EQ(run_command(argv, nullptr, &err), 0) << err;
+    ASSERT_EQ(run_cached_tool(argv, path, {}, &err), 0) << err;
 }
 
 uint32_t movie_frame_colour(int k)

@@ -843,9 +843,7 @@ TEST_F(LoadOverGame, ASlotSavedMidWayGoesOnAsThePlay)
     pack_chip_archive(game, config_files());
     for (const MidWay &c : MID_WAY) {
         SCOPED_TRACE(c.what);
-        write_test_file(game + "/start.txt", c.script);
-        std::string err;
-        ASSERT_EQ(run_command({"ryk", "asm", game + "/start.txt", game + "/START.ryk"}, nullptr, &err), 0) << err;
+        write_script_file(game, "START", c.script);
         end_audio_capture();
         reset_engine_state();
         install_test_game(game);

@@ -46,9 +46,7 @@ TEST(TitleReturn, TheTitleScriptStartsWithTheInputLockLifted)
                                                      "idle:\n"
                                                      "    yield\n"
                                                      "    jump idle\n");
-    write_test_file(dir + "/title.txt", "idle:\n    yield\n    jump idle\n");
-    std::string err;
-    ASSERT_EQ(run_command({"ryk", "asm", dir + "/title.txt", dir + "/title.ryk"}, nullptr, &err), 0) << err;
+    write_script_file(dir, "title", "idle:\n    yield\n    jump idle\n");
     install_test_game(dir);
     ASSERT_TRUE(start_game());
     run_game_frames(2);
@@ -154,9 +152,7 @@ TEST_F(TitleAfterStory, TheTitleIsTheTitleOfAFreshStart)
 
     // The story with everything running, then the title asked for and
     // confirmed while the player reads ahead.
-    write_test_file(game + "/start.txt", STORY_SCRIPT);
-    std::string err;
-    ASSERT_EQ(run_command({"ryk", "asm", game + "/start.txt", game + "/START.ryk"}, nullptr, &err), 0) << err;
+    write_script_file(game, "START", STORY_SCRIPT);
     ASSERT_TRUE(start_game({}, 1000));
     use_title_test_settings();
     ASSERT_EQ(run_game_frames(60), 60);
@@ -332,9 +328,7 @@ TEST_F(TitleAfterStory, FromEveryStateTheTitleAndItsNewGameAreAFreshStarts)
 
     for (const StoryState &s : STORY_STATES) {
         SCOPED_TRACE(s.name);
-        write_test_file(game + "/start.txt", s.script);
-        std::string err;
-        ASSERT_EQ(run_command({"ryk", "asm", game + "/start.txt", game + "/START.ryk"}, nullptr, &err), 0) << err;
+        write_script_file(game, "START", s.script);
         start_anew(game);
         ASSERT_EQ(run_game_frames(60), 60);
         message_state.skip_mode = s.skip;

@@ -35,7 +35,7 @@ void make_tone_file(const std::string &path, const std::vector<std::string> &arg
     std::vector<std::string> argv = {"oggtone", path};
     argv.insert(argv.end(), args.begin(), args.end());
     std::string err;
-    ASSERT_EQ(run_command(argv, nullptr, &err), 0) << err;
+    ASSERT_EQ(run_cached_tool(argv, path, {}, &err), 0) << err;
 }
 
 void pack_sound_archive(const std::string &archive, const std::string &folder)
@@ -200,7 +200,8 @@ void SoundScriptTest::load(const std::string &name, const std::string &text)
     std::string source = install + "/" + name + ".txt";
     write_test_file(source, text);
     std::string err;
-    ASSERT_EQ(run_command({"ryk", "asm", source, install + "/" + name + ".ryk"}, nullptr, &err), 0) << err;
+    const std::string script = install + "/" + name + ".ryk";
+    ASSERT_EQ(run_cached_tool({"ryk", "asm", source, script}, script, {source}, &err), 0) << err;
     ASSERT_EQ(load_script(name.c_str()), 1);
 }
 

@@ -172,8 +172,23 @@ void encode_test_container(const std::vector<std::string> &arguments)
 {
     std::vector<std::string> argv = {"gux", "encode"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
+    // The first argument past the options is the container; each after it
+    // a picture, the placement and key after its name.
+    std::string output;
+    std::vector<std::string> pictures;
+    for (size_t i = 0; i < arguments.size(); i++) {
+        const std::string &a = arguments[i];
+        if (a == "--bits")
+            i++;
+        else if (a.rfind("--", 0) == 0)
+            continue;
+        else if (output.empty())
+            output = a;
+        else
+            pictures.push_back(a.substr(0, a.rfind(".png") == std::string::npos ? a.size() : a.rfind(".png") + 4));
+    }
     std::string err;
-    if (run_command(argv, nullptr, &err) != 0)
+    if (run_cached_tool(argv, output, pictures, &err) != 0)
         throw std::runtime_error("gux encode failed: " + err);
 }
 

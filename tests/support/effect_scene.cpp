@@ -25,6 +25,15 @@ static void run_tool(const std::vector<std::string> &argv)
         throw std::runtime_error(argv[0] + ": " + err);
 }
 
+// A tool whose one product is output, made from inputs alone.
+static void run_cached(const std::vector<std::string> &argv, const std::string &output,
+                       const std::vector<std::string> &inputs = {})
+{
+    std::string err;
+    if (run_cached_tool(argv, output, inputs, &err) != 0)
+        throw std::runtime_error(argv[0] + ": " + err);
+}
+
 // An RGB picture whose pixel(x, y) gives 0xRRGGBB, or a grey one of value.
 static TestPicture picture(int w, int h, const std::function<uint32_t(int, int)> &pixel)
 {
@@ -84,10 +93,10 @@ static void write_containers(const std::string &pack, const std::vector<Containe
 }
 
 static void write_text_and_run(const std::string &text_path, const std::string &text,
-                               const std::vector<std::string> &argv)
+                               const std::vector<std::string> &argv, const std::string &output)
 {
     write_test_file(text_path, text);
-    run_tool(argv);
+    run_cached(argv, output, {text_path});
 }
 
 std::string make_effect_scene_game(const std::string &name, const std::string &start_script,
@@ -96,7 +105,8 @@ std::string make_effect_scene_game(const std::string &name, const std::string &s
     std::string game = make_test_game(name, start_script);
     for (const auto &s : scripts) {
         write_test_file(game + "/" + s.first + ".txt", s.second);
-        run_tool({"ryk", "asm", game + "/" + s.first + ".txt", game + "/" + s.first + ".ryk"});
+        const std::string source = game + "/" + s.first + ".txt", script = game + "/" + s.first + ".ryk";
+        run_cached({"ryk", "asm", source, script}, script, {source});
     }
     // CHIP.ARC: the skin and start-up pictures of make_test_game, and the scene's.
     write_containers(game + "/chip",
@@ -125,7 +135,7 @@ std::string make_effect_scene_game(const std::string &name, const std::string &s
                         {picture(10, 10, [](int, int) { return 0x20C0F0u; }), "@20,20"}}},
                       {"achr.msk", 1, {{grey(40, 40, 255), ""}, {grey(10, 10, 255), ""}, {grey(10, 10, 255), ""}}}});
     write_text_and_run(game + "/achr.txt", "set achr\ntrack 0 loop\n  frame 1 250\n  frame 2 250\n",
-                       {"anm", "make", game + "/chip_a/achr.anm", game + "/achr.txt"});
+                       {"anm", "make", game + "/chip_a/achr.anm", game + "/achr.txt"}, game + "/chip_a/achr.anm");
     run_tool({"arc", "pack", game + "/Chip_a.arc", game + "/chip_a"});
     // The overlay picture: blue, shown only over the right half of the screen.
     TestPicture right_half = grey(800, 600, 0);
@@ -142,21 +152,25 @@ std::string make_effect_scene_game(const std::string &name, const std::string &s
                       {"fairy.gux", 0, {{picture(8, 8, [](int, int) { return 0xFFFFFFu; }), ""}}},
                       {"fairy.msk", 1, {{grey(8, 8, 255), ""}}}});
     write_text_and_run(game + "/spark.txt", "loops -1\nframe 0 3000\nframe 1 3000\n",
-                       {"mat", "encode", game + "/spark.txt", game + "/effect/spark.mat"});
+                       {"mat", "encode", game + "/spark.txt", game + "/effect/spark.mat"}, game + "/effect/spark.mat");
     run_tool({"arc", "pack", game + "/effect.arc", game + "/effect"});
     // The music and the sound effect.
+    auto tone = [&game](const std::string &file, int hz) {
+        run_cached({"oggtone", game + file, std::to_string(hz) + ":30"}, game + file);
+    };
     make_directories(game + "/bgm");
     make_directories(game + "/se");
-    run_tool({"oggtone", game + "/bgm/theme.ogg", std::to_string((int)EFFECT_SCENE_MUSIC_HZ) + ":30"});
-    run_tool({"oggtone", game + "/bgm/theme.sub", std::to_string((int)EFFECT_SCENE_MUSIC_HZ) + ":30"});
-    run_tool({"oggtone", game + "/se/beep.ogg", std::to_string((int)EFFECT_SCENE_SE_HZ) + ":30"});
+    tone("/bgm/theme.ogg", EFFECT_SCENE_MUSIC_HZ);
+    tone("/bgm/theme.sub", EFFECT_SCENE_MUSIC_HZ);
+    tone("/se/beep.ogg", EFFECT_SCENE_SE_HZ);
     run_tool({"arc", "pack", game + "/bgm.arc", game + "/bgm"});
     run_tool({"arc", "pack", game + "/se.arc", game + "/se"});
     make_directories(game + "/voice");
-    run_tool({"oggtone", game + "/voice/talk.ogg", std::to_string((int)EFFECT_SCENE_VOICE_HZ) + ":30"});
+    tone("/voice/talk.ogg", EFFECT_SCENE_VOICE_HZ);
     run_tool({"arc", "pack", game + "/voice.arc", game + "/voice"});
     // The background movie, a loose file of the install folder.
-    run_tool({"moviegen", game + "/bg.mpg", "--size", "800x600", "--frames", "300", "--gop", "5", "--silent"});
+    run_cached({"moviegen", game + "/bg.mpg", "--size", "800x600", "--frames", "300", "--gop", "5", "--silent"},
+               game + "/bg.mpg");
     install_test_game(game);
     return game;
 }

@@ -40,9 +40,10 @@ std::string make_test_game(const std::string &name, const std::string &script_te
 {
     std::string dir = make_test_folder(name);
     std::string text = script_text.empty() ? "idle:\n    yield\n    jump idle\n" : script_text;
-    write_test_file(dir + "/start.txt", text);
+    const std::string source = dir + "/start.txt", script = dir + "/START.ryk";
+    write_test_file(source, text);
     std::string err;
-    if (run_command({"ryk", "asm", dir + "/start.txt", dir + "/START.ryk"}, nullptr, &err) != 0)
+    if (run_cached_tool({"ryk", "asm", source, script}, script, {source}, &err) != 0)
         throw std::runtime_error("ryk: " + err);
     write_test_skin(dir + "/chip");
     write_test_start_pictures(dir + "/chip");

@@ -144,7 +144,8 @@ void write_script_file(const std::string &dir, const std::string &name, const st
 {
     write_test_file(dir + "/" + name + ".txt", text);
     std::string err;
-    if (run_command({"ryk", "asm", dir + "/" + name + ".txt", dir + "/" + name + ".ryk"}, nullptr, &err) != 0)
+    const std::string source = dir + "/" + name + ".txt", script = dir + "/" + name + ".ryk";
+    if (run_cached_tool({"ryk", "asm", source, script}, script, {source}, &err) != 0)
         throw std::runtime_error("ryk: " + err);
 }
 

@@ -176,6 +176,137 @@ int run_command(const std::vector<std::string> &argv, std::string *out, std::str
     return WEXITSTATUS(status);
 }
 
+static uint64_t hash_bytes(uint64_t h, const void *data, size_t size)
+{
+    const uint8_t *p = (const uint8_t *)data;
+    for (size_t i = 0; i < size; i++)
+        h = (h ^ p[i]) * 0x100000001B3ull;
+    return h;
+}
+
+static uint64_t hash_text(uint64_t h, const std::string &text)
+{
+    return hash_bytes(h, text.c_str(), text.size() + 1);
+}
+
+static int copy_whole_file(const std::string &from, const std::string &to)
+{
+    FILE *in = fopen(from.c_str(), "rb");
+    if (!in)
+        return 0;
+    FILE *out = fopen(to.c_str(), "wb");
+    int ok = out != nullptr;
+    char buffer[1 << 16];
+    size_t n;
+    while (ok && (n = fread(buffer, 1, sizeof buffer, in)) > 0)
+        ok = fwrite(buffer, 1, n, out) == n;
+    ok = ok && !ferror(in);
+    fclose(in);
+    if (out && fclose(out) != 0)
+        ok = 0;
+    return ok;
+}
+
+// The cache's name for a product: the tool as built (its size and time), then
+// the arguments with the output and the inputs standing for their place, and
+// the inputs' bytes, each hashed twice (two bases) into 128 bits.
+static std::string cached_product_name(const std::string &program, const std::vector<std::string> &argv,
+                                       const std::string &output, const std::vector<std::string> &inputs)
+{
+    struct stat st;
+    if (stat(program.c_str(), &st) != 0)
+        return "";
+    char stamp[64];
+    snprintf(stamp, sizeof stamp, "%llx.%llx.%lx", (unsigned long long)st.st_size,
+             (unsigned long long)st.st_mtim.tv_sec, (long)st.st_mtim.tv_nsec);
+    uint64_t h[2] = {0xCBF29CE484222325ull, 0x84222325CBF29CE4ull};
+    for (size_t a = 1; a < argv.size(); a++) {
+        std::string arg = argv[a];
+        if (arg == output)
+            arg = "\x01out";
+        for (size_t i = 0; i < inputs.size(); i++)
+            if (arg.compare(0, inputs[i].size(), inputs[i]) == 0)
+                arg = "\x01in" + std::to_string(i) + arg.substr(inputs[i].size());
+        for (uint64_t &x : h)
+            x = hash_text(x, arg);
+    }
+    for (const std::string &input : inputs) {
+        std::string bytes;
+        FILE *f = fopen(input.c_str(), "rb");
+        if (!f)
+            return "";
+        char buffer[1 << 16];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+            bytes.append(buffer, n);
+        fclose(f);
+        for (uint64_t &x : h)
+            x = hash_text(hash_text(x, std::to_string(bytes.size())), bytes);
+    }
+    std::string base = program.substr(program.rfind('/') + 1);
+    char key[40];
+    snprintf(key, sizeof key, "%016llx%016llx", (unsigned long long)h[0], (unsigned long long)h[1]);
+    return base + "-" + stamp + "-" + key;
+}
+
+// A product's tool and stamp, the name up to its key: neither the stamp nor
+// the key holds a '-', the tool's name may.
+static std::string product_tool_and_stamp(const std::string &name, std::string *tool)
+{
+    size_t stamp_end = name.rfind('-');
+    if (stamp_end == std::string::npos || stamp_end == 0)
+        return *tool = "";
+    size_t tool_end = name.rfind('-', stamp_end - 1);
+    if (tool_end == std::string::npos)
+        return *tool = "";
+    *tool = name.substr(0, tool_end);
+    return name.substr(0, stamp_end);
+}
+
+// Lets go of the products of the tool as it was built before (another stamp).
+static void forget_older_products(const std::string &cache, const std::string &name)
+{
+    std::string tool, entry_tool;
+    const std::string stamped = product_tool_and_stamp(name, &tool);
+    DIR *dir = opendir(cache.c_str());
+    if (!dir)
+        return;
+    std::vector<std::string> older;
+    while (dirent *e = readdir(dir)) {
+        const std::string entry = e->d_name;
+        if (product_tool_and_stamp(entry, &entry_tool) != stamped && entry_tool == tool)
+            older.push_back(entry);
+    }
+    closedir(dir);
+    for (const std::string &entry : older)
+        unlink((cache + "/" + entry).c_str());
+}
+
+int run_cached_tool(const std::vector<std::string> &argv, const std::string &output,
+                    const std::vector<std::string> &inputs, std::string *err)
+{
+    if (err)
+        err->clear();
+    const std::string program = argv[0].find('/') == std::string::npos ? tool_path(argv[0]) : argv[0];
+    const std::string cache = std::string(SORVANE_BINARY_DIR) + "/fixture-cache";
+    const std::string name = cached_product_name(program, argv, output, inputs);
+    const std::string kept = cache + "/" + name;
+    if (!name.empty() && copy_whole_file(kept, output))
+        return 0;
+    int status = run_command(argv, nullptr, err);
+    if (status != 0 || name.empty())
+        return status;
+    // Written beside and renamed, so that a process reading the cache never
+    // sees a product half written.
+    mkdir(cache.c_str(), 0755);
+    forget_older_products(cache, name);
+    const std::string partial = kept + ".part-" + std::to_string(getpid());
+    if (copy_whole_file(output, partial))
+        rename(partial.c_str(), kept.c_str());
+    unlink(partial.c_str());
+    return status;
+}
+
 int spawn_command(const std::vector<std::string> &argv, const std::vector<std::string> &sets)
 {
     pid_t pid = fork();

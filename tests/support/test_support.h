@@ -39,6 +39,15 @@ std::string tool_path(const std::string &name);
 // and standard error; returns the exit status (or -1 when it could not run).
 int run_command(const std::vector<std::string> &argv, std::string *out = nullptr, std::string *err = nullptr);
 
+// As run_command for a tool whose one product is the file output, made from
+// its arguments and the bytes of the files inputs alone (the fixtures'
+// encoders, assemblers and generators): a product the same tool, as built
+// now, already made from the same arguments and bytes is copied from a cache
+// in the build tree instead, shared by every test process. Only a run that
+// succeeds is kept; nothing is captured on a copy.
+int run_cached_tool(const std::vector<std::string> &argv, const std::string &output,
+                    const std::vector<std::string> &inputs = {}, std::string *err = nullptr);
+
 // Starts argv (found on the PATH unless it names a path) with the environment
 // changed by sets ("NAME=value") and standard output to /dev/null, and
 // returns at once with the child's pid.

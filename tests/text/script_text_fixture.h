@@ -54,7 +54,10 @@ protected:
     {
         write_test_file(folder + "/in.txt", text);
         std::string err;
-        ASSERT_EQ(run_command({"ryk", "asm", folder + "/in.txt", folder + "/TEST.ryk"}, nullptr, &err), 0) << err;
+        ASSERT_EQ(run_cached_tool({"ryk", "asm", folder + "/in.txt", folder + "/TEST.ryk"}, folder + "/TEST.ryk",
+                                  {folder + "/in.txt"}, &err),
+                  0)
+            << err;
         ASSERT_EQ(load_script("TEST"), 1);
     }
     int tick()
