@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the fuzz targets over their seed corpora
 # (clang) and then for 20 seconds each beyond them, the tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then
-# the plain build's tests, each binary whole once and, at the same time, one
-# test per process (ctest), whose summary ends the run.
+# AddressSanitizer and UndefinedBehaviorSanitizer one test per process, then
+# the plain build's tests, each binary whole (ctest), whose summary ends the
+# run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -29,28 +29,10 @@ cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan -j "$jobs" --timeout 300
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The plain build runs each test binary whole, every case in one process
+# as a developer runs it (the sanitized run above gave each case a process of
+# its own): a case that leaves state behind for the next fails here. The
+# run ends with ctest's summary.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVANE_WHOLE_TEST_BINARIES=ON >/dev/null
 cmake --build build -j "$jobs"
-# Every test binary also runs whole once, as a developer runs it (ctest runs
-# one test per process): a test that leaves state behind for the next fails
-# here. The longest binaries take longer whole than all of ctest's runs, so
-# both go at once (each test makes its own folders), and the run ends with
-# ctest's summary unless a binary failed whole.
-whole_logs=build/whole-binary-logs
-rm -rf "$whole_logs"
-mkdir -p "$whole_logs"
-# A command the script starts in the background inherits SIGINT and SIGQUIT
-# ignored, which the tests that end the program by those signals must not.
-find build/tests -maxdepth 1 -name 'test_*' -type f -perm -u+x -printf '%f\n' | sort |
-  env --default-signal=INT,QUIT xargs -P "$jobs" -I{} sh -c 'cd build/tests && ./{} >../whole-binary-logs/{}.log 2>&1 ||
-    { echo "{} failed when run whole:"; grep "^\[  FAILED  \]" ../whole-binary-logs/{}.log; exit 1; }' \
-    >"$whole_logs/failures.txt" 2>&1 &
-whole=$!
-status=0
-ctest --test-dir build -j "$jobs" --timeout 300 || status=$?
-if ! wait "$whole"; then
-  cat "$whole_logs/failures.txt" >&2
-  echo "test binaries failed when run whole (logs in $whole_logs)" >&2
-  exit 1
-fi
-exit "$status"
+ctest --test-dir build -j "$jobs"
