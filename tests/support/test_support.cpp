@@ -12,6 +12,7 @@
 #include <thread>
 #include <csignal>
 #include <fcntl.h>
+#include <spawn.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -138,23 +139,23 @@ int run_command(const std::vector<std::string> &argv, std::string *out, std::str
 {
     std::string out_path = root_folder + "/.cmd-out-" + std::to_string(getpid());
     std::string err_path = root_folder + "/.cmd-err-" + std::to_string(getpid());
-    pid_t pid = fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0) {
-        int o = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int e = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(o, 1);
-        dup2(e, 2);
-        std::vector<char *> args;
-        std::string program = argv[0].find('/') == std::string::npos ? tool_path(argv[0]) : argv[0];
-        args.push_back(const_cast<char *>(program.c_str()));
-        for (size_t i = 1; i < argv.size(); i++)
-            args.push_back(const_cast<char *>(argv[i].c_str()));
-        args.push_back(nullptr);
-        execv(program.c_str(), args.data());
-        _exit(127);
-    }
+    std::string program = argv[0].find('/') == std::string::npos ? tool_path(argv[0]) : argv[0];
+    std::vector<char *> args;
+    args.push_back(const_cast<char *>(program.c_str()));
+    for (size_t i = 1; i < argv.size(); i++)
+        args.push_back(const_cast<char *>(argv[i].c_str()));
+    args.push_back(nullptr);
+    // Spawned rather than forked: a fork copied the whole test process's
+    // mappings for every tool run, only for the child to replace them.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid;
+    int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return 127; // as a shell gives for a program it cannot run
     int status = 0;
     waitpid(pid, &status, 0);
     int o = open(out_path.c_str(), O_RDONLY);
