@@ -1,6 +1,7 @@
 // Fonts over FreeType and fontconfig, and the fake backend of the tests.
-// Owns the FreeType library, the loaded faces with their cell sizes, and the
-// name-to-face table; handles are small records pointing into them.
+// Owns the FreeType library, the loaded faces with their cell sizes, the
+// name-to-face table and the glyphs rendered lately; handles are small
+// records pointing into them, kept for reuse once given back.
 #include "platform/font.h"
 
 #include <ft2build.h>
@@ -56,17 +57,45 @@ static int font_create_count;
 static FT_Library ft_library;
 static int fontconfig_ready;
 static std::vector<FaceSlot *> loaded_faces;
-static std::map<std::string, FaceSlot *> faces_by_name;
+static std::map<std::string, FaceSlot *, std::less<>> faces_by_name;
 
-// The last glyph rendered, so that the size query and the fetch of one glyph
-// (the GDI calling pattern) render it once.
-static struct {
-    PlatformFont *font;
+// Handles given back, made again without an allocation: text is drawn
+// through a font made and given back for every call.
+static std::vector<PlatformFont *> spare_fonts;
+
+// One rendered glyph and what it was rendered for.
+struct RenderedGlyph {
+    const SizeSlot *size; // null for a fake font
+    int fake_face;
+    int cell_width, cell_height;
+    int weight;
+    int smooth;
     unsigned code;
     GlyphMetrics metrics;
     std::vector<uint8_t> bitmap;
     int valid;
-} last_glyph;
+};
+
+// The glyphs rendered lately, the oldest given up first: the size query and
+// the fetch of one glyph (the GDI calling pattern) render it once, and text
+// drawn again at a size the engine keeps no glyph cache for (speaker names,
+// ruby, the special face) is not rendered again on every pass.
+enum { RENDERED_GLYPH_COUNT = 256 };
+static RenderedGlyph rendered_glyphs[RENDERED_GLYPH_COUNT];
+static int next_rendered_glyph;
+
+static int renders_for(const RenderedGlyph &r, const PlatformFont *font, unsigned code)
+{
+    return r.valid && r.code == code && r.size == font->size && r.fake_face == font->fake_face &&
+           r.cell_width == font->metrics.ave_char_width && r.cell_height == font->metrics.height &&
+           r.weight == font->weight && r.smooth == font->smooth;
+}
+
+static void forget_rendered_glyphs()
+{
+    for (RenderedGlyph &r : rendered_glyphs)
+        r.valid = 0;
+}
 
 // Double-byte characters whose advances tell a fixed-pitch face.
 static const uint32_t PITCH_SAMPLES[] = {0x4E00, 0x4E2D, 0x6587, 0x9F8D, 0x3010, 0xFF01, 0x3002};
@@ -94,10 +123,10 @@ static void make_fake_metrics(int cell_width, int cell_height, int weight, FontM
     m->weight = weight;
 }
 
-static void render_fake_glyph(PlatformFont *font, unsigned code)
+static void render_fake_glyph(PlatformFont *font, unsigned code, RenderedGlyph *out)
 {
-    last_glyph.bitmap.clear();
-    GlyphMetrics &g = last_glyph.metrics;
+    out->bitmap.clear();
+    GlyphMetrics &g = out->metrics;
     memset(&g, 0, sizeof g);
     int cells = code > 0xFF ? 2 : 1;
     g.cell_inc_x = (int16_t)(cells * font->metrics.ave_char_width);
@@ -114,9 +143,9 @@ static void render_fake_glyph(PlatformFont *font, unsigned code)
     g.origin_x = 1;
     g.origin_y = font->metrics.ascent - 1;
     int pitch = (width + 3) & ~3;
-    last_glyph.bitmap.assign((size_t)(pitch * rows), 0);
+    out->bitmap.assign((size_t)(pitch * rows), 0);
     for (int y = 0; y < rows; y++)
-        memset(&last_glyph.bitmap[(size_t)(y * pitch)], 64, (size_t)width);
+        memset(&out->bitmap[(size_t)(y * pitch)], 64, (size_t)width);
 }
 
 // ---- FreeType backend ----
@@ -195,7 +224,7 @@ static FaceSlot *find_face(const char *face_name)
         FcPatternDestroy(match);
     FcPatternDestroy(pattern);
     if (slot)
-        faces_by_name[face_name] = slot;
+        faces_by_name.emplace(face_name, slot);
     return slot;
 }
 
@@ -261,9 +290,9 @@ static uint32_t code_to_unicode(unsigned code)
     return decode_utf8(big5_to_utf8(pair, 2));
 }
 
-static int render_freetype_glyph(PlatformFont *font, unsigned code)
+static int render_freetype_glyph(PlatformFont *font, unsigned code, RenderedGlyph *out)
 {
-    last_glyph.bitmap.clear();
+    out->bitmap.clear();
     FT_Face face = font->face->face;
     FT_Activate_Size(font->size->size);
     FT_UInt gi = FT_Get_Char_Index(face, code_to_unicode(code));
@@ -279,7 +308,7 @@ static int render_freetype_glyph(PlatformFont *font, unsigned code)
     if (FT_Render_Glyph(glyph, font->smooth ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) != 0)
         return 0;
     const FT_Bitmap &bitmap = glyph->bitmap;
-    GlyphMetrics &g = last_glyph.metrics;
+    GlyphMetrics &g = out->metrics;
     memset(&g, 0, sizeof g);
     g.cell_inc_x = (int16_t)((glyph->advance.x + 32) >> 6);
     if (bitmap.width == 0 || bitmap.rows == 0)
@@ -289,15 +318,15 @@ static int render_freetype_glyph(PlatformFont *font, unsigned code)
     g.origin_x = glyph->bitmap_left;
     g.origin_y = glyph->bitmap_top;
     size_t pitch = (bitmap.width + 3) & ~3u;
-    last_glyph.bitmap.assign(pitch * bitmap.rows, 0);
+    out->bitmap.assign(pitch * bitmap.rows, 0);
     for (unsigned y = 0; y < bitmap.rows; y++) {
         const unsigned char *row = bitmap.buffer + (ptrdiff_t)y * bitmap.pitch;
-        uint8_t *out = &last_glyph.bitmap[y * pitch];
+        uint8_t *levels = &out->bitmap[y * pitch];
         for (unsigned x = 0; x < bitmap.width; x++) {
             if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO)
-                out[x] = (row[x >> 3] >> (7 - (x & 7)) & 1) ? 64 : 0;
+                levels[x] = (row[x >> 3] >> (7 - (x & 7)) & 1) ? 64 : 0;
             else
-                out[x] = (uint8_t)((row[x] * 64 + 127) / 255);
+                levels[x] = (uint8_t)((row[x] * 64 + 127) / 255);
         }
     }
     return 1;
@@ -310,7 +339,14 @@ PlatformFont *create_platform_font(const char *face, int cell_width, int cell_he
     if (cell_width <= 0 || cell_height <= 0)
         return nullptr;
     font_create_count++;
-    PlatformFont *font = new PlatformFont{nullptr, nullptr, 0, weight, smooth, {}};
+    PlatformFont *font;
+    if (!spare_fonts.empty()) {
+        font = spare_fonts.back();
+        spare_fonts.pop_back();
+        *font = PlatformFont{nullptr, nullptr, 0, weight, smooth, {}};
+    } else {
+        font = new PlatformFont{nullptr, nullptr, 0, weight, smooth, {}};
+    }
     if (fake_fonts_on) {
         font->fake_face = find_fake_face(face);
         make_fake_metrics(cell_width, cell_height, weight, &font->metrics);
@@ -319,7 +355,7 @@ PlatformFont *create_platform_font(const char *face, int cell_width, int cell_he
     FaceSlot *slot = start_font_libraries() ? find_face(face) : nullptr;
     SizeSlot *size = slot ? find_size(slot, cell_width, cell_height) : nullptr;
     if (!size) {
-        delete font;
+        destroy_platform_font(font);
         return nullptr;
     }
     font->face = slot;
@@ -331,9 +367,9 @@ PlatformFont *create_platform_font(const char *face, int cell_width, int cell_he
 
 void destroy_platform_font(PlatformFont *font)
 {
-    if (last_glyph.font == font)
-        last_glyph.valid = 0;
-    delete font;
+    if (!font)
+        return;
+    spare_fonts.push_back(font);
 }
 
 int get_platform_font_metrics(PlatformFont *font, FontMetrics *out)
@@ -344,36 +380,52 @@ int get_platform_font_metrics(PlatformFont *font, FontMetrics *out)
     return 1;
 }
 
+// The rendered glyph of the code in the font: a kept one, else rendered now
+// in place of the oldest. Null when it cannot be rendered.
+static const RenderedGlyph *find_rendered_glyph(PlatformFont *font, unsigned code)
+{
+    for (const RenderedGlyph &r : rendered_glyphs)
+        if (renders_for(r, font, code))
+            return &r;
+    RenderedGlyph &r = rendered_glyphs[next_rendered_glyph];
+    r.valid = 0;
+    int ok = 1;
+    if (font->face)
+        ok = render_freetype_glyph(font, code, &r);
+    else if (code == FAKE_FONT_FAILING_CODE)
+        ok = 0;
+    else
+        render_fake_glyph(font, code, &r);
+    if (!ok)
+        return nullptr;
+    r.size = font->size;
+    r.fake_face = font->fake_face;
+    r.cell_width = font->metrics.ave_char_width;
+    r.cell_height = font->metrics.height;
+    r.weight = font->weight;
+    r.smooth = font->smooth;
+    r.code = code;
+    r.valid = 1;
+    next_rendered_glyph = (next_rendered_glyph + 1) % RENDERED_GLYPH_COUNT;
+    return &r;
+}
+
 long get_platform_glyph(PlatformFont *font, unsigned code, GlyphMetrics *metrics, uint8_t *buffer, size_t size)
 {
     if (!font)
         return -1;
-    if (!last_glyph.valid || last_glyph.font != font || last_glyph.code != code) {
-        last_glyph.valid = 0;
-        int ok = 1;
-        if (font->face)
-            ok = render_freetype_glyph(font, code);
-        else if (code == FAKE_FONT_FAILING_CODE)
-            ok = 0;
-        else
-            render_fake_glyph(font, code);
-        if (!ok)
-            return -1;
-        last_glyph.font = font;
-        last_glyph.code = code;
-        last_glyph.valid = 1;
-    }
+    const RenderedGlyph *r = find_rendered_glyph(font, code);
+    if (!r)
+        return -1;
     if (metrics)
-        *metrics = last_glyph.metrics;
-    size_t needed = last_glyph.bitmap.size();
+        *metrics = r->metrics;
+    size_t needed = r->bitmap.size();
     if (!buffer)
         return (long)needed;
     if (size < needed)
         return -1;
-    memcpy(buffer, last_glyph.bitmap.data(), needed);
+    memcpy(buffer, r->bitmap.data(), needed);
     glyph_render_count++;
-    // The next request for this glyph is a new one.
-    last_glyph.valid = 0;
     return (long)needed;
 }
 
@@ -435,8 +487,11 @@ std::vector<PlatformFace> list_platform_faces()
 
 void shut_down_fonts()
 {
-    last_glyph.valid = 0;
-    last_glyph.font = nullptr;
+    // The sizes the kept glyphs name go now.
+    forget_rendered_glyphs();
+    for (PlatformFont *font : spare_fonts)
+        delete font;
+    spare_fonts.clear();
     for (FaceSlot *slot : loaded_faces) {
         for (SizeSlot *s : slot->sizes) {
             FT_Done_Size(s->size);
@@ -458,7 +513,7 @@ void shut_down_fonts()
 void use_fake_fonts(int on)
 {
     fake_fonts_on = on;
-    last_glyph.valid = 0;
+    forget_rendered_glyphs();
 }
 
 int platform_glyph_render_count() { return glyph_render_count; }

@@ -212,3 +212,59 @@ TEST_F(FontsTest, FreeTypeOpensEachFaceOnceAndMingLiuIsUMingTW)
     EXPECT_EQ(platform_face_open_count(), opened);
     shut_down_fonts();
 }
+
+// A glyph asked for again, among others of other sizes, weights and
+// qualities, is the glyph its font gives when first asked: kept renders are
+// told apart by all of what they were rendered for. On both backends (the
+// real one only where UMing is installed).
+TEST_F(FontsTest, GlyphsAskedForAgainAreThoseOfTheirOwnFont)
+{
+    struct Request {
+        int cell_width, cell_height, weight, smooth;
+        unsigned code;
+    };
+    const Request requests[] = {{12, 24, 700, 1, 0xA4A4}, {10, 24, 700, 1, 0xA4A4}, {12, 24, 400, 1, 0xA4A4},
+                                {12, 24, 700, 0, 0xA4A4}, {14, 28, 700, 1, 0xA4A4}, {12, 24, 700, 1, 0xA4E5},
+                                {4, 8, 700, 1, 0xA4A4},   {10, 24, 700, 1, 'A'}};
+    struct Glyph {
+        GlyphMetrics metrics;
+        std::vector<uint8_t> bits;
+    };
+    auto fetch = [](const Request &r, Glyph *out) {
+        PlatformFont *font = create_platform_font("MingLiu", r.cell_width, r.cell_height, r.weight, r.smooth);
+        ASSERT_NE(font, nullptr);
+        long size = get_platform_glyph(font, r.code, &out->metrics, nullptr, 0);
+        ASSERT_GT(size, 0);
+        out->bits.assign((size_t)size, 0);
+        ASSERT_EQ(get_platform_glyph(font, r.code, &out->metrics, out->bits.data(), out->bits.size()), size);
+        destroy_platform_font(font);
+    };
+    for (int fake : {1, 0}) {
+        SCOPED_TRACE(fake ? "fake backend" : "FreeType");
+        use_fake_fonts(fake);
+        if (!fake) {
+            int installed = 0;
+            for (const PlatformFace &f : list_platform_faces())
+                installed |= f.name == "AR PL UMing TW";
+            if (!installed)
+                continue;
+        }
+        // Each alone from a fresh start, then all of them in turn, twice.
+        std::vector<Glyph> first(std::size(requests));
+        for (size_t i = 0; i < std::size(requests); i++) {
+            shut_down_fonts();
+            fetch(requests[i], &first[i]);
+        }
+        shut_down_fonts();
+        for (int round = 0; round < 2; round++)
+            for (size_t i = 0; i < std::size(requests); i++) {
+                SCOPED_TRACE("request " + std::to_string(i) + " round " + std::to_string(round));
+                Glyph again;
+                fetch(requests[i], &again);
+                EXPECT_EQ(memcmp(&again.metrics, &first[i].metrics, sizeof again.metrics), 0);
+                EXPECT_EQ(again.bits, first[i].bits);
+            }
+        shut_down_fonts();
+    }
+    use_fake_fonts(1);
+}
