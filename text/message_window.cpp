@@ -46,6 +46,12 @@ int32_t stop_skip_requested;
 
 enum { WINDOW_WIDTH = 800, WINDOW_HEIGHT = 200, FACE_SIZE = 172 };
 
+// Plane 2 is made again from plane 4, and plane 3 cleared, for every new
+// message (each pass of the skip mode): only what was drawn on them since,
+// or what changed in plane 4, is copied or cleared again.
+static KeptCopy composite_from_base;
+static SurfaceWatch text_drawn;
+
 int create_message_window_buffers()
 {
     if (!create_mask_buffer(&message_coverage, WINDOW_WIDTH, WINDOW_HEIGHT))
@@ -59,6 +65,8 @@ int create_message_window_buffers()
 
 void free_message_window_buffers()
 {
+    unwatch_surface(&text_drawn);
+    forget_kept_copy(&composite_from_base);
     forget_window_fade();
     free_mask_buffer(&choice_coverage);
     free_mask_buffer(&message_coverage);
@@ -208,7 +216,8 @@ static void rebuild_window_background()
 // Plane 2 from plane 4, with the name plate for a named message.
 static void start_window_composite(int has_name)
 {
-    blit_surface(plane_surface(WINDOW_COMPOSITE_PLANE), 0, 0, plane_surface(WINDOW_BASE_PLANE), nullptr, 0);
+    copy_kept(&composite_from_base, plane_surface(WINDOW_COMPOSITE_PLANE), 0, 0, plane_surface(WINDOW_BASE_PLANE),
+              nullptr);
     if (has_name && frame_exists(SKIN_NAME_PLATE_FRAME)) {
         const SkinFrame &f = window_skin.frames[SKIN_NAME_PLATE_FRAME];
         blend_window_frame(WINDOW_COMPOSITE_PLANE, SKIN_NAME_PLATE_FRAME, f.x, f.y);
@@ -217,7 +226,16 @@ static void start_window_composite(int has_name)
 
 static void clear_window_text()
 {
-    fill_plane(WINDOW_TEXT_PLANE, 0);
+    Surface *text = plane_surface(WINDOW_TEXT_PLANE);
+    if (text && text_drawn.surface == text && !text_drawn.whole) {
+        for (int i = 0; i < text_drawn.count; i++)
+            clear_plane_rect(WINDOW_TEXT_PLANE, &text_drawn.rects[i]);
+    } else {
+        fill_plane(WINDOW_TEXT_PLANE, 0);
+        if (text)
+            watch_surface(&text_drawn, text);
+    }
+    clear_surface_watch(&text_drawn);
     if (message_coverage.bytes)
         memset(message_coverage.bytes, 0, (size_t)WINDOW_WIDTH * WINDOW_HEIGHT);
 }

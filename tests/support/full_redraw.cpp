@@ -6,13 +6,17 @@
 #include "graphics/device.h"
 #include "graphics/planes.h"
 #include "script/transition.h"
+#include "text/message_window.h"
 #include "tests/support/engine_reset.h"
 #include "tests/support/game_driver.h"
 
 void forget_kept_frame()
 {
+    // The message window's planes too: its text is cleared and its picture
+    // made again from the window's background only where they were drawn.
     for (int plane : {(int)PLANE_COMPOSITION, transition_state.front_plane, (int)PLANE_FRAME_TEXTURE,
-                      (int)PLANE_BACK_BUFFER})
+                      (int)PLANE_BACK_BUFFER, (int)WINDOW_BASE_PLANE, (int)WINDOW_TEXT_PLANE,
+                      (int)WINDOW_COMPOSITE_PLANE})
         note_surface_write(plane_surface(plane), nullptr);
 }
 

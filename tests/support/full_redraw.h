@@ -10,9 +10,9 @@
 // Runs up to n frame passes, hashing each presented frame; returns how many ran.
 using PassRunner = std::function<int(int n)>;
 
-// Tells the next pass that plane 1, the front plane, plane 0 and the back
-// buffer changed all over, so that it copies, stretches and uploads all of
-// the frame.
+// Tells the next pass that plane 1, the front plane, plane 0, the back
+// buffer and the message window's planes changed all over, so that it
+// clears, copies, stretches and uploads all of the frame and the window.
 void forget_kept_frame();
 
 // A hash of the last presented frame's pixels (0 when none was presented).
