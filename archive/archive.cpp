@@ -1,7 +1,7 @@
 // ARC archive access: the table reader and its checks, the lookup, the bounded
 // entry streams and the two openers.
 // Owns archive_cache: per resolved archive path, the open descriptor, the file
-// identity it was read from and its checked tables.
+// identity it was read from and its checked tables; and resolved_archive_paths.
 #include "archive/archive.h"
 
 #include "archive/little_endian.h"
@@ -31,6 +31,13 @@ struct CachedArchive {
 // Sound stream threads open their own entries, so the cache is locked.
 static std::map<std::string, CachedArchive> archive_cache;
 static std::mutex archive_cache_lock;
+
+// The archive paths found on disk, by the engine path they were asked by: an
+// archive is opened for every image, script and sound, and resolving its path
+// again each time looks at every folder of it. Only absolute paths are kept
+// (a relative one depends on the current directory); one whose file is gone
+// is resolved again. Locked with the cache.
+static std::map<std::string, std::string, std::less<>> resolved_archive_paths;
 
 ArchiveLookupObserver archive_lookup_observer;
 
@@ -347,11 +354,17 @@ static CachedArchive *get_cached_archive(const std::string &native_path)
 // bounded stream and stores the entry's size, or null.
 static FILE *open_entry_in_archive(const std::string &path, const char *entry_name, uint32_t *size)
 {
-    std::string native;
-    if (!resolve_game_path(path.c_str(), &native))
-        return nullptr;
     std::lock_guard<std::mutex> hold(archive_cache_lock);
-    CachedArchive *archive = get_cached_archive(native);
+    auto known = resolved_archive_paths.find(path);
+    CachedArchive *archive = known != resolved_archive_paths.end() ? get_cached_archive(known->second) : nullptr;
+    if (!archive) {
+        std::string native;
+        if (!resolve_game_path(path.c_str(), &native))
+            return nullptr;
+        archive = get_cached_archive(native);
+        if (archive && (path[0] == '/' || path[0] == '\\'))
+            resolved_archive_paths[path] = native;
+    }
     if (!archive || !archive->valid)
         return nullptr;
     int index = find_archive_record(&archive->table, entry_name);
@@ -365,10 +378,12 @@ static FILE *open_entry_in_archive(const std::string &path, const char *entry_na
     return file;
 }
 
-// folder, a separator unless folder is empty or already ends in one, archive.
-static std::string join_archive_path(const char *folder, const char *archive_name)
+// folder, a separator unless folder is empty or already ends in one, archive;
+// into a buffer of the calling thread's, kept for its next open.
+static const std::string &join_archive_path(const char *folder, const char *archive_name)
 {
-    std::string path = folder;
+    thread_local std::string path;
+    path.assign(folder);
     int ends_in_separator = 0;
     for (size_t i = 0; i < path.size();) {
         size_t n = big5_char_bytes(path.c_str() + i, path.size() - i);
@@ -377,7 +392,8 @@ static std::string join_archive_path(const char *folder, const char *archive_nam
     }
     if (!path.empty() && !ends_in_separator)
         path += '\\';
-    return path + archive_name;
+    path += archive_name;
+    return path;
 }
 
 ArchiveEntry open_archive_entry(const char *archive_name, const char *entry_name, const char *folder)
@@ -395,7 +411,7 @@ ArchiveEntry open_archive_entry(const char *archive_name, const char *entry_name
         note_archive_lookup(archive_name, entry_name, 0);
         return entry;
     }
-    std::string current;
+    thread_local std::string current;
     if (!folder) {
         if (!get_current_directory(&current))
             return entry;
@@ -424,8 +440,8 @@ FILE *open_install_archive_entry(const char *archive_name, const char *entry_nam
         return nullptr;
     FILE *file = nullptr;
     if (is_plain_file_name(archive_name)) {
-        std::string install(config_values.InstallDir,
-                            strnlen(config_values.InstallDir, sizeof config_values.InstallDir));
+        thread_local std::string install;
+        install.assign(config_values.InstallDir, strnlen(config_values.InstallDir, sizeof config_values.InstallDir));
         file = open_entry_in_archive(join_archive_path(install.c_str(), archive_name), entry_name, size);
     }
     note_archive_lookup(archive_name, entry_name, file != nullptr);

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/font.h"
 #include "platform/registry.h"
 #include "screens/config_screen.h"
 #include "screens/save_load_screen.h"
@@ -513,7 +514,9 @@ static void BM_screen_pass(benchmark::State &state, ScreenCase which)
 }
 
 // The skip key held down, running through the messages: each pass shows
-// the next message whole.
+// the next message whole. The demo starts afresh every few dozen passes, so
+// most of the characters a pass shows are rendered for the first time
+// (glyph_renders: glyphs asked of the font a pass).
 static void BM_skip_pass(benchmark::State &state)
 {
     if (!play_to_linked_message()) {
@@ -522,9 +525,11 @@ static void BM_skip_pass(benchmark::State &state)
     }
     push_key(SDL_KEYDOWN, SDL_SCANCODE_LCTRL);
     PassTally tally;
+    long glyph_renders = 0;
     for (auto _ : state) {
         double seconds = 0;
         long before = 0;
+        int renders_before = 0;
         for (int waited = 0;; waited++) {
             if (waited > MAX_PASSES_PER_PLAY) {
                 state.SkipWithError("skip mode does not run");
@@ -539,6 +544,7 @@ static void BM_skip_pass(benchmark::State &state)
                 push_key(SDL_KEYDOWN, SDL_SCANCODE_LCTRL);
             }
             before = counted_allocations;
+            renders_before = platform_glyph_render_count();
             if (!run_timed_pass(&seconds))
                 continue;
             // At a choice skip stops: the first item is taken.
@@ -552,8 +558,11 @@ static void BM_skip_pass(benchmark::State &state)
                 break;
         }
         count_pass(&tally, state, seconds, before);
+        glyph_renders += platform_glyph_render_count() - renders_before;
     }
     report_passes(tally, state);
+    if (state.iterations() > 0)
+        state.counters["glyph_renders"] = (double)glyph_renders / (double)state.iterations();
     stop_demo();
 }
 
