@@ -188,6 +188,22 @@ TEST(ArchiveOpeners, ArchiveReplacedOnDiskIsReadAgain)
     EXPECT_EQ(read_entry(path, "b.gux"), "b");
 }
 
+// The archive's file renamed to another case, given other entries, and then
+// gone: each open finds what is on disk under the name now.
+TEST(ArchiveOpeners, ArchiveRenamedOrRemovedIsLookedForAgain)
+{
+    std::string folder = test_root();
+    pack_test_archive("moved-1", {{"a.gux", "first"}}, folder + "/moved.arc");
+    EXPECT_EQ(read_entry(folder + "/MOVED.ARC", "a.gux"), "first");
+    ASSERT_EQ(rename((folder + "/moved.arc").c_str(), (folder + "/Moved.Arc").c_str()), 0);
+    EXPECT_EQ(read_entry(folder + "/MOVED.ARC", "a.gux"), "first");
+    pack_test_archive("moved-2", {{"b.gux", "second"}}, folder + "/Moved.Arc");
+    EXPECT_EQ(read_entry(folder + "/MOVED.ARC", "a.gux"), "<none>");
+    EXPECT_EQ(read_entry(folder + "/MOVED.ARC", "b.gux"), "second");
+    ASSERT_EQ(unlink((folder + "/Moved.Arc").c_str()), 0);
+    EXPECT_EQ(read_entry(folder + "/MOVED.ARC", "b.gux"), "<none>");
+}
+
 // An archive cut short in place while an entry is open: the open entry reads
 // what is left of it and then ends, and the next lookup reads the tables
 // again and finds the entry gone past the end.
