@@ -96,12 +96,12 @@ void blend_skin_frame(int dst_plane, int frame, int x, int y, int alpha)
         return;
     SkinFrame &f = window_skin.frames[frame];
     Rect all = {0, 0, f.width, f.height};
-    MaskRectBackup backup;
-    scale_mask_rect(&all, &backup, alpha, &f.mask);
+    // The mask scaled into a copy, not in place and back: the whole window's
+    // frame is blended for every new message under the skip mode.
+    const MaskBuffer *scaled = scale_mask_rect_into_copy(&all, alpha, &f.mask);
     Point at = {x, y};
     blend_planes(dst_plane, dst_plane, SKIN_FIRST_PLANE + frame, at, at, {0, 0}, {f.width, f.height}, 255,
-                 f.mask.bytes ? &f.mask : nullptr, f.mask.bytes ? BLEND_MASK : BLEND_MIX);
-    restore_mask_rect(&backup);
+                 f.mask.bytes ? (scaled ? scaled : &f.mask) : nullptr, f.mask.bytes ? BLEND_MASK : BLEND_MIX);
 }
 
 static int effects_are_skipped() { return message_effects_skipped(); }

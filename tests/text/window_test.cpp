@@ -7,6 +7,8 @@
 #include "graphics/device.h"
 #include "graphics/planes.h"
 #include "platform/clock.h"
+#include "graphics/blend.h"
+#include "scene/mask_rect.h"
 #include "shell/config.h"
 #include "text/backlog.h"
 #include "text/choice_state.h"
@@ -181,6 +183,49 @@ TEST_F(WindowTest, PlacementOfTheWindow)
         EXPECT_EQ(window_alpha(), a[1]) << "MsgAlpha " << a[0];
     }
     EXPECT_EQ(hit_test_message_window(450, 100), -1) << "no skin, no buttons";
+}
+
+// A skin frame blended at the window alpha shows what its mask scaled by
+// that alpha for the draw gives, and the mask is left as it was: masks
+// larger and smaller than the frame, at a half and at the full alpha (which
+// still scales by 255 / 256).
+TEST_F(WindowTest, SkinFramesBlendThroughTheirMaskScaledByTheAlpha)
+{
+    struct Case {
+        int mask_width, mask_height, alpha;
+    };
+    for (const Case c : {Case{40, 7, 127}, Case{30, 4, 255}, Case{37, 5, 1}}) {
+        SCOPED_TRACE("mask " + std::to_string(c.mask_width) + " x " + std::to_string(c.mask_height));
+        ASSERT_EQ(create_plane(SKIN_FIRST_PLANE, 37, 5), 1);
+        fill_plane(SKIN_FIRST_PLANE, 0x20A0F0);
+        SkinFrame &f = window_skin.frames[0];
+        f = SkinFrame{37, 5, 0, 0, {}};
+        ASSERT_EQ(create_mask_buffer(&f.mask, c.mask_width, c.mask_height), 1);
+        for (int i = 0; i < c.mask_width * c.mask_height; i++)
+            f.mask.bytes[i] = (uint8_t)(i * 37 + 11);
+        std::vector<uint8_t> mask_before(f.mask.bytes, f.mask.bytes + c.mask_width * c.mask_height);
+        window_skin.frame_count = 1;
+        for (int p : {2, 3})
+            fill_plane(p, 0x406080);
+
+        blend_skin_frame(2, 0, 3, 4, c.alpha);
+        Rect all = {0, 0, 37, 5};
+        MaskRectBackup backup;
+        scale_mask_rect(&all, &backup, c.alpha, &f.mask);
+        blend_planes(3, 3, SKIN_FIRST_PLANE, {3, 4}, {3, 4}, {0, 0}, {37, 5}, 255, &f.mask, BLEND_MASK);
+        restore_mask_rect(&backup);
+
+        EXPECT_EQ(std::vector<uint8_t>(f.mask.bytes, f.mask.bytes + c.mask_width * c.mask_height), mask_before);
+        int differing = 0;
+        for (int y = 0; y < 200; y++)
+            for (int x = 0; x < 800; x++)
+                differing += read_surface_pixel(plane_surface(2), x, y) != read_surface_pixel(plane_surface(3), x, y);
+        EXPECT_EQ(differing, 0);
+        EXPECT_NE(read_surface_pixel(plane_surface(2), 4, 5) & 0xFFFFFF, 0x406080u) << "the frame shows";
+        window_skin.frame_count = 0;
+        free_mask_buffer(&f.mask);
+        release_plane(SKIN_FIRST_PLANE);
+    }
 }
 
 TEST_F(WindowTest, ChoiceItemsShowInTheirColours)
