@@ -1,7 +1,7 @@
 // Fonts over FreeType and fontconfig, and the fake backend of the tests.
 // Owns the FreeType library, the loaded faces with their cell sizes, the
 // name-to-face table and the glyphs rendered lately; handles are small
-// records pointing into them, kept for reuse once given back.
+// records pointing into them.
 #include "platform/font.h"
 
 #include <ft2build.h>
@@ -59,10 +59,6 @@ static int fontconfig_ready;
 static std::vector<FaceSlot *> loaded_faces;
 static std::map<std::string, FaceSlot *, std::less<>> faces_by_name;
 
-// Handles given back, made again without an allocation: text is drawn
-// through a font made and given back for every call.
-static std::vector<PlatformFont *> spare_fonts;
-
 // One rendered glyph and what it was rendered for.
 struct RenderedGlyph {
     const SizeSlot *size; // null for a fake font
@@ -91,10 +87,13 @@ static int renders_for(const RenderedGlyph &r, const PlatformFont *font, unsigne
            r.weight == font->weight && r.smooth == font->smooth;
 }
 
+// Every kept glyph let go, and the next one rendered kept first, as at the
+// start: what is kept, and where, follows from what was drawn since.
 static void forget_rendered_glyphs()
 {
     for (RenderedGlyph &r : rendered_glyphs)
         r.valid = 0;
+    next_rendered_glyph = 0;
 }
 
 // Double-byte characters whose advances tell a fixed-pitch face.
@@ -339,14 +338,7 @@ PlatformFont *create_platform_font(const char *face, int cell_width, int cell_he
     if (cell_width <= 0 || cell_height <= 0)
         return nullptr;
     font_create_count++;
-    PlatformFont *font;
-    if (!spare_fonts.empty()) {
-        font = spare_fonts.back();
-        spare_fonts.pop_back();
-        *font = PlatformFont{nullptr, nullptr, 0, weight, smooth, {}};
-    } else {
-        font = new PlatformFont{nullptr, nullptr, 0, weight, smooth, {}};
-    }
+    PlatformFont *font = new PlatformFont{nullptr, nullptr, 0, weight, smooth, {}};
     if (fake_fonts_on) {
         font->fake_face = find_fake_face(face);
         make_fake_metrics(cell_width, cell_height, weight, &font->metrics);
@@ -355,7 +347,7 @@ PlatformFont *create_platform_font(const char *face, int cell_width, int cell_he
     FaceSlot *slot = start_font_libraries() ? find_face(face) : nullptr;
     SizeSlot *size = slot ? find_size(slot, cell_width, cell_height) : nullptr;
     if (!size) {
-        destroy_platform_font(font);
+        delete font;
         return nullptr;
     }
     font->face = slot;
@@ -367,9 +359,7 @@ PlatformFont *create_platform_font(const char *face, int cell_width, int cell_he
 
 void destroy_platform_font(PlatformFont *font)
 {
-    if (!font)
-        return;
-    spare_fonts.push_back(font);
+    delete font;
 }
 
 int get_platform_font_metrics(PlatformFont *font, FontMetrics *out)
@@ -489,9 +479,6 @@ void shut_down_fonts()
 {
     // The sizes the kept glyphs name go now.
     forget_rendered_glyphs();
-    for (PlatformFont *font : spare_fonts)
-        delete font;
-    spare_fonts.clear();
     for (FaceSlot *slot : loaded_faces) {
         for (SizeSlot *s : slot->sizes) {
             FT_Done_Size(s->size);

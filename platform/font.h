@@ -5,9 +5,9 @@
 // average width W, and a double-byte glyph advances two cells); grey bitmaps
 // use levels 0..64 with rows padded to 4 bytes; weight 700 is emboldened. Each
 // face file is opened once and each cell size made once, then kept until
-// shut_down_fonts; creating and destroying a font handle costs no file access
-// and, once handles have been given back, no allocation. The last few hundred
-// glyphs rendered are kept, so a glyph drawn again soon is not rendered again.
+// shut_down_fonts; creating and destroying a font handle costs no file access.
+// The last few hundred glyphs rendered are kept, so a glyph drawn again soon
+// is not rendered again.
 // Engine-side names and text are Big5; the conversions happen here. A fake
 // backend with built-in box glyphs makes tests independent of installed fonts.
 #pragma once
