@@ -513,6 +513,17 @@ static void BM_screen_pass(benchmark::State &state, ScreenCase which)
     stop_demo();
 }
 
+// Lets go of the skip key, read by a pass, and ends the demo: the key held
+// on would run the cases after this one skipping, their fades unseen.
+static void release_skip_key_and_stop()
+{
+    if (game_started) {
+        push_key(SDL_KEYUP, SDL_SCANCODE_LCTRL);
+        run_untimed_passes(1);
+    }
+    stop_demo();
+}
+
 // The skip key held down, running through the messages: each pass shows
 // the next message whole. The demo starts afresh every few dozen passes, so
 // most of the characters a pass shows are rendered for the first time
@@ -533,7 +544,7 @@ static void BM_skip_pass(benchmark::State &state)
         for (int waited = 0;; waited++) {
             if (waited > MAX_PASSES_PER_PLAY) {
                 state.SkipWithError("skip mode does not run");
-                stop_demo();
+                release_skip_key_and_stop();
                 return;
             }
             if (!game_started) {
@@ -563,7 +574,7 @@ static void BM_skip_pass(benchmark::State &state)
     report_passes(tally, state);
     if (state.iterations() > 0)
         state.counters["glyph_renders"] = (double)glyph_renders / (double)state.iterations();
-    stop_demo();
+    release_skip_key_and_stop();
 }
 
 static void BM_memcpy_frame(benchmark::State &state)
