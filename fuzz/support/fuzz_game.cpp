@@ -407,6 +407,37 @@ int run_fuzz_player_frames(int n)
     return 1;
 }
 
+// What takes the player's hand off and gives the window back: every key and
+// button held let go, windowed at the start's size, restored, focused and
+// entered.
+static void push_window_return()
+{
+    for (int scancode = 0; scancode < SDL_NUM_SCANCODES; scancode++)
+        if (held_keys[scancode])
+            push_fuzz_key(scancode, 0);
+    for (int button = 1; button <= (int)sizeof held_buttons; button++)
+        if (held_buttons[button - 1])
+            push_fuzz_mouse_button(button, 0);
+    if (full_screen)
+        toggle_full_screen();
+    int width = 0, height = 0;
+    SDL_GetWindowSize(sdl_window_of(main_window), &width, &height);
+    if (width != start_width || height != start_height)
+        resize_fuzz_window(start_width, start_height);
+    if (platform_window_minimised(main_window))
+        push_fuzz_window_event(SDL_WINDOWEVENT_RESTORED, 0, 0);
+    push_fuzz_window_event(SDL_WINDOWEVENT_FOCUS_GAINED, 0, 0);
+    push_fuzz_window_event(SDL_WINDOWEVENT_ENTER, 0, 0);
+}
+
+void let_go_fuzz_player(int x, int y)
+{
+    if (!main_window)
+        return;
+    push_window_return();
+    push_fuzz_mouse_motion(x, y);
+}
+
 // The window as the start left it: windowed, restored, focused, the pointer
 // inside at its place, every key and button up and nothing queued. The
 // activation goes through the window procedure, so that what a deactivation
@@ -415,22 +446,7 @@ static void return_player_window()
 {
     if (!main_window)
         return;
-    if (full_screen)
-        toggle_full_screen();
-    int width = 0, height = 0;
-    SDL_GetWindowSize(sdl_window_of(main_window), &width, &height);
-    if (width != start_width || height != start_height)
-        resize_fuzz_window(start_width, start_height);
-    for (int scancode = 0; scancode < SDL_NUM_SCANCODES; scancode++)
-        if (held_keys[scancode])
-            push_fuzz_key(scancode, 0);
-    for (int button = 1; button <= (int)sizeof held_buttons; button++)
-        if (held_buttons[button - 1])
-            push_fuzz_mouse_button(button, 0);
-    if (platform_window_minimised(main_window))
-        push_fuzz_window_event(SDL_WINDOWEVENT_RESTORED, 0, 0);
-    push_fuzz_window_event(SDL_WINDOWEVENT_FOCUS_GAINED, 0, 0);
-    push_fuzz_window_event(SDL_WINDOWEVENT_ENTER, 0, 0);
+    push_window_return();
     WindowMessage message;
     while (take_window_message(&message))
         if (message.type == WINDOW_MESSAGE_ACTIVATE)
@@ -503,6 +519,11 @@ void start_fuzz_game_with_first_settings()
 
 int restart_fuzz_game(const char *label)
 {
+    return restart_fuzz_game_with_settings(label, nullptr);
+}
+
+int restart_fuzz_game_with_settings(const char *label, const ConfigRecord *settings)
+{
     // 1. (Nothing is left when the last game was ended; its saves are gone,
     //    but for a system file put there for this game.)
     release_running_game();
@@ -515,6 +536,8 @@ int restart_fuzz_game(const char *label)
     // 3. The values the run keeps, as the start left them; then what a
     //    system file put in the save folder holds (start-up step 11).
     restore_started_values();
+    if (settings)
+        config_values = *settings;
     if (cursor_shape != 0) {
         cursor_shape = 0;
         set_system_cursor(cursor_handles[0]);

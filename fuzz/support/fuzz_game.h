@@ -47,6 +47,12 @@ const std::string &fuzz_install_folder();
 // loaded.
 int restart_fuzz_game(const char *label);
 
+// restart_fuzz_game with the player's settings in place of the start's (as a
+// new start reads the settings the last game wrote back), before anything
+// made from them (the glyph caches) is made again.
+struct ConfigRecord;
+int restart_fuzz_game_with_settings(const char *label, const ConfigRecord *settings);
+
 // Lets go of what the running game holds (its pictures, masks, sounds, movie)
 // and empties the save folder; the window goes back to how the start left it
 // (windowed at its size, shown, focused, the pointer inside at its place,
@@ -73,6 +79,12 @@ void push_fuzz_window_event(int event, int data1, int data2);
 // The window's client area made width x height by the desktop (its window
 // manager), with the events SDL sends for it.
 void resize_fuzz_window(int width, int height);
+
+// The player lets go and comes back as the start had it, through events the
+// game sees at the next pass: every key and button held is let go, the window
+// is made windowed at its start size, restored, focused and entered, and the
+// pointer moves to (x, y).
+void let_go_fuzz_player(int x, int y);
 
 // Runs up to n passes of the frame loop with the player, as the program runs
 // them on the virtual clock: the input snapshot and the game's frame, then
