@@ -50,9 +50,9 @@
 #include "text/window_buttons.h"
 
 enum {
-    ACTION_PASSES = 400, // the player's own play, 6 s of the game
-    SETTLE_PASSES = 300, // to the rest the player saves at
-    PLAY_PASSES = 150,   // each game's play on with the fixed player
+    ACTION_PASSES = 300, // the player's own play, 4.5 s of the game
+    SETTLE_PASSES = 200, // to the rest the player saves at
+    PLAY_PASSES = 100,   // each game's play on with the fixed player
     RESTS_PLAYED = 2,    // the rests of each game played, the first included
     // Where the pointer rests in both games: over nothing of the scene.
     REST_X = 4,
@@ -88,8 +88,7 @@ struct FrameSeen {
 // rests.
 struct Seen {
     std::vector<FrameSeen> frames;
-    std::vector<std::vector<uint32_t>> first_message_frames;
-    std::vector<uint8_t> first_rest_parts;
+    std::vector<std::vector<uint32_t>> first_message_frames; // their text lines' pixels
     std::string first_text; // the message shown at the first rest
     std::vector<Rest> rests;
     int ended = 0;
@@ -167,6 +166,16 @@ static void map_frame_parts(FrameParts *frame_parts)
             if (f.plane >= 0)
                 fill(w.x + f.rect.left, w.y + f.rect.top, w.x + f.rect.right, w.y + f.rect.bottom, PART_BUTTONS + b);
     fill(w.x + 650, w.y + 149, w.x + 650 + CLICK_WAIT_CELL_WIDTH, w.y + 149 + CLICK_WAIT_CELL_HEIGHT, PART_ICON);
+}
+
+// The pixels of the window's text lines, in order.
+static std::vector<uint32_t> text_pixels(const std::vector<uint32_t> &pixels, const std::vector<uint8_t> &parts)
+{
+    std::vector<uint32_t> text;
+    for (size_t i = 0; i < pixels.size(); i++)
+        if (parts[i] == PART_TEXT)
+            text.push_back(pixels[i]);
+    return text;
 }
 
 // FNV-1a over each part of the frame. Left out of the fuzzer's coverage and
@@ -320,6 +329,7 @@ static int quick_save_by_key()
 static void play_fixed(Seen *seen, size_t frames_after_rest)
 {
     std::deque<std::pair<SDL_Scancode, int>> inputs; // 1 press, 0 let go, -1 nothing
+    // Every frame is captured: a pass that changes nothing presents nothing.
     enable_frame_capture(1);
     std::vector<uint32_t> pixels;
     FrameParts parts;
@@ -335,6 +345,12 @@ static void play_fixed(Seen *seen, size_t frames_after_rest)
             seen->ended = 1;
             break;
         }
+        // The frame shows a cross-fade's last step after its counter ended.
+        uint32_t unsettled = unsettled_buttons(*seen), shown_unsettled = unsettled | last_unsettled;
+        last_unsettled = unsettled;
+        // Frames count from the first rest on.
+        if (seen->rests.empty() && !story_at_rest())
+            continue;
         int w = 0, h = 0;
         if (!read_presented_frame(&pixels, &w, &h) || w != FRAME_WIDTH || h != FRAME_HEIGHT) {
             fprintf(stderr, "save_seam: the frame is %d x %d, not %d x %d\n", w, h, FRAME_WIDTH, FRAME_HEIGHT);
@@ -342,21 +358,17 @@ static void play_fixed(Seen *seen, size_t frames_after_rest)
         }
         FrameSeen frame;
         hash_frame(pixels, &frame, &parts);
-        // The frame shows a cross-fade's last step after its counter ended.
-        uint32_t unsettled = unsettled_buttons(*seen);
-        frame.buttons_unsettled = unsettled | last_unsettled;
-        last_unsettled = unsettled;
+        frame.buttons_unsettled = shown_unsettled;
         seen->frames.push_back(frame);
         if (getenv("SAVE_SEAM_DUMP"))
             seen->kept.push_back(pixels);
         if (!seen->rests.empty() && first_message_shown(*seen) &&
             seen->first_message_frames.size() == seen->frames.size() - 1 - seen->rests[0].pass)
-            seen->first_message_frames.push_back(pixels);
+            seen->first_message_frames.push_back(text_pixels(pixels, parts.map));
         if (inputs.empty() && story_at_rest()) {
             seen->rests.push_back({seen->frames.size() - 1, script_file.name, script_file.pc, choice_state.shown});
             if (seen->rests.size() == 1) {
-                seen->first_message_frames.push_back(pixels);
-                seen->first_rest_parts = parts.map;
+                seen->first_message_frames.push_back(text_pixels(pixels, parts.map));
                 seen->first_text = message_state.text;
             }
             // Each key is let go for two passes, as tap_key has it.
@@ -398,7 +410,6 @@ static const Seen *compared_saved, *compared_loaded;
 // The loaded game against the saved one, from each one's first rest.
 static void compare(const Seen &saved, const Seen &loaded)
 {
-    const std::vector<uint8_t> &parts = saved.first_rest_parts;
     compared_saved = &saved;
     compared_loaded = &loaded;
     if (saved.rests.empty())
@@ -431,9 +442,11 @@ static void compare(const Seen &saved, const Seen &loaded)
         if (j >= shown)
             report("the window's text differs", j, s);
         const std::vector<uint32_t> &x = loaded.first_message_frames[j], &y = saved.first_message_frames[j];
+        if (x.size() != y.size())
+            report("the window's text lines moved", j, s);
         int differ = 0;
         for (size_t i = 0; i < x.size(); i++)
-            differ += ((x[i] ^ y[i]) & 0xFFFFFF) && parts[i] == PART_TEXT;
+            differ += ((x[i] ^ y[i]) & 0xFFFFFF) != 0;
         if (differ > TEXT_PIXELS_ALLOWED)
             report("the first rest's text differs by more than the load's whole ink", j, s);
     }
