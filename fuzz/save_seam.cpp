@@ -111,7 +111,7 @@ static void dump_frame(const std::vector<uint32_t> &pixels, const std::string &p
 
 static int screen_open()
 {
-    return yesno_dialog.open || keyword_detail_open || keyword_list_open || backlog.open || shortcut_menu_open ||
+    return yesno_dialog.open || yesno_dialog.fade_active || yesno_dialog.finished || keyword_detail_open || keyword_list_open || backlog.open || shortcut_menu_open ||
            save_load_screen.open || config_screen.open;
 }
 
@@ -412,8 +412,10 @@ static void compare(const Seen &saved, const Seen &loaded)
 {
     compared_saved = &saved;
     compared_loaded = &loaded;
+    // A saved game that came to no rest (the story's end, or the cap) has
+    // nothing to compare.
     if (saved.rests.empty())
-        return; // the saved game ended at its rest (the story's end)
+        return;
     const Rest &s = saved.rests[0];
     if (loaded.rests.empty())
         report("the loaded game comes to no rest", 0, s);
@@ -478,6 +480,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     PlayerActions play = begin_player_actions(data, size, ACTION_PASSES);
     play_player_actions(&play);
+    drop_unseen_fuzz_events();
+    if (getenv("SAVE_SEAM_VERBOSE"))
+        fprintf(stderr, "save_seam: the player left yes/no %d detail %d list %d backlog %d shortcut %d save/load %d config %d hidden %d skip %d auto %d active %d\n",
+                yesno_dialog.open, keyword_detail_open, keyword_list_open, backlog.open, shortcut_menu_open,
+                save_load_screen.open, config_screen.open, message_state.hidden_by_player, skip_running(), auto_mode.on,
+                app_active);
     int settled = !play.ended && settle_at_rest();
     int slot = settled ? quick_save_by_key() : -1;
     if (getenv("SAVE_SEAM_VERBOSE"))

@@ -396,6 +396,11 @@ static int pump_player_messages()
     return 1;
 }
 
+void drop_unseen_fuzz_events()
+{
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
 int run_fuzz_player_frames(int n)
 {
     for (int pass = 0; pass < n; pass++) {

@@ -86,6 +86,10 @@ void resize_fuzz_window(int width, int height);
 // pointer moves to (x, y).
 void let_go_fuzz_player(int x, int y);
 
+// What the player queued that no pass has taken yet (the last actions before
+// a cap on passes) is dropped, so that nothing of it reaches what comes next.
+void drop_unseen_fuzz_events();
+
 // Runs up to n passes of the frame loop with the player, as the program runs
 // them on the virtual clock: the input snapshot and the game's frame, then
 // the window's messages into the window procedure. 1, or 0 once a close the
