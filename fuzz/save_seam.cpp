@@ -333,7 +333,9 @@ static void play_fixed(Seen *seen, size_t frames_after_rest)
     enable_frame_capture(1);
     std::vector<uint32_t> pixels;
     FrameParts parts;
-    uint32_t last_unsettled = 0;
+    // A cross-fade that ended in the pass before the first one here shows
+    // its last step in that first frame.
+    uint32_t last_unsettled = unsettled_buttons(*seen);
     for (int pass = 0; pass < PLAY_PASSES + (int)frames_after_rest; pass++) {
         if (!inputs.empty()) {
             auto [key, down] = inputs.front();

@@ -3,7 +3,7 @@
 # title (fuzz/save_seam.cpp reads it) that leaves the game in a state of its
 # own before the harness saves: the story read on, the window hidden, auto
 # mode on, skip held, the backlog scrolled and left open, the settings
-# changed, the focus lost in a resized window.
+# changed, the focus lost in a resized window, auto mode switched on and off.
 # usage: save_seam.sh BUILD_DIR OUT_DIR
 set -euo pipefail
 out=$2
@@ -18,3 +18,6 @@ source "$(dirname "$0")/player_actions.sh"
 { read_on 1; tap F1; wait_passes 40; click 1 352 30; wait_passes 30; click 1 520 100; wait_passes 30
   tap F12; wait_passes 40; click 1 188 340; wait_passes 40; } >"$out/settings"
 { read_on 1; resize 401 301; wait_passes 10; window focus_lost; wait_passes 20; } >"$out/focus_lost"
+# Auto mode on at the title's first message, switched off as the story goes
+# on: the auto button cross-fades up to the save.
+{ tap RETURN; wait_passes 40; tap F6; } >"$out/auto_title"
