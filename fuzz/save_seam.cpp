@@ -290,17 +290,11 @@ static std::string native_system_path()
     return native;
 }
 
-static std::string read_file(const std::string &path)
+// The whole of a save file, empty when it cannot be read.
+static std::string read_save_file(const std::string &path)
 {
     std::string bytes;
-    FILE *f = path.empty() ? nullptr : fopen(path.c_str(), "rb");
-    if (!f)
-        return bytes;
-    char buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-        bytes.append(buffer, n);
-    fclose(f);
+    read_checked_file(path, SLOT_FILE_MAX_BYTES, &bytes);
     return bytes;
 }
 
@@ -500,7 +494,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // What the player leaves for the next start: the settings, the system
     // file and the slot as they were at the save.
     ConfigRecord settings = config_values;
-    std::string system_file = read_file(native_system_path()), slot_file = read_file(native_slot_path(slot));
+    std::string system_file = read_save_file(native_system_path()),
+                slot_file = read_save_file(native_slot_path(slot));
+    if (system_file.empty() || slot_file.empty()) {
+        fprintf(stderr, "save_seam: the quick save left no system file or no slot %d\n", slot);
+        abort();
+    }
     Seen saved;
     play_fixed(&saved, 0);
     end_fuzz_game();
