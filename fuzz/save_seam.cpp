@@ -7,7 +7,15 @@
 // the first item at a choice) for a few rests; a new game with the player's
 // settings and system file loads the slot and plays on with the same player.
 // From the first rest on, each frame must equal the saved game's; a
-// difference aborts naming what differs.
+// difference aborts naming what differs. Left out, since no slot keeps them:
+// the click-wait icon's own clock; a window button while it cross-fades, the
+// quick save's feedback on the quick-save and quick-load buttons, and the
+// skip button of the first message, which the load counts as read; and, until
+// the next message, a few pixels of the first message's text, which the load
+// draws at once with each glyph's whole ink.
+//
+// SAVE_SEAM_VERBOSE=1 tells how an input went; SAVE_SEAM_DUMP=FOLDER writes
+// the two differing frames there as saved.ppm and loaded.ppm.
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -109,10 +117,11 @@ static void dump_frame(const std::vector<uint32_t> &pixels, const std::string &p
     fclose(f);
 }
 
+// A screen or the yes/no dialog is up, or the dialog is still fading out.
 static int screen_open()
 {
-    return yesno_dialog.open || yesno_dialog.fade_active || yesno_dialog.finished || keyword_detail_open || keyword_list_open || backlog.open || shortcut_menu_open ||
-           save_load_screen.open || config_screen.open;
+    return yesno_dialog.open || yesno_dialog.fade_active || yesno_dialog.finished || keyword_detail_open ||
+           keyword_list_open || backlog.open || shortcut_menu_open || save_load_screen.open || config_screen.open;
 }
 
 // The story stands still where a player saves and decides: nothing open,
@@ -181,7 +190,8 @@ static std::vector<uint32_t> text_pixels(const std::vector<uint32_t> &pixels, co
 // FNV-1a over each part of the frame. Left out of the fuzzer's coverage and
 // the sanitizers' checks: it adds nothing to what the fuzzer seeks, and
 // instrumented it would cost more than the frame it hashes.
-__attribute__((no_sanitize("coverage", "address", "undefined"))) static void hash_frame(const std::vector<uint32_t> &pixels, FrameSeen *seen, FrameParts *frame_parts)
+__attribute__((no_sanitize("coverage", "address", "undefined"))) static void
+hash_frame(const std::vector<uint32_t> &pixels, FrameSeen *seen, FrameParts *frame_parts)
 {
     map_frame_parts(frame_parts);
     const std::vector<uint8_t> *parts = &frame_parts->map;
@@ -370,7 +380,8 @@ static void play_fixed(Seen *seen, size_t frames_after_rest)
             // Each key is let go for two passes, as tap_key has it.
             if (choice_state.shown)
                 inputs.insert(inputs.end(), {{SDL_SCANCODE_DOWN, 1}, {SDL_SCANCODE_DOWN, 0}, {SDL_SCANCODE_DOWN, -1}});
-            inputs.insert(inputs.end(), {{SDL_SCANCODE_RETURN, 1}, {SDL_SCANCODE_RETURN, 0}, {SDL_SCANCODE_RETURN, -1}});
+            inputs.insert(inputs.end(),
+                          {{SDL_SCANCODE_RETURN, 1}, {SDL_SCANCODE_RETURN, 0}, {SDL_SCANCODE_RETURN, -1}});
         }
         if (frames_after_rest ? !seen->rests.empty() && seen->frames.size() - seen->rests[0].pass >= frames_after_rest
                               : seen->rests.size() > RESTS_PLAYED)
@@ -478,7 +489,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     play_player_actions(&play);
     drop_unseen_fuzz_events();
     if (getenv("SAVE_SEAM_VERBOSE"))
-        fprintf(stderr, "save_seam: the player left yes/no %d detail %d list %d backlog %d shortcut %d save/load %d config %d hidden %d skip %d auto %d active %d\n",
+        fprintf(stderr,
+                "save_seam: the player left yes/no %d detail %d list %d backlog %d shortcut %d save/load %d config %d"
+                " hidden %d skip %d auto %d active %d\n",
                 yesno_dialog.open, keyword_detail_open, keyword_list_open, backlog.open, shortcut_menu_open,
                 save_load_screen.open, config_screen.open, message_state.hidden_by_player, skip_running(), auto_mode.on,
                 app_active);
