@@ -1,6 +1,8 @@
 // Fuzz target: a save made after any play loads on as the play goes on.
 // Arbitrary bytes are read as a player's actions (fuzz/support/player_actions.h)
-// on a new game of the demo; then the player lets go, closes what is open,
+// on a new game of the demo, started at its title or, as the first byte
+// picks, at one of its scenes, so that a short play reaches every part of the
+// story (voices, the choice, the endings); then the player lets go, closes what is open,
 // shows the window again, ends skip and auto mode and quick-saves at the
 // story's next rest (a message waiting for the decide key, or the choice).
 // The saved game plays on with a fixed player (the decide key at each rest,
@@ -25,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -473,6 +476,9 @@ static void compare(const Seen &saved, const Seen &loaded)
             report("the loaded game rests elsewhere", saved.rests[k].pass - s.pass, s);
 }
 
+// Where a new game starts, by the input's first byte.
+static const char *const start_labels[] = {"START", "SCENE1", "SCENE2", "SCENE3A", "SCENE3B"};
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     start_fuzz_game_with_first_settings();
@@ -481,11 +487,11 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (!restart_fuzz_game("START")) {
+    if (size == 0 || !restart_fuzz_game(start_labels[data[0] % std::size(start_labels)])) {
         end_fuzz_game();
         return 0;
     }
-    PlayerActions play = begin_player_actions(data, size, ACTION_PASSES);
+    PlayerActions play = begin_player_actions(data + 1, size - 1, ACTION_PASSES);
     play_player_actions(&play);
     drop_unseen_fuzz_events();
     if (getenv("SAVE_SEAM_VERBOSE"))
