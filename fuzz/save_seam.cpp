@@ -2,9 +2,10 @@
 // Arbitrary bytes are read as a player's actions (fuzz/support/player_actions.h)
 // on a new game of the demo, started at its title or, as the first byte
 // picks, at one of its scenes, so that a short play reaches every part of the
-// story (voices, the choice, the endings); then the player lets go, closes what is open,
-// shows the window again, ends skip and auto mode and quick-saves at the
-// story's next rest (a message waiting for the decide key, or the choice).
+// story (voices, the choice, the endings); then the player lets go, closes
+// what is open, shows the window again, ends skip and auto mode and, at the
+// story's next rest (a message waiting for the decide key, or the choice),
+// quick-saves or (the first byte's top bit) saves on the save screen.
 // The saved game plays on with a fixed player (the decide key at each rest,
 // the first item at a choice) for a few rests; a new game with the player's
 // settings and system file loads the slot and plays on with the same player.
@@ -68,6 +69,9 @@ enum {
     // Where the pointer rests in both games: over nothing of the scene.
     REST_X = 4,
     REST_Y = 4,
+    // The first slot of the save screen's page.
+    SAVE_SLOT_X = 332,
+    SAVE_SLOT_Y = 162,
     // The text a load draws at once shows each glyph's whole ink where the
     // reveal gave each piece its cells only: until the next message, the
     // window's text may differ by a few pixels.
@@ -329,6 +333,55 @@ static int quick_save_by_key()
     return slot;
 }
 
+// Runs passes until the screens' transition is over (within a cap). 0 once
+// the game ended.
+static int wait_for_screen()
+{
+    for (int i = 0; i < SETTLE_PASSES && (transition_state.active || menu_closing); i++)
+        if (!run_fuzz_player_frames(1))
+            return 0;
+    return 1;
+}
+
+static int left_click_at(int x, int y)
+{
+    push_fuzz_mouse_motion(x, y);
+    if (!run_fuzz_player_frames(1))
+        return 0;
+    push_fuzz_mouse_button(1, 1);
+    int up = run_fuzz_player_frames(1);
+    push_fuzz_mouse_button(1, 0);
+    return up && run_fuzz_player_frames(2);
+}
+
+// The save as the player makes it on the save screen: F2, a click on the
+// page's first slot (emptied before, so that no question comes), a right
+// click back to the story, which then comes to its rest again. The slot, or
+// -1 when none was written (also on the tenth page, whose slots take no save).
+static int save_on_save_screen()
+{
+    int page = save_load_screen.page;
+    if (page > 8)
+        return -1;
+    int slot = page * 10 + 1;
+    std::string path = native_slot_path(slot);
+    if (path.empty())
+        return -1;
+    remove(path.c_str());
+    if (!tap_key(SDL_SCANCODE_F2) || !wait_for_screen() || !save_load_screen.open || save_load_screen.mode != 0)
+        return -1;
+    if (!left_click_at(SAVE_SLOT_X, SAVE_SLOT_Y) || !wait_for_screen())
+        return -1;
+    let_go_fuzz_player(REST_X, REST_Y);
+    if (!settle_at_rest())
+        return -1;
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f)
+        return -1;
+    fclose(f);
+    return slot;
+}
+
 // The fixed player: the decide key at every rest, at the choice after the
 // down key. Plays until RESTS_PLAYED rests were taken, or (a loaded game)
 // until it showed frames_after_rest frames from its first rest, within the
@@ -487,7 +540,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size == 0 || !restart_fuzz_game(start_labels[data[0] % std::size(start_labels)])) {
+    if (size == 0 || !restart_fuzz_game(start_labels[(data[0] & 0x7F) % std::size(start_labels)])) {
         end_fuzz_game();
         return 0;
     }
@@ -501,8 +554,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 yesno_dialog.open, keyword_detail_open, keyword_list_open, backlog.open, shortcut_menu_open,
                 save_load_screen.open, config_screen.open, message_state.hidden_by_player, skip_running(), auto_mode.on,
                 app_active);
+    // The first byte's top bit: saved on the save screen, else quick-saved.
     int settled = !play.ended && settle_at_rest();
-    int slot = settled ? quick_save_by_key() : -1;
+    int slot = !settled ? -1 : data[0] & 0x80 ? save_on_save_screen() : quick_save_by_key();
     if (getenv("SAVE_SEAM_VERBOSE"))
         fprintf(stderr, "save_seam: %d passes played%s, %s, slot %d (%s at %u)\n", play.passes,
                 play.ended ? " (ended)" : "", settled ? "at rest" : "no rest", slot, script_file.name, script_file.pc);

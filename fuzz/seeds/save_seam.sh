@@ -5,16 +5,22 @@
 # before the harness saves: the story read on, the window hidden, auto mode
 # on, skip held, the backlog scrolled and left open, the settings changed,
 # the focus lost in a resized window, auto mode switched on and off, a voice
-# replayed, the choice walked over with skip to go on after it.
+# replayed, the choice walked over with skip to go on after it; two of them
+# saved on the save screen.
 # usage: save_seam.sh BUILD_DIR OUT_DIR
 set -euo pipefail
 out=$2
 
 source "$(dirname "$0")/player_actions.sh"
 
-# Where the game starts, by its index in the target's table.
+# Where the game starts, by its index in the target's table; with "screen"
+# the harness saves on the save screen instead of quick-saving.
 declare -A start=([title]=0 [lake]=1 [pier]=2)
-from() { bytes "${start[$1]}"; }
+from() {
+    local b=${start[$1]}
+    if [ "${2:-}" = screen ]; then b=$((b | 128)); fi
+    bytes "$b"
+}
 # The message window's buttons (the window at the bottom).
 voice_button=(575 583)
 
@@ -35,3 +41,6 @@ voice_button=(575 583)
 # The choice walked over by the keys, skip switched on to go on after it.
 { from pier; press LCTRL; wait_passes 120; release LCTRL; wait_passes 5; tap DOWN; wait_passes 5; tap F7
   wait_passes 5; } >"$out/choice_walked"
+# Saved on the save screen: at the lake's voice, and at the choice walked over.
+{ from lake screen; wait_passes 60; tap RETURN; wait_passes 40; tap RETURN; wait_passes 40; } >"$out/screen_voice"
+{ from pier screen; press LCTRL; wait_passes 120; release LCTRL; wait_passes 5; tap DOWN; } >"$out/screen_choice"
