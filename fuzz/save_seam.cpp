@@ -9,8 +9,9 @@
 // The saved game plays on with a fixed player (the decide key at each rest,
 // the first item at a choice) for a few rests; a new game with the player's
 // settings and system file loads the slot and plays on with the same player.
-// From the first rest on, each frame must equal the saved game's; a
-// difference aborts naming what differs. Left out, since no slot keeps them:
+// From the first rest on, each frame must equal the saved game's, and the
+// slot each saves at the end must hold the same; a difference aborts naming
+// what differs. Left out, since no slot keeps them:
 // the click-wait icon's own clock; a window button while it cross-fades, the
 // quick save's feedback on the quick-save and quick-load buttons, and the
 // skip button of the first message, which the load counts as read; and, until
@@ -69,6 +70,13 @@ enum {
     // Where the pointer rests in both games: over nothing of the scene.
     REST_X = 4,
     REST_Y = 4,
+    END_SLOT = 90, // where each game is saved after its play on
+    // The slot's records that legitimately differ: the clock at the saving
+    // (record 1, first) and the play time (record 31), which counts the
+    // passes each game took to its first rest.
+    STAMP_BYTES = 4,
+    PLAY_TIME_OFFSET = 2030930,
+    PLAY_TIME_BYTES = 4,
     // The first slot of the save screen's page.
     SAVE_SLOT_X = 332,
     SAVE_SLOT_Y = 162,
@@ -107,6 +115,7 @@ struct Seen {
     std::string first_text; // the message shown at the first rest
     std::vector<Rest> rests;
     int ended = 0;
+    std::string end_slot; // saved after the play on
     std::vector<std::vector<uint32_t>> kept; // every frame, when SAVE_SEAM_DUMP names a folder
 };
 
@@ -443,6 +452,9 @@ static void play_fixed(Seen *seen, size_t frames_after_rest)
                               : seen->rests.size() > RESTS_PLAYED)
             break;
     }
+    // What the game holds after the play on, saved as a slot.
+    if (!seen->ended && save_game(END_SLOT, 0))
+        seen->end_slot = read_save_file(native_slot_path(END_SLOT));
     // No key stays down into the next game.
     for (auto [key, down] : inputs)
         if (down == 0)
@@ -532,6 +544,26 @@ static void compare(const Seen &saved, const Seen &loaded)
 // Where a new game starts, by the input's first byte.
 static const char *const start_labels[] = {"START", "SCENE1", "SCENE2", "SCENE3A", "SCENE3B"};
 
+// The slots both games saved after their play on hold the same, but for the
+// save stamp and the play time.
+static void compare_end_slots(const Seen &saved, const Seen &loaded)
+{
+    const std::string &a = saved.end_slot, &b = loaded.end_slot;
+    if (saved.ended || loaded.ended)
+        return;
+    size_t at_a = 0, at_b = 0;
+    if (!slot_records_offset((const uint8_t *)a.data(), a.size(), &at_a) ||
+        !slot_records_offset((const uint8_t *)b.data(), b.size(), &at_b) || a.size() - at_a != b.size() - at_b) {
+        fprintf(stderr, "save_seam: the slots saved after the play on differ in size (%zu, %zu)\n", a.size(), b.size());
+        abort();
+    }
+    for (size_t i = STAMP_BYTES; i < a.size() - at_a; i++)
+        if (a[at_a + i] != b[at_b + i] && !(i >= PLAY_TIME_OFFSET && i < PLAY_TIME_OFFSET + PLAY_TIME_BYTES)) {
+            fprintf(stderr, "save_seam: the slots saved after the play on differ first at record byte %zu\n", i);
+            abort();
+        }
+}
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     start_fuzz_game_with_first_settings();
@@ -599,5 +631,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 saved.frames.size(), saved.rests.size(), saved.ended ? " ended" : "", loaded.frames.size(),
                 loaded.rests.size(), loaded.ended ? " ended" : "");
     compare(saved, loaded);
+    compare_end_slots(saved, loaded);
     return 0;
 }
