@@ -72,8 +72,8 @@ enum {
     REST_Y = 4,
     END_SLOT = 90, // where each game is saved after its play on
     // The slot's records that legitimately differ: the clock at the saving
-    // (record 1, first) and the play time (record 31), which counts the
-    // passes each game took to its first rest.
+    // (record 1, first) and the play time (record 31, after thirty records of
+    // fixed sizes), which counts the passes each game took to its first rest.
     STAMP_BYTES = 4,
     PLAY_TIME_OFFSET = 2030930,
     PLAY_TIME_BYTES = 4,
