@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -309,11 +310,29 @@ static std::string native_slot_path(int slot)
     return native;
 }
 
-static std::string native_system_path()
+// The save folder's files by name and bytes: what the player leaves there.
+using SaveFiles = std::vector<std::pair<std::string, std::string>>;
+static std::string read_save_file(const std::string &path);
+
+static SaveFiles read_save_folder()
 {
-    std::string native;
-    resolve_game_path((std::string(save_folder) + "\\save000").c_str(), &native);
-    return native;
+    SaveFiles files;
+    std::string folder;
+    std::error_code error;
+    if (!resolve_game_path(save_folder, &folder))
+        return files;
+    for (const auto &entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.is_regular_file(error))
+            files.push_back({entry.path().filename().string(), read_save_file(entry.path().string())});
+    return files;
+}
+
+static void write_save_folder(const SaveFiles &files)
+{
+    std::string folder;
+    resolve_game_path(save_folder, &folder);
+    for (const auto &[name, bytes] : files)
+        write_fuzz_file(folder + "/" + name, (const uint8_t *)bytes.data(), bytes.size());
 }
 
 // The whole of a save file, empty when it cannot be read.
@@ -596,21 +615,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         end_fuzz_game();
         return 0;
     }
-    // What the player leaves for the next start: the settings, the system
-    // file and the slot as they were at the save.
+    // What the player leaves for the next start: the settings, and the save
+    // folder (the system file, the slot and the player's other slots) as
+    // they were at the save.
     ConfigRecord settings = config_values;
-    std::string system_file = read_save_file(native_system_path()),
-                slot_file = read_save_file(native_slot_path(slot));
-    if (system_file.empty() || slot_file.empty()) {
-        fprintf(stderr, "save_seam: the quick save left no system file or no slot %d\n", slot);
-        abort();
-    }
+    SaveFiles save_files = read_save_folder();
     Seen saved;
     play_fixed(&saved, 0);
     end_fuzz_game();
 
-    write_fuzz_file(native_system_path(), (const uint8_t *)system_file.data(), system_file.size());
-    write_fuzz_file(native_slot_path(slot), (const uint8_t *)slot_file.data(), slot_file.size());
+    write_save_folder(save_files);
     Seen loaded;
     if (!restart_fuzz_game_with_settings(nullptr, &settings)) {
         end_fuzz_game();
