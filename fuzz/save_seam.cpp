@@ -269,7 +269,11 @@ static int right_click()
 // and auto mode ended. 1 at the rest.
 static int settle_at_rest()
 {
+    // The game reads input a pass late: what the player did last (a wheel
+    // turned just before) still acts in the next pass, before any rest counts.
     let_go_fuzz_player(REST_X, REST_Y);
+    if (!run_fuzz_player_frames(2))
+        return 0;
     for (int passes = 0; passes < SETTLE_PASSES; passes++) {
         const MessageState &m = message_state;
         // What the game takes: the screens' cancel once no transition runs;
@@ -424,7 +428,10 @@ static void play_fixed(Seen *seen, size_t frames_after_rest)
     // A cross-fade that ended in the pass before the first one here shows
     // its last step in that first frame.
     uint32_t last_unsettled = unsettled_buttons(*seen);
-    for (int pass = 0; pass < PLAY_PASSES + (int)frames_after_rest; pass++) {
+    // A loaded game takes its load's transition, and the reveal of a message
+    // saved half shown, to its first rest.
+    int passes = frames_after_rest ? 2 * PLAY_PASSES + (int)frames_after_rest : PLAY_PASSES;
+    for (int pass = 0; pass < passes; pass++) {
         if (!inputs.empty()) {
             auto [key, down] = inputs.front();
             inputs.pop_front();
