@@ -347,22 +347,35 @@ static std::string read_save_file(const std::string &path)
     return bytes;
 }
 
-// The quick save as the player makes it, by its key. The slot, or -1 when
-// none was written.
-static int quick_save_by_key()
+// The slot's file, removed so that only the save about to be made writes it
+// ("" when the slot has no file name).
+static std::string emptied_slot_path(int slot)
 {
-    int slot = next_quick_slot();
     std::string path = native_slot_path(slot);
-    if (path.empty())
-        return -1;
-    remove(path.c_str());
-    if (!tap_key(SDL_SCANCODE_F8))
-        return -1;
+    if (!path.empty())
+        remove(path.c_str());
+    return path;
+}
+
+// The slot when its file was written, else -1.
+static int slot_if_written(int slot, const std::string &path)
+{
     FILE *f = fopen(path.c_str(), "rb");
     if (!f)
         return -1;
     fclose(f);
     return slot;
+}
+
+// The quick save as the player makes it, by its key. The slot, or -1 when
+// none was written.
+static int quick_save_by_key()
+{
+    int slot = next_quick_slot();
+    std::string path = emptied_slot_path(slot);
+    if (path.empty() || !tap_key(SDL_SCANCODE_F8))
+        return -1;
+    return slot_if_written(slot, path);
 }
 
 // Runs passes until the screens' transition is over (within a cap). 0 once
@@ -396,10 +409,9 @@ static int save_on_save_screen()
     if (page > 8)
         return -1;
     int slot = page * 10 + 1;
-    std::string path = native_slot_path(slot);
+    std::string path = emptied_slot_path(slot);
     if (path.empty())
         return -1;
-    remove(path.c_str());
     if (!tap_key(SDL_SCANCODE_F2) || !wait_for_screen() || !save_load_screen.open || save_load_screen.mode != 0)
         return -1;
     if (!left_click_at(SAVE_SLOT_X, SAVE_SLOT_Y) || !wait_for_screen())
@@ -407,11 +419,7 @@ static int save_on_save_screen()
     let_go_fuzz_player(REST_X, REST_Y);
     if (!settle_at_rest())
         return -1;
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f)
-        return -1;
-    fclose(f);
-    return slot;
+    return slot_if_written(slot, path);
 }
 
 // The fixed player: the decide key at every rest, at the choice after the
