@@ -15,19 +15,32 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DSORVANE_FUZZ=ON -DSORVANE_TESTS=OFF -DSORVANE_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j "$jobs"
-UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --test-dir build-fuzz -j "$jobs" --timeout 300
+# At -O1 the sanitized tests run in about two thirds of the time they take
+# unoptimised, with the same checks. Line tables (-g1) are all that the
+# reports' stack traces read; full debugging information took a third of the
+# longest files' compile time. The sanitized build goes on beside the fuzz
+# corpora's checks, whose longest targets leave most cores idle, and gives
+# way to them.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSORVANE_SANITIZE=ON -DSORVANE_BENCH=OFF \
+  "-DCMAKE_C_FLAGS_DEBUG=-g1 -O1" "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" >/dev/null
+nice -n 10 cmake --build build-asan -j "$jobs" >build-asan/build.log 2>&1 &
+asan_build=$!
+fuzz_status=0
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --test-dir build-fuzz -j "$jobs" --timeout 300 ||
+  fuzz_status=$?
+asan_status=0
+wait "$asan_build" || asan_status=$?
+if [ "$asan_status" != 0 ]; then
+  cat build-asan/build.log
+  exit "$asan_status"
+fi
+tail -1 build-asan/build.log
+[ "$fuzz_status" = 0 ] || exit "$fuzz_status"
 # Beyond the corpora, 20 s each, a few more targets at once than there are
 # cores (so that they run in two rounds); a finding ends the run, naming the
 # input that shows it.
 bash scripts/fuzz.sh -j $((jobs * 5 / 4)) --corpora-checked 20
 
-# At -O1 the sanitized tests run in about two thirds of the time they take
-# unoptimised, with the same checks. Line tables (-g1) are all that the
-# reports' stack traces read; full debugging information took a third of the
-# longest files' compile time.
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSORVANE_SANITIZE=ON -DSORVANE_BENCH=OFF \
-  "-DCMAKE_C_FLAGS_DEBUG=-g1 -O1" "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" >/dev/null
-cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan -j "$jobs" --timeout 300
 
