@@ -125,6 +125,12 @@ std::string tool_path(const std::string &name)
     return std::string(SORVANE_BINARY_DIR) + "/" + name;
 }
 
+// A tool's name as a path in the build tree; a path as it is.
+static std::string program_path(const std::string &name)
+{
+    return name.find('/') == std::string::npos ? tool_path(name) : name;
+}
+
 static std::string read_fd(int fd)
 {
     std::string data;
@@ -139,7 +145,7 @@ int run_command(const std::vector<std::string> &argv, std::string *out, std::str
 {
     std::string out_path = root_folder + "/.cmd-out-" + std::to_string(getpid());
     std::string err_path = root_folder + "/.cmd-err-" + std::to_string(getpid());
-    std::string program = argv[0].find('/') == std::string::npos ? tool_path(argv[0]) : argv[0];
+    std::string program = program_path(argv[0]);
     std::vector<char *> args;
     args.push_back(const_cast<char *>(program.c_str()));
     for (size_t i = 1; i < argv.size(); i++)
@@ -232,15 +238,9 @@ static std::string cached_product_name(const std::string &program, const std::ve
             x = hash_text(x, arg);
     }
     for (const std::string &input : inputs) {
-        std::string bytes;
-        FILE *f = fopen(input.c_str(), "rb");
-        if (!f)
+        if (stat(input.c_str(), &st) != 0)
             return "";
-        char buffer[1 << 16];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-            bytes.append(buffer, n);
-        fclose(f);
+        const std::string bytes = read_test_file(input);
         for (uint64_t &x : h)
             x = hash_text(hash_text(x, std::to_string(bytes.size())), bytes);
     }
@@ -288,7 +288,7 @@ int run_cached_tool(const std::vector<std::string> &argv, const std::string &out
 {
     if (err)
         err->clear();
-    const std::string program = argv[0].find('/') == std::string::npos ? tool_path(argv[0]) : argv[0];
+    const std::string program = program_path(argv[0]);
     const std::string cache = std::string(SORVANE_BINARY_DIR) + "/fixture-cache";
     const std::string name = cached_product_name(program, argv, output, inputs);
     const std::string kept = cache + "/" + name;
