@@ -89,7 +89,7 @@ static int renders_for(const RenderedGlyph &r, const PlatformFont *font, unsigne
 
 // Every kept glyph let go, and the next one rendered kept first, as at the
 // start: what is kept, and where, follows from what was drawn since.
-static void forget_rendered_glyphs()
+void forget_rendered_glyphs()
 {
     for (RenderedGlyph &r : rendered_glyphs)
         r.valid = 0;

@@ -84,6 +84,10 @@ void shut_down_fonts();
 enum { FAKE_FONT_FAILING_CODE = 0xFA40 };
 void use_fake_fonts(int on);
 
+// Lets go of the glyphs kept from recent renders (shut_down_fonts and
+// use_fake_fonts do so too), so a run that starts again finds none kept.
+void forget_rendered_glyphs();
+
 // Glyphs rendered by get_platform_glyph with a buffer since the last reset
 // (both backends), so tests can see what the cache saved.
 int platform_glyph_render_count();

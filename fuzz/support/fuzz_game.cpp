@@ -263,6 +263,9 @@ static void release_running_game()
     forget_window_fade();
     forget_spare_mask_copy();
     empty_glyph_fade_queue();
+    // The platform's kept glyphs: which are kept, and where, would follow
+    // from the inputs run before.
+    forget_rendered_glyphs();
     if (backlog.open)
         release_backlog_screen();
     for (CaptionLabel *label : {&chapter_title_label, &clock_label, &skip_labels[0], &skip_labels[1]}) {
