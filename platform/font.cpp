@@ -87,12 +87,15 @@ static int renders_for(const RenderedGlyph &r, const PlatformFont *font, unsigne
            r.weight == font->weight && r.smooth == font->smooth;
 }
 
-// Every kept glyph let go, and the next one rendered kept first, as at the
-// start: what is kept, and where, follows from what was drawn since.
+// Every kept glyph let go with its bitmap's memory, and the next one rendered
+// kept first, as at the start: what is kept, and where, follows from what was
+// drawn since.
 void forget_rendered_glyphs()
 {
-    for (RenderedGlyph &r : rendered_glyphs)
+    for (RenderedGlyph &r : rendered_glyphs) {
         r.valid = 0;
+        std::vector<uint8_t>().swap(r.bitmap);
+    }
     next_rendered_glyph = 0;
 }
 

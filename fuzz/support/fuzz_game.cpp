@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <filesystem>
 #include <iterator>
@@ -78,6 +79,20 @@ enum {
 
 static std::string scratch_root;
 static std::string install_folder;
+
+// The save screen shows when each slot was last written, which is when the
+// input ran: here every time shows as one fixed moment, so that what an input
+// draws, and covers, does not follow from the wall clock. (The program's own
+// definition is the one the engine's calls bind to.)
+extern "C" struct tm *localtime_r(const time_t *, struct tm *out)
+{
+    *out = tm{};
+    out->tm_year = 2000 - 1900;
+    out->tm_mday = 1;
+    out->tm_hour = 12;
+    out->tm_wday = 6;
+    return out;
+}
 
 const std::string &fuzz_install_folder()
 {
@@ -247,14 +262,20 @@ static void restore_started_values()
 }
 
 // What a game holds beyond its records: the movie, the sounds, the scene's
-// pictures and masks, the effects' contents, the captions, the window's flags
-// and messages and the recorded boxes (as the return to the title lets the
-// scene go, and more).
+// pictures and masks, the planes the start did not make, the effects'
+// contents, the captions, the glyphs drawn, the window's flags and messages
+// and the recorded boxes (as the return to the title lets the scene go, and
+// more). What a game allocated goes with it, so that libFuzzer, which runs an
+// input again to look for a leak when it leaves more blocks than it found,
+// runs each input once.
 static void release_running_game()
 {
     release_movie();
     close_all_sound_channels();
     release_scene_pictures();
+    for (int plane = 0; plane < (int)std::size(plane_info_table); plane++)
+        if (plane_info_table[plane].allocated && !started_planes[plane].allocated)
+            release_plane(plane);
     clear_fog_effect();
     stop_fairy_effect();
     free_overlay_picture();
@@ -266,6 +287,7 @@ static void release_running_game()
     // The platform's kept glyphs: which are kept, and where, would follow
     // from the inputs run before.
     forget_rendered_glyphs();
+    free_glyph_caches();
     if (backlog.open)
         release_backlog_screen();
     for (CaptionLabel *label : {&chapter_title_label, &clock_label, &skip_labels[0], &skip_labels[1]}) {
@@ -552,10 +574,9 @@ int restart_fuzz_game_with_settings(const char *label, const ConfigRecord *setti
     }
     read_system_save();
     // 4. The first window skin, when the game loaded another; the glyph
-    //    caches as start-up makes them (a game adds caches of its sizes).
+    //    caches as start-up makes them (the last game's went with it).
     if (window_skin.number != 0)
         load_window_skin(0);
-    free_glyph_caches();
     create_standard_glyph_caches();
     // 5. The planes as the start made them: the last game's own planes go
     //    (the background stays over a return to the title), and each plane
