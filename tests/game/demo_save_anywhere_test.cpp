@@ -16,12 +16,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "media/sound_system.h"
@@ -54,7 +56,6 @@ enum {
     // of 500 ms does, so that only what the load itself starts is heard.
     SOUND_PASSES = 30,
     SAMPLES_PER_PASS = 662,
-    PARALLEL_RUNS = 3,
     RESTS_COMPARED = 3, // the rests of a loaded game compared, its first included
 };
 
@@ -156,9 +157,12 @@ void isolate_child(const std::string &name)
 }
 
 // Runs each body in a child process of its own (a fresh program for every
-// run), PARALLEL_RUNS at a time; the exit codes, 0 for a run that went well.
+// run), one a core at a time (at least three); the exit codes, 0 for a run
+// that went well. A branch holds some forty slots, each played in two runs:
+// their loads are most of the time the test binary takes.
 std::vector<int> run_in_children(const std::string &name, const std::vector<std::function<int()>> &bodies)
 {
+    const size_t parallel_runs = std::max(3u, std::thread::hardware_concurrency());
     std::vector<int> codes(bodies.size(), -1);
     std::vector<std::pair<pid_t, size_t>> running;
     auto reap_one = [&] {
@@ -172,7 +176,7 @@ std::vector<int> run_in_children(const std::string &name, const std::vector<std:
             }
     };
     for (size_t i = 0; i < bodies.size(); i++) {
-        if (running.size() >= PARALLEL_RUNS)
+        if (running.size() >= parallel_runs)
             reap_one();
         fflush(stdout);
         fflush(stderr);
