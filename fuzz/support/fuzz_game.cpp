@@ -578,12 +578,13 @@ int restart_fuzz_game_with_settings(const char *label, const ConfigRecord *setti
     if (window_skin.number != 0)
         load_window_skin(0);
     create_standard_glyph_caches();
-    // 5. The planes as the start made them: the last game's own planes go
-    //    (the background stays over a return to the title), and each plane
-    //    without a picture to load is made again, black as a new one, so that
-    //    nothing the frame keeps of the last game's passes (what was uploaded,
-    //    copied back or stretched, all watched per surface) carries into this
-    //    one. The pictures the start loaded are the same for every game.
+    // 5. The planes as the start made them: the last game's own planes went
+    //    with it (the background stays over a return to the title), and each
+    //    plane without a picture to load is made again, black as a new one,
+    //    so that nothing the frame keeps of the last game's passes (what was
+    //    uploaded, copied back or stretched, all watched per surface) carries
+    //    into this one. The pictures the start loaded are the same for every
+    //    game.
     for (int plane = 0; plane < (int)std::size(plane_info_table); plane++) {
         const PlaneInfo &start = started_planes[plane];
         if (!plane_info_table[plane].allocated || (start.allocated && plane_source_table[plane].name[0]))
