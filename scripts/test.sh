@@ -28,6 +28,8 @@ nice -n 10 cmake --build build-asan -j "$jobs" >build-asan/build.log 2>&1 &
 asan_build=$!
 nice -n 15 cmake --build build -j "$jobs" >build/build.log 2>&1 &
 plain_build=$!
+# A run that ends early still lets what goes on beside it end first.
+trap 'wait' EXIT
 # A build that failed shows its log and ends the run.
 wait_build() {
   local status=0
