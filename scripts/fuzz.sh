@@ -48,7 +48,9 @@ done
 # Each target gets absolute paths only (targets may change their working
 # folder at start): its new inputs go to work/NAME, its findings to
 # work/NAME-crash-... (and -leak-, -timeout-, -oom-), its output to
-# work/NAME.log. An input running 20 s counts as a hang.
+# work/NAME.log. An input running 60 s counts as a hang: one of the save
+# seam's plays two games for up to 15 s on a core of its own, and the
+# targets run a few more at once than there are cores.
 work=$fuzz/work
 mkdir -p "$work"
 run_target() {
@@ -56,7 +58,7 @@ run_target() {
   mkdir -p "$work/$name"
   rm -f "$work/$name".status
   local status=0
-  "$fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=20 -close_fd_mask=3 \
+  "$fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=60 -close_fd_mask=3 \
     -artifact_prefix="$work/$name-" "$work/$name" "$fuzz/corpus/$name" >"$work/$name.log" 2>&1 || status=$?
   echo "$status" >"$work/$name.status"
 }
