@@ -5,8 +5,8 @@
 # before the harness saves: the story read on, the window hidden, auto mode
 # on, skip held, the backlog scrolled and left open, the settings changed,
 # the focus lost in a resized window, auto mode switched on and off, a voice
-# replayed, the choice walked over with skip to go on after it; two of them
-# saved on the save screen.
+# replayed, the choice walked over with skip to go on after it, the decide key
+# let go only after the cap on passes; three of them saved on the save screen.
 # usage: save_seam.sh BUILD_DIR OUT_DIR
 set -euo pipefail
 out=$2
@@ -41,6 +41,11 @@ voice_button=(575 583)
 # The choice walked over by the keys, skip switched on to go on after it.
 { from pier; press LCTRL; wait_passes 120; release LCTRL; wait_passes 5; tap DOWN; wait_passes 5; tap F7
   wait_passes 5; } >"$out/choice_walked"
+# The decide key held past the cap on passes, with the window minimised on
+# the way: its release comes after the player's play, and the saved game
+# must see it as the loaded one does.
+{ from lake screen; wait_passes 124; tap RCTRL; tap ESCAPE; press RETURN; wait_passes 256; release RETURN
+} >"$out/release_after_cap"
 # Saved on the save screen: at the lake's voice, and at the choice walked over.
 { from lake screen; wait_passes 60; tap RETURN; wait_passes 40; tap RETURN; wait_passes 40; } >"$out/screen_voice"
 { from pier screen; press LCTRL; wait_passes 120; release LCTRL; wait_passes 5; tap DOWN; } >"$out/screen_choice"

@@ -423,7 +423,18 @@ static int pump_player_messages()
 
 void drop_unseen_fuzz_events()
 {
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    // But for the keys and buttons let go: the harness counts them up, and
+    // gives back only what it counts held, so a dropped release would leave
+    // the game holding one for good.
+    std::vector<SDL_Event> releases;
+    SDL_Event events[64];
+    int n;
+    while ((n = SDL_PeepEvents(events, 64, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0)
+        for (int i = 0; i < n; i++)
+            if (events[i].type == SDL_KEYUP || events[i].type == SDL_MOUSEBUTTONUP)
+                releases.push_back(events[i]);
+    for (SDL_Event &e : releases)
+        SDL_PushEvent(&e);
 }
 
 int run_fuzz_player_frames(int n)

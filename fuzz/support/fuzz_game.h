@@ -87,7 +87,8 @@ void resize_fuzz_window(int width, int height);
 void let_go_fuzz_player(int x, int y);
 
 // What the player queued that no pass has taken yet (the last actions before
-// a cap on passes) is dropped, so that nothing of it reaches what comes next.
+// a cap on passes) is dropped, so that nothing of it reaches what comes next,
+// but for the keys and buttons let go, which the game still sees let go.
 void drop_unseen_fuzz_events();
 
 // Runs up to n passes of the frame loop with the player, as the program runs
