@@ -23,7 +23,9 @@ cmake --build build-fuzz -j "$jobs"
 # give way to them (the plain build to both).
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSORVANE_SANITIZE=ON -DSORVANE_BENCH=OFF \
   "-DCMAKE_C_FLAGS_DEBUG=-g1 -O1" "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" >/dev/null
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVANE_WHOLE_TEST_BINARIES=ON >/dev/null
+# The plain build as RelWithDebInfo builds it, with line tables alone too.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVANE_WHOLE_TEST_BINARIES=ON \
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" >/dev/null
 nice -n 10 cmake --build build-asan -j "$jobs" >build-asan/build.log 2>&1 &
 asan_build=$!
 nice -n 15 cmake --build build -j "$jobs" >build/build.log 2>&1 &
