@@ -248,20 +248,22 @@ static uint32_t unsettled_buttons(const Seen &seen)
 // A key or a button pressed for one pass, then let go for two: the game
 // reads its input a pass late, and a key pressed again at once would read as
 // held on.
+static int press_and_let_go(void (*push)(int what, int down), int what)
+{
+    push(what, 1);
+    int up = run_fuzz_player_frames(1);
+    push(what, 0);
+    return up && run_fuzz_player_frames(2);
+}
+
 static int tap_key(SDL_Scancode key)
 {
-    push_fuzz_key(key, 1);
-    int up = run_fuzz_player_frames(1);
-    push_fuzz_key(key, 0);
-    return up && run_fuzz_player_frames(2);
+    return press_and_let_go(push_fuzz_key, key);
 }
 
 static int right_click()
 {
-    push_fuzz_mouse_button(3, 1);
-    int up = run_fuzz_player_frames(1);
-    push_fuzz_mouse_button(3, 0);
-    return up && run_fuzz_player_frames(2);
+    return press_and_let_go(push_fuzz_mouse_button, 3);
 }
 
 // The player lets go, comes back and brings the story to its next rest: the
@@ -314,9 +316,16 @@ static std::string native_slot_path(int slot)
     return native;
 }
 
+// The whole of a save file, empty when it cannot be read.
+static std::string read_save_file(const std::string &path)
+{
+    std::string bytes;
+    read_checked_file(path, SLOT_FILE_MAX_BYTES, &bytes);
+    return bytes;
+}
+
 // The save folder's files by name and bytes: what the player leaves there.
 using SaveFiles = std::vector<std::pair<std::string, std::string>>;
-static std::string read_save_file(const std::string &path);
 
 static SaveFiles read_save_folder()
 {
@@ -337,14 +346,6 @@ static void write_save_folder(const SaveFiles &files)
     resolve_game_path(save_folder, &folder);
     for (const auto &[name, bytes] : files)
         write_fuzz_file(folder + "/" + name, (const uint8_t *)bytes.data(), bytes.size());
-}
-
-// The whole of a save file, empty when it cannot be read.
-static std::string read_save_file(const std::string &path)
-{
-    std::string bytes;
-    read_checked_file(path, SLOT_FILE_MAX_BYTES, &bytes);
-    return bytes;
 }
 
 // The slot's file, removed so that only the save about to be made writes it
@@ -391,12 +392,7 @@ static int wait_for_screen()
 static int left_click_at(int x, int y)
 {
     push_fuzz_mouse_motion(x, y);
-    if (!run_fuzz_player_frames(1))
-        return 0;
-    push_fuzz_mouse_button(1, 1);
-    int up = run_fuzz_player_frames(1);
-    push_fuzz_mouse_button(1, 0);
-    return up && run_fuzz_player_frames(2);
+    return run_fuzz_player_frames(1) && press_and_let_go(push_fuzz_mouse_button, 1);
 }
 
 // The save as the player makes it on the save screen: F2, a click on the
@@ -414,10 +410,7 @@ static int save_on_save_screen()
         return -1;
     if (!tap_key(SDL_SCANCODE_F2) || !wait_for_screen() || !save_load_screen.open || save_load_screen.mode != 0)
         return -1;
-    if (!left_click_at(SAVE_SLOT_X, SAVE_SLOT_Y) || !wait_for_screen())
-        return -1;
-    let_go_fuzz_player(REST_X, REST_Y);
-    if (!settle_at_rest())
+    if (!left_click_at(SAVE_SLOT_X, SAVE_SLOT_Y) || !wait_for_screen() || !settle_at_rest())
         return -1;
     return slot_if_written(slot, path);
 }
