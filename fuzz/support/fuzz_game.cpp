@@ -598,10 +598,10 @@ int restart_fuzz_game_with_settings(const char *label, const ConfigRecord *setti
     //    game.
     for (int plane = 0; plane < (int)std::size(plane_info_table); plane++) {
         const PlaneInfo &start = started_planes[plane];
-        if (!plane_info_table[plane].allocated || (start.allocated && plane_source_table[plane].name[0]))
+        if (!start.allocated || !plane_info_table[plane].allocated || plane_source_table[plane].name[0])
             continue;
         release_plane(plane);
-        if (start.allocated && !create_plane(plane, start.width, start.height))
+        if (!create_plane(plane, start.width, start.height))
             abort();
     }
     enable_virtual_clock(1, FUZZ_CLOCK_START_MS);
